@@ -1,0 +1,87 @@
+# Front door: `make test` builds every tree and runs every test; `make demo`
+# packs the sample product into dist/Setup.exe and runs it under Wine.
+# Both install what they need with apt-get first (Debian packages only).
+
+SHELL := /bin/bash
+BUILD := build
+DIST := dist
+JOBS ?= $(shell nproc)
+CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUPKIT_WERROR=ON
+
+# Tool -> Debian package that provides it.
+DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
+        x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
+        i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
+        x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 \
+        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils
+DEP_FILES := /usr/src/googletest/CMakeLists.txt:googletest \
+        /usr/include/gtest/gtest.h:libgtest-dev \
+        /usr/include/benchmark/benchmark.h:libbenchmark-dev \
+        /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev
+
+.PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
+        demo bench fuzz dist clean
+
+all: native win64 win32 dist
+
+deps:
+	@missing=""; \
+	for d in $(DEPS); do command -v "$${d%%:*}" >/dev/null 2>&1 || missing="$$missing $${d#*:}"; done; \
+	for d in $(DEP_FILES); do [ -e "$${d%%:*}" ] || missing="$$missing $${d#*:}"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
+	  $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	fi
+
+$(BUILD)/native/build.ninja: | deps
+	cmake -S . -B $(BUILD)/native $(CMAKE_COMMON)
+$(BUILD)/win64/build.ninja: | deps
+	cmake -S . -B $(BUILD)/win64 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
+$(BUILD)/win32/build.ninja: | deps
+	cmake -S . -B $(BUILD)/win32 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
+$(BUILD)/sanitize/build.ninja: | deps
+	cmake -S . -B $(BUILD)/sanitize $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSETUPKIT_SANITIZE=ON -DSETUPKIT_FUZZ=ON
+
+native: $(BUILD)/native/build.ninja
+	ninja -C $(BUILD)/native -j $(JOBS)
+win64: $(BUILD)/win64/build.ninja
+	ninja -C $(BUILD)/win64 -j $(JOBS)
+win32: $(BUILD)/win32/build.ninja
+	ninja -C $(BUILD)/win32 -j $(JOBS)
+sanitize: $(BUILD)/sanitize/build.ninja
+	ninja -C $(BUILD)/sanitize -j $(JOBS)
+
+# Products land in dist/.
+dist: native win64 win32
+	@mkdir -p $(DIST)
+	@for f in $(BUILD)/native/tools/setupkit $(BUILD)/win64/tools/setupkit.exe \
+	          $(BUILD)/win64/setup/setup-x64.exe $(BUILD)/win32/setup/setup-x86.exe; do \
+	  [ -f "$$f" ] && cp "$$f" $(DIST)/ || true; done
+	@for f in $(DIST)/setup-x64.exe $(DIST)/setup-x86.exe; do \
+	  [ -f "$$f" ] && printf '%-24s %8d bytes\n' "$$f" $$(stat -c %s "$$f") || true; done
+
+test-native: native dist
+	cd $(BUILD)/native && ctest --output-on-failure -j $(JOBS)
+test-win64: win64 dist
+	cd $(BUILD)/win64 && ctest --output-on-failure
+test-sanitize: sanitize
+	cd $(BUILD)/sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+test: deps
+	$(MAKE) dist
+	$(MAKE) test-native
+	$(MAKE) test-sanitize
+	$(MAKE) test-win64
+	@echo "All test suites passed (native, sanitizers, Windows x86_64 under Wine; i686 built)."
+
+demo: dist
+	@bash samples/demo.sh
+
+bench: native
+	@bash bench/run.sh
+
+clean:
+	rm -rf $(BUILD) $(DIST)

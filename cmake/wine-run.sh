@@ -1,0 +1,19 @@
+#!/bin/sh
+# Runs a Windows program under wine64 for CTest and the demo. A throw-away
+# prefix keeps the tests away from the user's own Wine set-up; the add-on
+# installers (Mono, Gecko) are skipped since nothing here needs them. Without
+# a display, the program runs under Xvfb so that windows can still be made.
+: "${WINEPREFIX:=${SETUPKIT_WINEPREFIX:-/tmp/setupkit-wine-$(id -u)}}"
+export WINEPREFIX
+export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$WINEPREFIX"
+  "$WINE" wineboot --init >/dev/null 2>&1
+  wineserver -w 2>/dev/null || true
+fi
+if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$@"
+fi
+exec "$WINE" "$@"

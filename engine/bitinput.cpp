@@ -1,0 +1,1 @@
+// Bit input, Huffman tables and table headers: see decoder.h.

@@ -1,0 +1,98 @@
+// ExtractContext: the engine's per-run working record, with the decoded
+// archive headers and the decompressor's state.
+#pragma once
+#include <cstdint>
+
+#include "engine/extract.h"
+#include "engine/memory.h"
+#include "engine/stream.h"
+
+struct MainHeader {
+    uint16_t headerCrc;
+    uint8_t blockType;
+    uint16_t archiveFlags;
+    uint16_t headerSize;
+    uint16_t reserved1;
+    uint32_t reserved2;
+};
+
+// Canonical Huffman decoding table; symbolCount is the alphabet size of the
+// latest build. The symbol list is sized for the largest alphabet.
+constexpr uint32_t kMaxTableSymbols = 298;
+struct CodeTable {
+    uint32_t symbolCount;
+    uint32_t limit[16];
+    uint32_t firstPosition[16];
+    uint32_t symbol[kMaxTableSymbols];
+};
+
+constexpr uint32_t kWindowSize = 0x100000;
+constexpr uint32_t kWindowMask = kWindowSize - 1;
+constexpr uint32_t kInputBufferSize = 8192;
+constexpr uint32_t kMaxNameBytes = 259;  // plus the terminator: 260
+constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
+constexpr uint32_t kSavedLengthCount = 1028;  // largest table-header total, 4 x 257
+
+struct ExtractContext {
+    uint8_t marker[7];
+    MainHeader mainHeader;
+    FileHeader fileHeader;
+    uint8_t stopBlockType;
+    EntryCallback callback;
+    void* userValue;
+    GrowBuffer* memoryOutput;
+    const char* archivePath;
+    uint8_t* window;
+    char entryName[kNameBufferSize];
+    Stream archive;
+    int splitAfter;
+    int archiveClass;
+    int32_t archiveOffset;
+    int discardOutput;
+    int32_t blockPosition;
+    int32_t nextBlockPosition;
+    Stream output;
+    uint32_t remainingPacked;
+    int32_t remainingUnpacked;
+    uint32_t dataChecksum;
+    int archiveFormat;
+    uint32_t crcTable[256];
+
+    // Decoder group.
+    uint8_t* lzWindow;
+    uint32_t writePos;
+    uint32_t flushPos;
+    uint32_t lastBits;
+    uint32_t lastSymbol;
+    uint8_t inputBuffer[kInputBufferSize];
+    uint8_t savedLengths[kSavedLengthCount];
+    uint32_t inputPos;
+    uint32_t inputBit;
+    uint32_t inputTop;
+    uint32_t lastDistance;
+    uint32_t lastLength;
+    int32_t matchLength;
+    uint32_t matchDistance;
+    uint32_t oldDistances[4];
+    uint32_t oldDistanceCount;
+    CodeTable* audioTableRefs[4];
+    uint32_t audioBlock;
+    int32_t channelCount;
+    int32_t currentChannel;
+    CodeTable preTable;
+    CodeTable mainTable;
+    CodeTable distanceTable;
+    CodeTable lengthTable;
+    CodeTable audioTables[4];
+
+    // Beyond the extraction protocol: what inspection tools are told, and
+    // what the decoder reports about an entry it could not finish.
+    const ExtractObserver* observer;
+    int oldFormFound;         // an old-form (1.x) self-extractor was seen and refused
+    int positionOverflow;     // a block position would pass 2 GiB
+    int audioSeen;            // the current entry announced an audio block
+    int inputExhausted;       // the current entry's packed data ran out early
+    int verifyOnly;           // checksum a skipped entry without writing it anywhere
+    int memoryLost;           // collecting the current entry in memory ran out of memory
+    BadArchiveReason badArchiveReason;
+};

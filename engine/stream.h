@@ -1,0 +1,23 @@
+// Thin byte-stream layer: the only way the engine touches files.
+// Positions are signed 32-bit offsets from the start of the file.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+typedef FILE* Stream;
+
+constexpr int SEEK_FROM_START = 0;
+constexpr int SEEK_FROM_CURRENT = 1;
+
+// Opens for binary reading so that others may still read the file but not
+// write it while it is open (see the platform files for what each offers).
+Stream OpenArchiveShared(const char* path);
+// Creates or truncates a file for reading and writing ("w+b").
+Stream CreateOutputStream(const char* path);
+void CloseStream(Stream stream);
+uint32_t ReadStream(Stream stream, void* buffer, uint32_t n);
+uint32_t WriteStream(Stream stream, const void* data, uint32_t n);
+// 0 on success.
+int SeekStream(Stream stream, int32_t offset, int origin);
+int32_t TellStream(Stream stream);
+int DeleteFileByName(const char* path);
