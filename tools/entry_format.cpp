@@ -1,0 +1,75 @@
+#include "tools/entry_format.h"
+
+#include <cstdio>
+
+#include "engine/container.h"
+
+std::string FormatDosDateTime(uint32_t t) {
+    char text[32];
+    const uint32_t date = t >> 16, time = t & 0xFFFF;
+    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", ((date >> 9) & 0x7F) + 1980,
+             (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+    return text;
+}
+
+std::string FormatAttributes(uint32_t a) {
+    std::string s = ".....";
+    if (a & ATTRIBUTE_DIRECTORY) s[0] = 'D';
+    if (a & ATTRIBUTE_READONLY) s[1] = 'R';
+    if (a & ATTRIBUTE_HIDDEN) s[2] = 'H';
+    if (a & ATTRIBUTE_SYSTEM) s[3] = 'S';
+    if (a & ATTRIBUTE_ARCHIVE) s[4] = 'A';
+    return s;
+}
+
+std::string FormatMethod(uint8_t method) {
+    char text[8];
+    if (method >= 0x30 && method <= 0x35)
+        snprintf(text, sizeof text, "m%c", method);
+    else
+        snprintf(text, sizeof text, "0x%02X", method);
+    return text;
+}
+
+std::string FormatRatio(uint64_t packed, uint64_t unpacked) {
+    char text[16];
+    if (unpacked == 0)
+        snprintf(text, sizeof text, "-");
+    else
+        snprintf(text, sizeof text, "%llu%%",
+                 static_cast<unsigned long long>((packed * 100 + unpacked / 2) / unpacked));
+    return text;
+}
+
+const char* StatusText(EntryStatus status) {
+    switch (status) {
+        case ENTRY_OK: return "OK";
+        case ENTRY_NOT_CHECKED: return "not checked";
+        case ENTRY_BAD_CRC: return "checksum error";
+        case ENTRY_TRUNCATED: return "packed data ends early (checksum error)";
+        case ENTRY_UNSUPPORTED_METHOD: return "unsupported method (1.5 or older)";
+        case ENTRY_UNSUPPORTED_AUDIO: return "unsupported method (multimedia)";
+        case ENTRY_TOO_LARGE: return "entry of 2 GiB or more is not supported";
+        case ENTRY_CREATE_FAILED: return "cannot create the output file";
+    }
+    return "unknown";
+}
+
+const char* BadArchiveText(BadArchiveReason reason) {
+    switch (reason) {
+        case BAD_ARCHIVE_NONE: return "not a usable archive";
+        case BAD_ARCHIVE_OPEN_FAILED: return "cannot open the file";
+        case BAD_ARCHIVE_NOT_FOUND: return "no archive found in the file";
+        case BAD_ARCHIVE_OLD_FORMAT: return "archive in the old 1.x format is not supported";
+        case BAD_ARCHIVE_CONTINUED:
+            return "the first entry continues from a previous volume (multi-volume sets are not supported)";
+        case BAD_ARCHIVE_SPLIT:
+            return "the last entry continues in a next volume (multi-volume sets are not supported)";
+        case BAD_ARCHIVE_TOO_LARGE: return "an entry or position passes 2 GiB";
+    }
+    return "not a usable archive";
+}
+
+bool IsOldMethod(const FileHeader& h) { return h.method != METHOD_STORED && h.unpackVersion <= 15; }
+
+bool IsDirectoryEntry(const FileHeader& h) { return (h.attributes & ATTRIBUTE_DIRECTORY) != 0; }
