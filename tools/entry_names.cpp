@@ -4,6 +4,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
 constexpr unsigned short kCp1252High[32] = {
     0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -22,6 +23,8 @@ void AppendUtf8(std::string* out, unsigned code) {
         out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
 }
+
+#endif
 
 std::string HostText(const std::string& bytes) {
 #ifdef _WIN32

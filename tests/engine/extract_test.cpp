@@ -1,0 +1,351 @@
+// The extraction driver and its callback protocol, over stored entries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "engine/extract.h"
+#include "engine_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Bytes kAlpha = BytesOf("alpha bytes\n");
+const Bytes kBeta = BytesOf("the second entry\n");
+
+std::string ArchiveIn(const TempDir& dir, const ArchiveWriter& writer) {
+    const std::string path = dir.File("archive.rar");
+    writer.WriteTo(path);
+    return path;
+}
+
+// First-call policy: write every entry to dir/<index>.out.
+std::function<int(std::string&, uint32_t)> WriteAll(const TempDir& dir) {
+    auto counter = std::make_shared<int>(0);
+    return [&dir, counter](std::string& name, uint32_t) {
+        name = dir.File(std::to_string((*counter)++) + ".out");
+        return 0;
+    };
+}
+
+}  // namespace
+
+TEST(Extract, WritesFilesAndCollectsMemoryEntries) {
+    TempDir dir;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("a.txt", kAlpha)
+                                                .AddStored("empty", {})
+                                                .AddStored("b.txt", kBeta));
+    EngineRun run;
+    run.firstCall = [&](std::string& name, uint32_t) {
+        if (name == "a.txt") name = dir.File("a.out");
+        else name = "\x01";  // memory
+        return 0;
+    };
+    ASSERT_EQ(run.Run(path), EXTRACT_OK);
+    EXPECT_EQ(ReadFileBytes(dir.File("a.out")), kAlpha);
+    ASSERT_EQ(run.calls.size(), 5u);  // a, empty (x2), b (x2)
+    // A zero-length memory entry still arrives with a buffer holding the NUL.
+    EXPECT_TRUE(run.calls[2].second);
+    EXPECT_EQ(run.calls[2].size, 0u);
+    EXPECT_TRUE(run.calls[2].nulAfterData);
+    // The second call gets the header's size and the bytes plus one NUL.
+    EXPECT_EQ(run.calls[4].size, kBeta.size());
+    EXPECT_EQ(run.calls[4].data, kBeta);
+    EXPECT_TRUE(run.calls[4].nulAfterData);
+    EXPECT_EQ(run.calls[4].name, "\x01");
+}
+
+TEST(Extract, SkippedEntriesAndStopRequests) {
+    TempDir dir;
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
+    {
+        EngineRun run;  // every name emptied: nothing written, still OK
+        run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+        EXPECT_EQ(run.Run(path), EXTRACT_OK);
+        EXPECT_EQ(run.calls.size(), 2u);
+        EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "archive.rar");
+    }
+    {
+        EngineRun run;  // stop on the second entry's first call: first stays, result OK
+        run.firstCall = [&](std::string& name, uint32_t) {
+            const bool stop = name == "b";
+            name = dir.File(name + ".out");
+            return stop ? 1 : 0;
+        };
+        EXPECT_EQ(run.Run(path), EXTRACT_OK);
+        EXPECT_TRUE(FileExists(dir.File("a.out")));
+        EXPECT_FALSE(FileExists(dir.File("b.out")));
+    }
+}
+
+TEST(Extract, ChecksumFailureDeletesTheFileAndEndsTheRun) {
+    TempDir dir;
+    TestEntry bad;
+    bad.name = "bad";
+    bad.data = kAlpha;
+    bad.overrideCrc = true;
+    bad.crc = 0x12345678;
+    const std::string path = ArchiveIn(
+        dir, ArchiveWriter().AddStored("good", kBeta).Add(bad).AddStored("after", kBeta));
+    EngineRun run;
+    run.firstCall = WriteAll(dir);
+    EXPECT_EQ(run.Run(path), EXTRACT_BAD_CRC);
+    EXPECT_EQ(ReadFileBytes(dir.File("0.out")), kBeta);
+    EXPECT_FALSE(FileExists(dir.File("1.out")));
+    EXPECT_EQ(run.calls.size(), 2u);  // "after" is never offered
+    // A memory entry that fails is not handed over a second time.
+    EngineRun memory;
+    memory.firstCall = [](std::string& name, uint32_t) { name = "\x02"; return 0; };
+    EXPECT_EQ(memory.Run(path), EXTRACT_BAD_CRC);
+    EXPECT_EQ(memory.calls.size(), 3u);  // good x2, bad x1
+}
+
+TEST(Extract, StoredDataShorterOrLongerThanTheEntry) {
+    TempDir dir;
+    TestEntry longer;  // data area holds more than the unpacked size: the rest is dropped
+    longer.name = "longer";
+    longer.data = BytesOf("12345");
+    longer.overrideUnpackedSize = true;
+    longer.unpackedSize = 3;
+    longer.overrideCrc = true;
+    longer.crc = Crc32(BytesOf("123"));
+    TestEntry shorter;  // data area ends before the unpacked size: the checksum decides
+    shorter.name = "shorter";
+    shorter.data = BytesOf("abc");
+    shorter.overrideUnpackedSize = true;
+    shorter.unpackedSize = 10;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().Add(longer).Add(shorter));
+    EngineRun run;
+    run.firstCall = WriteAll(dir);
+    EXPECT_EQ(run.Run(path), EXTRACT_OK);
+    EXPECT_EQ(ReadFileBytes(dir.File("0.out")), BytesOf("123"));
+    EXPECT_EQ(ReadFileBytes(dir.File("1.out")), BytesOf("abc"));
+}
+
+TEST(Extract, DirectoriesLabelsAndNameBytes) {
+    TempDir dir;
+    TestEntry label;
+    label.name = "VOLUME";
+    label.attributes = 0x08;
+    label.flags = 0;
+    const std::string umlaut = "\xE4pfel.txt";  // first byte 0xE4: a path, not a memory code
+    const std::string path = ArchiveIn(dir, ArchiveWriter()
+                                                .AddDirectory("folder")
+                                                .Add(label)
+                                                .AddStored(umlaut, kAlpha));
+    EngineRun run;
+    run.firstCall = [&](std::string& name, uint32_t) {
+        name = name == umlaut ? dir.File("\xE4.out") : dir.File("label.out");
+        return 0;
+    };
+    EXPECT_EQ(run.Run(path), EXTRACT_OK);
+    ASSERT_EQ(run.calls.size(), 2u);  // no callback for the folder
+    EXPECT_EQ(run.calls[0].name, "VOLUME");
+    EXPECT_FALSE(FileExists(dir.File("label.out")));  // a label is never written
+    EXPECT_EQ(ReadFileBytes(dir.File("\xE4.out")), kAlpha);
+}
+
+TEST(Extract, BlockWalkPassesOverOtherBlocks) {
+    TempDir dir;
+    const std::string path = ArchiveIn(dir, ArchiveWriter(0, 20)  // main header with 7 extra bytes
+                                                .AddBlock(0x7A, 0x8000, {}, BytesOf("comment"))
+                                                .AddStored("a", kAlpha)
+                                                .AddBlock(0x77, 0x8000, BytesOf("sub"), BytesOf("subdata"))
+                                                .AddBlock(0x78, 0xC000, Bytes(15, 0), Bytes(514, 7))
+                                                .AddStored("b", kBeta)
+                                                .AddBlock(0x7B, 0x4000, {}, {}));
+    EngineRun run;
+    run.firstCall = WriteAll(dir);
+    EXPECT_EQ(run.Run(path), EXTRACT_OK);
+    EXPECT_EQ(ReadFileBytes(dir.File("0.out")), kAlpha);
+    EXPECT_EQ(ReadFileBytes(dir.File("1.out")), kBeta);
+}
+
+TEST(Extract, HeaderFieldsAsTheCallerSeesThem) {
+    TempDir dir;
+    TestEntry unixDir;
+    unixDir.name = "udir";
+    unixDir.hostSystem = 3;
+    unixDir.flags = 0x80E0;
+    unixDir.attributes = 0x41ED;  // Unix mode bits, dropped
+    TestEntry unixFile;
+    unixFile.name = "mixed/slashes\\here";
+    unixFile.hostSystem = 5;
+    unixFile.attributes = 0x81A4;
+    unixFile.data = kAlpha;
+    TestEntry winFile;
+    winFile.name = std::string(300, 'n');
+    winFile.attributes = 0x21;
+    winFile.data = kBeta;
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().Add(unixDir).Add(unixFile).Add(winFile));
+    EngineRun run;
+    run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+    EXPECT_EQ(run.Run(path), EXTRACT_OK);
+    ASSERT_EQ(run.headers.size(), 3u);
+    EXPECT_EQ(run.headers[0].attributes, 0x10u);
+    EXPECT_EQ(run.headers[1].attributes, 0x20u);
+    EXPECT_EQ(run.headers[2].attributes, 0x21u);
+    ASSERT_EQ(run.calls.size(), 2u);
+    EXPECT_EQ(run.calls[0].name, "mixed\\slashes\\here");
+    EXPECT_EQ(run.calls[1].name, std::string(259, 'n'));
+}
+
+TEST(Extract, BadArchives) {
+    TempDir dir;
+    TestEntry continued;
+    continued.name = "continued";
+    continued.flags = 0x8001;
+    continued.data = kAlpha;
+    TestEntry split = continued;
+    split.flags = 0x8002;
+    TestEntry huge;
+    huge.name = "huge";
+    huge.overrideUnpackedSize = true;
+    huge.unpackedSize = 0x80000000u;
+    TestEntry farAway;
+    farAway.name = "far";
+    farAway.overridePackedSize = true;
+    farAway.packedSize = 0x7FFFFFF0u;
+    struct Case {
+        const char* what;
+        Bytes file;
+        int result;
+        size_t callbacks;
+    };
+    const Case cases[] = {
+        {"first entry continues from a previous volume", ArchiveWriter().Add(continued).bytes(),
+         EXTRACT_BAD_ARCHIVE, 0},
+        {"a later entry may carry that flag",
+         ArchiveWriter().AddStored("a", kAlpha).Add(continued).bytes(), EXTRACT_OK, 2},
+        {"last entry continues in a next volume", ArchiveWriter().Add(split).bytes(),
+         EXTRACT_BAD_ARCHIVE, 1},
+        {"entry of 2 GiB", ArchiveWriter().Add(huge).bytes(), EXTRACT_BAD_ARCHIVE, 0},
+        {"position past 2 GiB", ArchiveWriter().AddStored("a", kAlpha).Add(farAway).bytes(),
+         EXTRACT_BAD_ARCHIVE, 1},
+        {"no archive", BytesOf("just some text, no marker"), EXTRACT_BAD_ARCHIVE, 0},
+        {"header size below 7 ends the walk",
+         ArchiveWriter().AddStored("a", kAlpha).AddRaw(Bytes{0, 0, 0x74, 0, 0, 6, 0}).bytes(),
+         EXTRACT_OK, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("bad.rar");
+        WriteFileBytes(path, c.file);
+        EngineRun run;
+        run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+        EXPECT_EQ(run.Run(path), c.result);
+        EXPECT_EQ(run.calls.size(), c.callbacks);
+    }
+    EngineRun missing;
+    EXPECT_EQ(missing.Run(dir.File("does-not-exist.rar")), EXTRACT_BAD_ARCHIVE);
+    EXPECT_EQ(missing.report.badArchiveReason, BAD_ARCHIVE_OPEN_FAILED);
+}
+
+TEST(Extract, CreateFailureEndsTheRun) {
+    TempDir dir;
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
+    EngineRun run;
+    run.firstCall = [&](std::string& name, uint32_t) {
+        name = dir.File("no-such-folder/x.out");
+        return 0;
+    };
+    EXPECT_EQ(run.Run(path), EXTRACT_CREATE_FAILED);
+    EXPECT_EQ(run.calls.size(), 1u);
+}
+
+TEST(Extract, WrittenFilesGetTheirTimeAndAttributes) {
+    TempDir dir;
+    TestEntry readOnly;
+    readOnly.name = "ro";
+    readOnly.data = kAlpha;
+    readOnly.attributes = 0x21;
+    readOnly.dosDateTime = (uint32_t(45) << 25) | (3u << 21) | (9u << 16) | (14u << 11) |
+                           (30u << 5) | 10u;  // 2025-03-09 14:30:20
+    TestEntry badDate;
+    badDate.name = "baddate";
+    badDate.data = kBeta;
+    badDate.dosDateTime = (uint32_t(45) << 25) | (13u << 21) | (40u << 16);  // month 13, day 40
+    const std::string path = ArchiveIn(dir, ArchiveWriter().Add(readOnly).Add(badDate));
+    const auto before = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    EngineRun run;
+    run.firstCall = WriteAll(dir);
+    ASSERT_EQ(run.Run(path), EXTRACT_OK);
+
+    // The stored time is local time: compare with the same moment made by mktime.
+    struct tm t = {};
+    t.tm_year = 125;
+    t.tm_mon = 2;
+    t.tm_mday = 9;
+    t.tm_hour = 14;
+    t.tm_min = 30;
+    t.tm_sec = 20;
+    t.tm_isdst = -1;
+    const time_t expected = mktime(&t);
+    const auto written = fs::last_write_time(dir.File("0.out"));
+    const auto writtenSys = std::chrono::time_point_cast<std::chrono::seconds>(
+        written - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+    EXPECT_NEAR(double(std::chrono::system_clock::to_time_t(writtenSys)), double(expected), 2.0);
+    const fs::perms perms = fs::status(dir.File("0.out")).permissions();
+    EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none);
+    // An invalid stored date leaves the time the file system gave the file.
+    EXPECT_GT(fs::last_write_time(dir.File("1.out")), before);
+    EXPECT_NE(fs::status(dir.File("1.out")).permissions() & fs::perms::owner_write,
+              fs::perms::none);
+}
+
+TEST(Extract, ObserverCanTestEverythingAndKeepGoing) {
+    TempDir dir;
+    TestEntry bad;
+    bad.name = "bad";
+    bad.data = kAlpha;
+    bad.overrideCrc = true;
+    bad.crc = 1;
+    TestEntry old;
+    old.name = "old";
+    old.data = kAlpha;
+    old.method = 0x33;
+    old.unpackVersion = 15;
+    old.usePacked = true;
+    old.packed = BytesOf("whatever");
+    const std::string path = ArchiveIn(
+        dir, ArchiveWriter().Add(bad).Add(old).AddDirectory("d").AddStored("good", kBeta));
+    EngineRun run;
+    run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+    ExtractObserver observer = {};
+    observer.verifySkipped = 1;
+    observer.keepGoing = 1;
+    EXPECT_EQ(run.Run(path, &observer), EXTRACT_OK);
+    ASSERT_EQ(run.statuses.size(), 4u);
+    EXPECT_EQ(run.statuses[0].second, ENTRY_BAD_CRC);
+    EXPECT_EQ(run.statuses[1].second, ENTRY_UNSUPPORTED_METHOD);
+    EXPECT_EQ(run.statuses[2].second, ENTRY_NOT_CHECKED);
+    EXPECT_EQ(run.statuses[3].second, ENTRY_OK);
+    EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "archive.rar");
+}
+
+#ifdef _WIN32
+TEST(Extract, OthersMayReadButNotWriteTheOpenArchive) {
+    TempDir dir;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha));
+    EngineRun run;
+    bool canRead = false, canWrite = true;
+    run.firstCall = [&](std::string& name, uint32_t) {
+        FILE* reader = fopen(path.c_str(), "rb");
+        canRead = reader != nullptr;
+        if (reader) fclose(reader);
+        FILE* writer = fopen(path.c_str(), "r+b");
+        canWrite = writer != nullptr;
+        if (writer) fclose(writer);
+        name.clear();
+        return 0;
+    };
+    EXPECT_EQ(run.Run(path), EXTRACT_OK);
+    EXPECT_TRUE(canRead);
+    EXPECT_FALSE(canWrite);
+}
+#endif
