@@ -1,0 +1,80 @@
+#include "setup/destination.h"
+
+#include "setup/install_rules.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+
+namespace {
+
+// Runs one reader; out is empty unless it succeeded with a text.
+void ReadInto(int ok, char* out, uint32_t capacity) {
+    if (!ok) out[0] = 0;
+    out[capacity - 1] = 0;  // a reader that forgot the terminator cannot overrun
+}
+
+int IsMissing(const DestinationSystem* system, const char* path) {
+    return system->pathMissing ? system->pathMissing(system->context, path) : 1;
+}
+
+}  // namespace
+
+void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
+                           uint32_t capacity) {
+    if (capacity == 0) return;
+    out[0] = 0;
+    // The previous location is used exactly as stored, existing or not.
+    if (state->productId[0] && system->readInstallLocation) {
+        ReadInto(system->readInstallLocation(system->context, state->productId, out, capacity),
+                 out, capacity);
+        if (out[0]) return;
+    }
+    if (system->readProgramFilesDir)
+        ReadInto(system->readProgramFilesDir(system->context, out, capacity), out, capacity);
+    if (!out[0] && system->readEnvironment)
+        ReadInto(system->readEnvironment(system->context, PROGRAM_FILES_VARIABLE, out, capacity),
+                 out, capacity);
+    if (!out[0] && system->readWindowsDirectory) {
+        ReadInto(system->readWindowsDirectory(system->context, out, capacity), out, capacity);
+        // Without a Windows folder there is no drive to build on: a bare
+        // "Program Files\<group>" would be relative to the current folder.
+        if (out[0]) {
+            StripLastComponent(out);  // 'C:\WINDOWS' -> 'C:\'
+            AddTrailingSeparator(out, capacity);
+            uint32_t stem = TextLength(out);
+            AppendBounded(out, GERMAN_PROGRAMS_FOLDER, capacity);
+            if (IsMissing(system, out)) {
+                out[stem] = 0;
+                AppendBounded(out, ENGLISH_PROGRAMS_FOLDER, capacity);  // not tested
+            }
+        }
+    }
+    if (!out[0]) return;
+    AddTrailingSeparator(out, capacity);
+    AppendBounded(out, state->groupName, capacity);
+}
+
+void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code,
+                           char* out, uint32_t capacity) {
+    CopyBounded(out, destination, capacity);
+    AddTrailingSeparator(out, capacity);
+    AppendBounded(out, state->languageBaseName, capacity);
+    AppendBounded(out, "_", capacity);
+    AppendBounded(out, code, capacity);
+    AppendBounded(out, ".LNG", capacity);
+}
+
+void MarkInstalledLanguages(const SetupState* state, const DestinationSystem* system,
+                            const LanguageListAccess* list, const char* destination) {
+    if (!list || !list->count || !list->codeAt || !list->uncheck) return;
+    int n = list->count(list->context);
+    for (int i = 0; i < n; ++i) {
+        LanguageCode code = list->codeAt(list->context, i);
+        // The two fixed languages are always offered as they stand.
+        if (code == LANGUAGE_US || code == LANGUAGE_DE) continue;
+        char codeText[5];
+        UnpackCode(code, codeText);
+        char path[PATH_CAPACITY];
+        BuildLanguageFilePath(state, destination, codeText, path, PATH_CAPACITY);
+        if (IsMissing(system, path)) list->uncheck(list->context, i);
+    }
+}

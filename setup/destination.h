@@ -1,0 +1,59 @@
+// The default destination folder and the installed-language check, over a
+// small interface to the registry, the environment and the file system.
+// The Win32 program supplies the real calls; tests supply fakes.
+#pragma once
+#include <cstdint>
+
+#include "setup/language.h"
+
+struct SetupState;
+
+// Every reader writes a terminated text into out (capacity bytes) and
+// returns nonzero on success; on failure out may be anything, the caller
+// empties it. Any member may be null (the source is then absent).
+struct DestinationSystem {
+    // HKEY_CURRENT_USER "Software\Kelmora", value valueName (RegQueryValueExA,
+    // type not checked; the text must come back terminated within capacity).
+    int (*readInstallLocation)(void* context, const char* valueName, char* out,
+                               uint32_t capacity);
+    // ReadProgramFilesDir: HKEY_LOCAL_MACHINE
+    // "Software\Microsoft\Windows\CurrentVersion", value "ProgramFilesDir".
+    int (*readProgramFilesDir)(void* context, char* out, uint32_t capacity);
+    // GetEnvironmentVariableA; a value that does not fit counts as absent.
+    int (*readEnvironment)(void* context, const char* name, char* out, uint32_t capacity);
+    // GetWindowsDirectoryA.
+    int (*readWindowsDirectory)(void* context, char* out, uint32_t capacity);
+    // PathMissing: nonzero when nothing exists at path.
+    int (*pathMissing)(void* context, const char* path);
+    void* context;
+};
+
+constexpr const char PROGRAM_FILES_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr const char PROGRAM_FILES_VALUE[] = "ProgramFilesDir";
+constexpr const char PROGRAM_FILES_VARIABLE[] = "ProgramFiles";
+constexpr const char GERMAN_PROGRAMS_FOLDER[] = "Programme";
+constexpr const char ENGLISH_PROGRAMS_FOLDER[] = "Program Files";
+
+// The default destination into out (capacity bytes; 260 in the program):
+// the stored previous location exactly as stored; else the programs folder
+// (registry, then %ProgramFiles%, then the Windows folder's parent +
+// "Programme" or "Program Files") + "\" + groupName; else empty.
+void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
+                           uint32_t capacity);
+
+// out := destination "\" languageBaseName "_" code ".LNG".
+void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code,
+                           char* out, uint32_t capacity);
+
+// The language list as MarkInstalledLanguages sees it (control 1010).
+struct LanguageListAccess {
+    int (*count)(void* context);                       // LVM_GETITEMCOUNT
+    LanguageCode (*codeAt)(void* context, int index);  // GetLanguageCode
+    void (*uncheck)(void* context, int index);         // state image 1
+    void* context;
+};
+
+// For every item except US and DE: unchecks it when its language file is
+// missing in destination. Present files leave the item as it is.
+void MarkInstalledLanguages(const SetupState* state, const DestinationSystem* system,
+                            const LanguageListAccess* list, const char* destination);

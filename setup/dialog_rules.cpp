@@ -1,0 +1,46 @@
+#include "setup/dialog_rules.h"
+
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+
+// A single left-aligned column that fills the list.
+const ListColumn LanguageColumns[2] = {
+    {TEXT_LANGUAGE_COLUMN, -1, 0},
+    {0, 0, 0},
+};
+
+int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth,
+                        int32_t scrollBarWidth) {
+    int32_t width = columns[index].width;
+    if (width >= 0) return width;
+    int32_t taken = 0;
+    for (int i = 0; columns[i].textId != 0; ++i)
+        if (columns[i].width > 0) taken += columns[i].width;
+    // The scroll bar's room is always kept, whether or not one shows.
+    width = clientWidth - taken - (scrollBarWidth + 4);
+    return width < MIN_FILL_COLUMN_WIDTH ? MIN_FILL_COLUMN_WIDTH : width;
+}
+
+const uint16_t ContextMenuIds[4] = {TEXT_SELECT_ALL, TEXT_DESELECT_ALL, TEXT_INVERT_SELECTION, 0};
+
+const char* const EditionSources[EDITION_COUNT] = {
+    "9x/Classic-Edition (Windows 9x/ME)",
+    "xp/XP-Edition",
+};
+
+int ParseEditionSource(const char* source, char* label, EditionCode* code) {
+    char text[EDITION_SOURCE_CAPACITY];
+    CopyBounded(text, source, EDITION_SOURCE_CAPACITY);
+    uint32_t slash = 0;
+    while (text[slash] && text[slash] != '/') ++slash;
+    if (!text[slash]) return 0;
+    if (slash >= 4) return 0;  // an edition folder has at most three characters
+    *code = PackCode(text, slash);
+    CopyBounded(label, text + slash + 1, EDITION_SOURCE_CAPACITY);
+    return 1;
+}
+
+const FixedLanguage FixedLanguages[FIXED_LANGUAGE_COUNT] = {
+    {TEXT_ENGLISH, LANGUAGE_US},
+    {TEXT_GERMAN, LANGUAGE_DE},
+};

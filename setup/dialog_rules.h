@@ -1,0 +1,60 @@
+// The setup dialog's rules that need no window: the edition items, the
+// language list's column and context menu, the fixed languages and the
+// centring arithmetic. The Win32 dialog code applies them to its controls.
+#pragma once
+#include <cstdint>
+
+#include "setup/language.h"
+
+// One column description of a list view; text id 0 ends a list.
+struct ListColumn {
+    uint16_t textId;
+    int32_t width;    // pixels; negative: fill the room the others leave
+    uint32_t format;  // LVCFMT_LEFT 0, RIGHT 1, CENTER 2 (two lowest bits)
+};
+extern const ListColumn LanguageColumns[2];
+
+// Smallest width of a filling column, in pixels.
+constexpr int32_t MIN_FILL_COLUMN_WIDTH = 100;
+// Width of column index in columns: a positive width as given; a negative
+// one gets clientWidth - (sum of all positive widths) - (scrollBarWidth + 4),
+// at least MIN_FILL_COLUMN_WIDTH. scrollBarWidth is SM_CXVSCROLL.
+int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth,
+                        int32_t scrollBarWidth);
+
+// Commands of the language list's context menu, in menu order, ended by 0.
+extern const uint16_t ContextMenuIds[4];
+
+// The edition items' source texts: folder prefix, "/", label.
+constexpr int EDITION_COUNT = 2;
+extern const char* const EditionSources[EDITION_COUNT];
+constexpr uint32_t EDITION_SOURCE_CAPACITY = 128;
+
+// AddEditionItem's rule: the source is copied into a 128-byte buffer; the
+// text in front of its first "/" (0 to 3 characters) packed as the code,
+// the text behind it is the label (label holds EDITION_SOURCE_CAPACITY
+// bytes). Returns 1 when an item is to be added, 0 when not (no "/", or a
+// prefix of four or more characters).
+int ParseEditionSource(const char* source, char* label, EditionCode* code);
+
+// Every NT-family system preselects the second edition ("xp").
+inline int DefaultEditionIndex(int isNtPlatform) { return isNtPlatform ? 1 : 0; }
+
+// Position that centres a window of the given size on the desktop; halved by
+// an arithmetic shift, so odd negative differences round towards minus
+// infinity.
+inline int32_t CenteredOrigin(int32_t desktopSize, int32_t windowSize) {
+    return (desktopSize - windowSize) >> 1;
+}
+
+// The two language items that always exist, added before the pre-scan.
+struct FixedLanguage {
+    uint16_t textId;
+    LanguageCode code;
+};
+constexpr int FIXED_LANGUAGE_COUNT = 2;
+extern const FixedLanguage FixedLanguages[FIXED_LANGUAGE_COUNT];
+// Capacity of a fixed language's name buffer (32 bytes, 31 characters).
+constexpr uint32_t FIXED_LANGUAGE_NAME_CAPACITY = 31;
+// Capacity used for the column header and the context-menu texts.
+constexpr uint32_t SHORT_TEXT_CAPACITY = 63;

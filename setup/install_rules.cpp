@@ -1,0 +1,97 @@
+#include "setup/install_rules.h"
+
+#include <cstring>
+
+#include "setup/state.h"
+#include "setup/string_tables.h"
+
+namespace {
+
+// A code of this many characters or more is no language code.
+constexpr uint32_t MAX_CODE_LENGTH = 4;
+// Main program and INF tests apply only to names longer than this.
+constexpr uint32_t SHORTEST_TESTED_NAME = 4;
+
+}  // namespace
+
+void SetEditionCode(InstallJob* job, EditionCode code) {
+    for (int i = 0; i < 3; ++i) job->editionCode[i] = char((code >> (8 * i)) & 0xFF);
+    job->editionCode[3] = 0;  // at most three characters, always terminated
+}
+
+int PassesEditionFilter(const InstallJob* job, const char* name, const char** examined) {
+    const char* backslash = strchr(name, '\\');
+    if (!backslash) {
+        *examined = name;
+        return 1;  // top-level entries belong to every edition
+    }
+    // Only entries directly in the edition's folder pass: the folder of
+    // 'xp\sub\a.txt' is 'xp\sub', which never equals a code.
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, name, PATH_CAPACITY);
+    StripLastComponent(folder);
+    if (!EqualsIgnoreCase(folder, job->editionCode)) return 0;
+    *examined = backslash + 1;
+    return 1;
+}
+
+int PassesLanguageFilter(const SetupState* state, const char* examined,
+                         LanguageUncheckedFn isUnchecked, void* context) {
+    // Whatever stands in front of the "_" is not compared with the base
+    // name: 'Help_de.chm' follows the DE item like 'Prog_de.chm'.
+    uint32_t base = TextLength(state->languageBaseName);
+    if (TextLength(examined) <= base || examined[base] != '_') return 1;
+    char code[PATH_CAPACITY];
+    CopyBounded(code, examined + base + 1, PATH_CAPACITY);
+    char* dot = strchr(code, '.');
+    if (dot) *dot = 0;
+    if (TextLength(code) > MAX_CODE_LENGTH) return 1;  // 'Prog_longer.txt'
+    UpperCaseAscii(code);
+    if (isUnchecked && isUnchecked(context, PackCode(code, MAX_CODE_LENGTH))) return 0;
+    return 1;
+}
+
+int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath) {
+    if (TextLength(namePart) <= SHORTEST_TESTED_NAME) return 1;
+    if (EndsWithIgnoreCase(namePart, ".INF")) return 0;  // INF files are never installed
+    if (!EndsWithIgnoreCase(namePart, ".EXE")) return 1;
+    // "K" always wins (the last one met); "k" only while nothing is known.
+    if (namePart[0] == 'K' || (namePart[0] == 'k' && !job->mainProgram[0]))
+        CopyBounded(job->mainProgram, targetPath, PATH_CAPACITY);
+    return 1;
+}
+
+int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
+                     char* targetPath, LanguageUncheckedFn isUnchecked, void* context) {
+    const char* examined = nullptr;
+    if (!PassesEditionFilter(job, name, &examined)) return 0;
+    if (!PassesLanguageFilter(state, examined, isUnchecked, context)) return 0;
+    const char* namePart = name + NamePartOffset(name);
+    // A name without a name part would make the destination folder itself
+    // the target, and "." or ".." a folder next to it: never a file to write.
+    if (!namePart[0] || !strcmp(namePart, ".") || !strcmp(namePart, "..")) return 0;
+    CopyBounded(targetPath, job->destination, PATH_CAPACITY);
+    AppendPathPart(targetPath, namePart, PATH_CAPACITY);
+    return ApplyNamePartRules(job, namePart, targetPath);
+}
+
+int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity) {
+    keyPath[0] = 0;
+    if (!groupName[0]) return 0;  // would name the Uninstall key itself
+    CopyBounded(keyPath, UNINSTALL_KEY_PREFIX, capacity);
+    AppendBounded(keyPath, groupName, capacity);
+    return 1;
+}
+
+void BuildUninstallString(const char* destination, char* out, uint32_t capacity) {
+    CopyBounded(out, destination, capacity);
+    AppendPathPart(out, UNINSTALLER_NAME, capacity);
+}
+
+int BuildSuccessMessage(const StringTable* table, const char* groupName, char* out) {
+    CopyBounded(out, groupName, PATH_CAPACITY);
+    uint32_t n = TextLength(out);
+    if (n + 10 >= PATH_CAPACITY) return 0;
+    LookupString(table, TEXT_INSTALLED_SUFFIX, out + n, PATH_CAPACITY - 1 - n);
+    return 1;
+}

@@ -1,0 +1,23 @@
+// Paths of the shortcuts the install run creates: the Start-menu group
+// folder, the link files, working directories and the uninstaller's path.
+// The Win32 program creates the links themselves over COM.
+#pragma once
+#include <cstdint>
+
+constexpr const char LINK_EXTENSION[] = ".lnk";
+constexpr const char UNINSTALL_LINK_NAME[] = "Uninstall";
+
+// workingDirectory (512 bytes) := the target's folder (StripLastComponent).
+void BuildWorkingDirectory(const char* target, char* out, uint32_t capacity);
+// folder (260 bytes) := programsFolder "\" groupName, without trailing
+// separator; empty when programsFolder is empty.
+void BuildGroupFolder(const char* programsFolder, const char* groupName, char* out,
+                      uint32_t capacity);
+// CreateGroupShortcut's link path: folder (ending in a separator) + name +
+// ".lnk" (512 bytes).
+void BuildGroupLinkPath(const char* folder, const char* name, char* out, uint32_t capacity);
+// Desktop and Quick Launch: folder + "\" + name + ".lnk" (512 bytes);
+// empty when folder is empty (nothing is made then).
+void BuildFolderLinkPath(const char* folder, const char* name, char* out, uint32_t capacity);
+// The uninstaller beside the main program: its folder + "\UnInst.exe".
+void BuildUninstallerTarget(const char* mainProgram, char* out, uint32_t capacity);

@@ -1,0 +1,30 @@
+// The one application state record of the setup program.
+#pragma once
+#include <cstdint>
+
+#include "setup/strings.h"
+
+struct StringTable;
+
+struct SetupState {
+    char caption[4];                            // never written: stays empty
+    void* icon;                                 // HICON of icon resource 1
+    char language[4];                           // "US", "DE" or "IT"
+    const StringTable* stringTable;             // the active texts
+    char productId[PRODUCT_ID_CAPACITY];        // INF key "ID"
+    char groupName[FIELD_CAPACITY];             // INF "Group", else the product name
+    char windowClass[FIELD_CAPACITY];           // INF "Class", else groupName
+    char languageBaseName[FIELD_CAPACITY];      // from the first language file
+    char archivePath[PATH_CAPACITY];            // the program's own file
+};
+
+// The single instance, allocated zero-filled by WinMain (AllocZeroed) and
+// released with FreeAndClear (&g_state).
+extern SetupState* g_state;
+// Message-box caption when a caller gives none: the empty state caption.
+extern const char* DefaultCaption;
+
+// Clears every field and points DefaultCaption at state->caption.
+// InitSetupState: InitCommonControls, ResetSetupState, icon, SelectLanguage
+// (language.h), module path.
+void ResetSetupState(SetupState* state);

@@ -1,0 +1,59 @@
+// The built-in interface texts in English (US), German (DE) and Italian
+// (IT), looked up by id. Texts are Windows-1252 bytes, passed unchanged to
+// the ANSI window and message functions.
+#pragma once
+#include <cstdint>
+
+struct StringEntry {
+    uint16_t id;       // 0 marks the header and the end entry
+    const char* text;  // null in the end entry
+};
+
+// Header (id 0, text = language code), the texts, end entry (0, null).
+constexpr int STRING_TEXT_COUNT = 15;
+struct StringTable {
+    StringEntry entries[STRING_TEXT_COUNT + 2];
+};
+
+// Text ids. Those of the dialog's controls equal the control ids.
+constexpr uint16_t TEXT_CAPTION = 1000;            // dialog caption
+constexpr uint16_t TEXT_OK = 99;                   // OK button
+constexpr uint16_t TEXT_CANCEL = 2;                // Cancel button
+constexpr uint16_t TEXT_LANGUAGE_COLUMN = 1010;    // header of the language list's column
+constexpr uint16_t TEXT_DESTINATION_LABEL = 1031;
+constexpr uint16_t TEXT_START_MENU_BOX = 1041;
+constexpr uint16_t TEXT_DESKTOP_BOX = 1042;
+constexpr uint16_t TEXT_QUICK_LAUNCH_BOX = 1043;
+constexpr uint16_t TEXT_ENGLISH = 2001;            // fixed language item English
+constexpr uint16_t TEXT_GERMAN = 2002;             // fixed language item German
+constexpr uint16_t TEXT_BROKEN_FILE = 3001;        // the archive is damaged
+constexpr uint16_t TEXT_INSTALLED_SUFFIX = 3000;   // appended to the group name on success
+constexpr uint16_t TEXT_SELECT_ALL = 136;          // context menu of the language list
+constexpr uint16_t TEXT_DESELECT_ALL = 137;
+constexpr uint16_t TEXT_INVERT_SELECTION = 138;
+
+extern const StringTable StringTableUS;
+extern const StringTable StringTableDE;
+extern const StringTable StringTableIT;
+// US (the default), DE, IT, then null.
+extern const StringTable* const StringTables[4];
+
+// Caption id, then the ids that are both text and control ids; ends with 0.
+extern const uint16_t DialogTextIds[8];
+
+// Capacities the callers use (terminator not included: at most this many
+// characters are copied).
+constexpr uint32_t DIALOG_TEXT_CAPACITY = 259;    // ApplyDialogTexts, 260-byte buffer
+constexpr uint32_t MESSAGE_TEXT_CAPACITY = 510;   // ShowStringMessage, 512-byte buffer
+
+// The table's language code ("US", "DE", "IT").
+const char* TableLanguageCode(const StringTable* table);
+
+// Copies text id into buffer, at most capacity - 1 characters, then expands
+// tab escapes. A null table leaves the buffer untouched; an id the table
+// lacks (0 included) gives the empty text. With capacity 0 the first byte
+// is still cleared, so the buffer must hold at least one byte.
+void LookupString(const StringTable* table, uint16_t id, char* buffer, uint32_t capacity);
+
+// Replaces each backslash-t pair by a tab character, in place.
+void ExpandTabEscapes(char* text);

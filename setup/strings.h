@@ -1,0 +1,52 @@
+// Bounded text building and path taking-apart over fixed byte buffers.
+// Every capacity counts the terminator; texts that do not fit are cut.
+// Both '\' and '/' separate path components; paths we build use '\'.
+// Case folding touches the ASCII letters only.
+#pragma once
+#include <cstdint>
+
+// Buffer capacities used throughout the setup program (terminator included).
+constexpr uint32_t PATH_CAPACITY = 260;       // paths, window texts
+constexpr uint32_t LONG_PATH_CAPACITY = 512;  // shortcut paths, uninstall key
+constexpr uint32_t FIELD_CAPACITY = 32;       // groupName, windowClass, ...
+constexpr uint32_t PRODUCT_ID_CAPACITY = 4;   // productId: at most 3 characters
+
+// Results of AppendBounded, CopyBounded and AppendPathPart.
+constexpr int APPEND_OK = 0;          // appended whole, or capacity 0
+constexpr int APPEND_TRUNCATED = 111; // only the part that fits was appended
+constexpr int APPEND_NO_ROOM = 123;   // nothing appended; dst unchanged
+
+constexpr char PATH_SEPARATOR = '\\';
+
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+uint32_t TextLength(const char* text);
+
+// Appends src to the text in dst, whose buffer holds capacity bytes.
+int AppendBounded(char* dst, const char* src, uint32_t capacity);
+// Empties dst (even with capacity 0), then AppendBounded.
+int CopyBounded(char* dst, const char* src, uint32_t capacity);
+// Appends one component with exactly one separator in between; an empty dst
+// takes the component alone. Missing or empty part: APPEND_OK, no change.
+int AppendPathPart(char* dst, const char* part, uint32_t capacity);
+// Appends '\' unless the path is empty, already ends in a separator, or
+// fills its buffer (then the path stays unchanged).
+void AddTrailingSeparator(char* path, uint32_t capacity);
+// Cuts the path at its last separator, keeping a drive root ("C:\").
+// A path without separator, or whose only separator is its first
+// character, becomes empty.
+void StripLastComponent(char* path);
+// Offset of the character after the last separator; 0 without separator.
+uint16_t NamePartOffset(const char* path);
+
+// ASCII-only case-insensitive comparisons.
+bool EqualsIgnoreCase(const char* a, const char* b);
+bool EndsWithIgnoreCase(const char* text, const char* suffix);
+// Upper-cases a-z in place.
+void UpperCaseAscii(char* text);
+
+// The title a message box shows for a caption: the part behind the last
+// separator, or the whole caption when that part is empty (a caption ending
+// in a separator, or an empty one). A full path shows as its file name.
+const char* MessageCaptionPart(const char* caption);
