@@ -2,6 +2,7 @@
 // and what lands on disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs a subcommand with its arguments, keeping the current folder.
-int Run(int (*command)(int, char**), std::vector<std::string> args) {
+int RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
     const fs::path cwd = fs::current_path();
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -38,13 +39,13 @@ TEST(InspectCommands, ExitStatuses) {
     const std::string none = dir.File("none.bin");
     WriteFileBytes(none, BytesOf("no archive here"));
 
-    EXPECT_EQ(Run(RunList, {good}), EXIT_SUCCESS_ALL);
-    EXPECT_EQ(Run(RunTest, {good}), EXIT_SUCCESS_ALL);
-    EXPECT_EQ(Run(RunTest, {bad}), EXIT_ENTRY_FAILED);
-    EXPECT_EQ(Run(RunList, {none}), EXIT_BAD_INPUT);
-    EXPECT_EQ(Run(RunTest, {dir.File("missing.rar")}), EXIT_BAD_INPUT);
-    EXPECT_EQ(Run(RunList, {}), EXIT_USAGE);
-    EXPECT_EQ(Run(RunExtract, {good, "--bogus"}), EXIT_USAGE);
+    EXPECT_EQ(RunCommand(RunList, {good}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(RunCommand(RunTest, {good}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(RunCommand(RunTest, {bad}), EXIT_ENTRY_FAILED);
+    EXPECT_EQ(RunCommand(RunList, {none}), EXIT_BAD_INPUT);
+    EXPECT_EQ(RunCommand(RunTest, {dir.File("missing.rar")}), EXIT_BAD_INPUT);
+    EXPECT_EQ(RunCommand(RunList, {}), EXIT_USAGE);
+    EXPECT_EQ(RunCommand(RunExtract, {good, "--bogus"}), EXIT_USAGE);
 }
 
 TEST(InspectCommands, ExtractRecreatesFoldersAndKeepsGoingPastFailures) {
@@ -62,16 +63,16 @@ TEST(InspectCommands, ExtractRecreatesFoldersAndKeepsGoingPastFailures) {
         .AddStored("last.txt", BytesOf("still here"))
         .WriteTo(archive);
     const std::string out = dir.File("out");
-    EXPECT_EQ(Run(RunExtract, {archive, "-C", out, "--quiet"}), EXIT_ENTRY_FAILED);
+    EXPECT_EQ(RunCommand(RunExtract, {archive, "-C", out, "--quiet"}), EXIT_ENTRY_FAILED);
     EXPECT_TRUE(fs::is_directory(fs::path(out) / "empty"));
     EXPECT_EQ(ReadFileBytes((fs::path(out) / "sub" / "deeper" / "a.txt").string()), BytesOf("hello"));
     EXPECT_FALSE(fs::exists(fs::path(out) / "broken.txt"));  // deleted after its checksum failed
     EXPECT_EQ(ReadFileBytes((fs::path(out) / "last.txt").string()), BytesOf("still here"));
     // A second run leaves existing files alone unless asked to overwrite.
     WriteFileBytes((fs::path(out) / "last.txt").string(), BytesOf("mine"));
-    EXPECT_EQ(Run(RunExtract, {archive, "-C", out, "--quiet"}), EXIT_ENTRY_FAILED);
+    EXPECT_EQ(RunCommand(RunExtract, {archive, "-C", out, "--quiet"}), EXIT_ENTRY_FAILED);
     EXPECT_EQ(ReadFileBytes((fs::path(out) / "last.txt").string()), BytesOf("mine"));
-    Run(RunExtract, {archive, "-C", out, "--quiet", "--overwrite"});
+    RunCommand(RunExtract, {archive, "-C", out, "--quiet", "--overwrite"});
     EXPECT_EQ(ReadFileBytes((fs::path(out) / "last.txt").string()), BytesOf("still here"));
 }
 
@@ -85,7 +86,7 @@ TEST(InspectCommands, ExtractWritesNothingOutsideTheFolder) {
         .AddStored("inside.txt", BytesOf("fine"))
         .WriteTo(archive);
     const std::string out = dir.File("out");
-    EXPECT_EQ(Run(RunExtract, {archive, "-C", out, "--quiet"}), EXIT_ENTRY_FAILED);
+    EXPECT_EQ(RunCommand(RunExtract, {archive, "-C", out, "--quiet"}), EXIT_ENTRY_FAILED);
     std::vector<std::string> found;
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
         found.push_back(fs::relative(e.path(), dir.path()).generic_string());
