@@ -1,0 +1,216 @@
+// The install run's entry rules: edition folder, language suffix, INF files,
+// target paths, the main program, and the texts it records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "setup/install_rules.h"
+#include "setup/state.h"
+#include "setup/string_tables.h"
+
+namespace {
+
+// The language list as a set of unchecked codes plus a set of listed ones.
+struct FakeList {
+    std::set<LanguageCode> listed;
+    std::set<LanguageCode> unchecked;
+    std::vector<LanguageCode> asked;
+};
+
+int FakeUnchecked(void* context, LanguageCode code) {
+    FakeList* list = static_cast<FakeList*>(context);
+    list->asked.push_back(code);
+    return list->listed.count(code) && list->unchecked.count(code);
+}
+
+struct Fixture {
+    SetupState state;
+    InstallJob job;
+    FakeList list;
+
+    Fixture(const char* edition, const char* base) {
+        ResetSetupState(&state);
+        strcpy(state.languageBaseName, base);
+        memset(&job, 0, sizeof(job));
+        SetEditionCode(&job, PackCode(edition, 3));
+        strcpy(job.destination, "C:\\Dest");
+        const char* codes[] = {"US", "DE", "FR", "IT"};
+        for (const char* code : codes) list.listed.insert(PackCode(code, 2));
+        list.unchecked.insert(PackCode("FR", 2));
+    }
+    // "" when skipped, else the target path.
+    std::string Plan(const char* name) {
+        char target[PATH_CAPACITY] = "untouched";
+        if (!PlanInstallEntry(&state, &job, name, target, FakeUnchecked, &list)) return "";
+        return target;
+    }
+};
+
+TEST(PlanInstallEntry, EditionFilter) {
+    const struct {
+        const char* name;
+        const char* target;
+    } cases[] = {
+        {"xp\\Prog.exe", "C:\\Dest\\Prog.exe"},
+        {"9x\\Prog.exe", ""},
+        {"XP\\Prog.dll", "C:\\Dest\\Prog.dll"},  // case ignored
+        {"xp\\sub\\a.txt", ""},                  // deeper folders never pass
+        {"ReadMe.txt", "C:\\Dest\\ReadMe.txt"},  // top level: every edition
+        {"xpx\\a.txt", ""},
+        {"\\a.txt", ""},
+        {"xp/a.txt", "C:\\Dest\\a.txt"},         // no backslash: examined whole
+        {"xp\\", ""},                            // no name part: nothing to write
+        {"xp\\..", ""},
+        {"xp\\.", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        EXPECT_EQ(f.Plan(c.name), c.target) << c.name;
+    }
+}
+
+TEST(PlanInstallEntry, LanguageFilter) {
+    const struct {
+        const char* name;
+        bool installed;
+    } cases[] = {
+        {"Prog_fr.txt", false},     // FR unchecked
+        {"Prog_de.txt", true},      // DE checked
+        {"xp\\Prog_fr.LNG", false},
+        {"Prog_ru.txt", true},      // no RU item
+        {"Prog_longer.txt", true},  // six characters: no code
+        {"Prog_abcd.txt", true},    // four characters: looked up, not listed
+        {"Help_fr.chm", false},     // the text before "_" is not compared
+        {"Prog-fr.txt", true},
+        {"Prog_FR", false},         // no dot: the rest is the code
+        {"Prog_", true},            // empty code, not listed
+        {"Prog", true},             // not longer than the base name
+        {"Pro_fr.txt", true},       // "_" not at the base name's length
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        EXPECT_EQ(!f.Plan(c.name).empty(), c.installed) << c.name;
+    }
+}
+
+TEST(PlanInstallEntry, LanguageCodesAskedUpperCased) {
+    Fixture f("xp", "Prog");
+    f.Plan("Prog_fr.txt");
+    f.Plan("Prog_abcd.txt");
+    f.Plan("Prog_longer.txt");
+    const std::vector<LanguageCode> asked = {PackCode("FR", 2), PackCode("ABCD", 4)};
+    EXPECT_EQ(f.list.asked, asked);
+}
+
+TEST(PlanInstallEntry, EmptyBaseNameFiltersLeadingUnderscore) {
+    Fixture f("xp", "");
+    EXPECT_EQ(f.Plan("_fr.txt"), "");
+    EXPECT_EQ(f.Plan("Prog_fr.txt"), "C:\\Dest\\Prog_fr.txt");
+}
+
+TEST(PlanInstallEntry, NoListKeepsEveryLanguage) {
+    Fixture f("xp", "Prog");
+    char target[PATH_CAPACITY];
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_fr.txt", target, nullptr, nullptr), 1);
+}
+
+TEST(PlanInstallEntry, InfFilesNeverInstalledOtherDescriptorsAre) {
+    const struct {
+        const char* name;
+        bool installed;
+    } cases[] = {
+        {"Setup.inf", false}, {"xp\\Setup.INF", false}, {"a.inf", false},
+        {".inf", true},  // four characters: no rules apply
+        {"FILE_ID.DIZ", true}, {"xp\\Prog_de.LNG", true},
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        EXPECT_EQ(!f.Plan(c.name).empty(), c.installed) << c.name;
+    }
+}
+
+TEST(PlanInstallEntry, MainProgram) {
+    const struct {
+        std::vector<const char*> names;
+        const char* main;
+    } cases[] = {
+        {{"Kedit.exe", "kview.exe"}, "C:\\Dest\\Kedit.exe"},
+        {{"kview.exe", "Kedit.exe"}, "C:\\Dest\\Kedit.exe"},
+        {{"kview.exe", "kother.exe"}, "C:\\Dest\\kview.exe"},
+        {{"Kedit.exe", "Ktool.exe"}, "C:\\Dest\\Ktool.exe"},
+        {{"K.EXE"}, "C:\\Dest\\K.EXE"},
+        {{"xp\\Kedit.EXE"}, "C:\\Dest\\Kedit.EXE"},
+        {{"Kedit.exe.bak"}, ""},
+        {{"9x\\Kedit.exe"}, ""},  // other edition: never met
+        {{"Prog.exe", "edit.exe"}, ""},
+        {{".exe"}, ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        for (const char* name : c.names) f.Plan(name);
+        EXPECT_STREQ(f.job.mainProgram, c.main) << c.names[0];
+    }
+}
+
+TEST(PlanInstallEntry, LongDestinationIsCut) {
+    Fixture f("xp", "Prog");
+    std::string longDestination(250, 'd');
+    strcpy(f.job.destination, longDestination.c_str());
+    std::string target = f.Plan("Kedit.exe");
+    EXPECT_EQ(target, longDestination + "\\Kedit.ex");
+    EXPECT_EQ(std::string(f.job.mainProgram), target);
+}
+
+TEST(SetEditionCode, FourBytesTerminated) {
+    InstallJob job;
+    memset(&job, 'Z', sizeof(job));
+    SetEditionCode(&job, 0x7078);
+    EXPECT_STREQ(job.editionCode, "xp");
+    SetEditionCode(&job, 0x44434241);  // a fourth character is dropped
+    EXPECT_STREQ(job.editionCode, "ABC");
+    EXPECT_EQ(job.destination[0], 'Z');
+}
+
+TEST(UninstallEntry, KeyPathAndUninstallString) {
+    char key[LONG_PATH_CAPACITY] = "junk";
+    EXPECT_EQ(BuildUninstallKeyPath("Sample", key, LONG_PATH_CAPACITY), 1);
+    EXPECT_STREQ(key, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample");
+    // An empty group name would name the Uninstall key itself.
+    EXPECT_EQ(BuildUninstallKeyPath("", key, LONG_PATH_CAPACITY), 0);
+    EXPECT_STREQ(key, "");
+
+    char path[PATH_CAPACITY];
+    BuildUninstallString("C:\\Dest", path, PATH_CAPACITY);
+    EXPECT_STREQ(path, "C:\\Dest\\UnInst.exe");
+    BuildUninstallString("C:\\Dest\\", path, PATH_CAPACITY);
+    EXPECT_STREQ(path, "C:\\Dest\\UnInst.exe");
+    BuildUninstallString("C:\\", path, PATH_CAPACITY);
+    EXPECT_STREQ(path, "C:\\UnInst.exe");
+}
+
+TEST(BuildSuccessMessage, GroupNameAndSuffixInEachLanguage) {
+    const struct {
+        const StringTable* table;
+        const char* text;
+    } cases[] = {
+        {&StringTableUS, "Sample has been successfully installed."},
+        {&StringTableDE, "Sample wurde erfolgreich installiert."},
+        {&StringTableIT, "Sample \xE8 stato installato correttamente."},
+    };
+    for (const auto& c : cases) {
+        char message[PATH_CAPACITY];
+        EXPECT_EQ(BuildSuccessMessage(c.table, "Sample", message), 1);
+        EXPECT_STREQ(message, c.text);
+    }
+    char message[PATH_CAPACITY];
+    std::string group249(249, 'g');
+    EXPECT_EQ(BuildSuccessMessage(&StringTableUS, group249.c_str(), message), 1);
+    EXPECT_EQ(std::string(message), group249 + " has been");  // capacity 10: nine
+    std::string group250(250, 'g');
+    EXPECT_EQ(BuildSuccessMessage(&StringTableUS, group250.c_str(), message), 0);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The three string tables by id, the lookup's bounds and the tab escapes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "setup/string_tables.h"
+
+namespace {
+
+struct TextRow {
+    uint16_t id;
+    const char* us;
+    const char* de;
+    const char* it;
+};
+
+// Every text in every language, in table order (Windows-1252 bytes).
+const TextRow kTexts[] = {
+    {1000, "Setup", "Installation", "Installazione"},
+    {99, "&OK", "&OK", "&OK"},
+    {2, "Cancel", "Abbruch", "Annulla"},
+    {1010, "Language", "Sprache", "Lingua"},
+    {1031, "Destination folder", "Zielpfad:", "Destinazione"},
+    {1041, "Put entry to Start Menu", "Programmgruppe erstellen",
+     "Crea collegamento nel menu Programmi"},
+    {1042, "Create a Desktop icon", "Desktop-Symbol anlegen", "Crea un collegamento sul desktop"},
+    {1043, "Create a Quick Launch icon", "Symbol in der Schnellstartleiste anlegen",
+     "Crea un collegamento nel Quick Launch"},
+    {2001, "English", "Englisch", "English"},
+    {2002, "German", "Deutsch", "German"},
+    {3001, "Broken file, please download again.",
+     "Datei besch\xE4" "digt, bitte neu downloaden.",
+     "File danneggiato, esegui di nuovo il download."},
+    {3000, " has been successfully installed.", " wurde erfolgreich installiert.",
+     " \xE8 stato installato correttamente."},
+    {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
+    {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
+    {138, "&Invert selection", "Markierung &umkehren", "Inverti selezione"},
+};
+static_assert(sizeof(kTexts) / sizeof(kTexts[0]) == STRING_TEXT_COUNT, "one row per text");
+
+std::string Lookup(const StringTable* table, uint16_t id, uint32_t capacity = 259) {
+    char buffer[512];
+    memset(buffer, 'Z', sizeof(buffer));
+    LookupString(table, id, buffer, capacity);
+    return buffer;
+}
+
+TEST(StringTables, EveryTextInAllThreeLanguages) {
+    for (const TextRow& row : kTexts) {
+        EXPECT_EQ(Lookup(&StringTableUS, row.id), row.us) << "US " << row.id;
+        EXPECT_EQ(Lookup(&StringTableDE, row.id), row.de) << "DE " << row.id;
+        EXPECT_EQ(Lookup(&StringTableIT, row.id), row.it) << "IT " << row.id;
+    }
+}
+
+TEST(StringTables, LayoutHeaderOrderAndEnd) {
+    const StringTable* expected[] = {&StringTableUS, &StringTableDE, &StringTableIT};
+    const char* codes[] = {"US", "DE", "IT"};
+    for (int t = 0; t < 3; ++t) {
+        const StringTable* table = StringTables[t];
+        ASSERT_EQ(table, expected[t]);
+        EXPECT_EQ(table->entries[0].id, 0);
+        EXPECT_STREQ(table->entries[0].text, codes[t]);
+        EXPECT_STREQ(TableLanguageCode(table), codes[t]);
+        for (int i = 0; i < STRING_TEXT_COUNT; ++i)
+            EXPECT_EQ(table->entries[i + 1].id, kTexts[i].id) << codes[t] << " entry " << i;
+        EXPECT_EQ(table->entries[STRING_TEXT_COUNT + 1].id, 0);
+        EXPECT_EQ(table->entries[STRING_TEXT_COUNT + 1].text, nullptr);
+    }
+    EXPECT_EQ(StringTables[3], nullptr);
+}
+
+TEST(StringTables, DialogTextIds) {
+    const uint16_t expected[] = {1000, 99, 2, 1031, 1041, 1042, 1043, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(DialogTextIds[i], expected[i]) << i;
+}
+
+TEST(LookupString, BoundsAndMissingIds) {
+    const struct {
+        uint16_t id;
+        uint32_t capacity;
+        const char* expected;
+    } cases[] = {
+        {3000, 10, " has been"},  // nine characters
+        {3000, 1, ""},
+        {3000, 0, ""},            // the first byte is still written
+        {0, 259, ""},             // the header is never returned
+        {5, 259, ""},
+        {1000, 6, "Setup"},       // exactly fits
+        {1000, 5, "Setu"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Lookup(&StringTableUS, c.id, c.capacity), c.expected)
+            << c.id << " cap " << c.capacity;
+}
+
+TEST(LookupString, WritesNothingPastTheText) {
+    char buffer[32];
+    memset(buffer, 'Z', sizeof(buffer));
+    LookupString(&StringTableUS, 3000, buffer, 10);
+    EXPECT_EQ(buffer[9], 0);
+    for (int i = 10; i < 32; ++i) ASSERT_EQ(buffer[i], 'Z');
+}
+
+TEST(LookupString, NullTableLeavesBufferUntouched) {
+    char buffer[8] = "keep";
+    LookupString(nullptr, 1000, buffer, 8);
+    EXPECT_STREQ(buffer, "keep");
+}
+
+TEST(ExpandTabEscapes, BackslashTBecomesTab) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a\\tb", "a\tb"},       {"\\t\\t", "\t\t"},   {"\\\\t", "\\\t"},
+        {"no escape", "no escape"}, {"\\", "\\"},      {"t\\", "t\\"},
+        {"\\x\\t", "\\x\t"},     {"", ""},             {"\\tt", "\tt"},
+    };
+    for (const auto& c : cases) {
+        char buffer[32];
+        strcpy(buffer, c.in);
+        ExpandTabEscapes(buffer);
+        EXPECT_STREQ(buffer, c.out) << c.in;
+    }
+}
+
+}  // namespace
