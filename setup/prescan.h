@@ -76,6 +76,8 @@ typedef uint32_t (*WideToAnsiFn)(const uint16_t* wide, uint32_t wideCount, char*
 // The first 259 bytes of the file as text (text holds 260 bytes, zero-filled
 // first). A file starting FF FE is UTF-16LE: its units up to the first NUL
 // unit or the end of the data (at most 259) are converted with toAnsi.
+// Reads no more than size bytes of data, and at most 520 of them; an ANSI
+// text ends at the NUL that the engine puts behind collected bytes.
 void ReadLanguageText(const uint8_t* data, uint32_t size, char* text, WideToAnsiFn toAnsi);
 
 struct LanguageFileInfo {
