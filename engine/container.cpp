@@ -4,8 +4,10 @@
 
 #include "engine/context.h"
 
-const uint8_t kNewMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-const uint8_t kOldMarker[4] = {0x52, 0x45, 0x7E, 0x5E};
+// The markers are kept without their leading 'R' so that the setup stub,
+// which searches its own file, never holds a whole marker in its image.
+const uint8_t kNewMarkerTail[6] = {0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+const uint8_t kOldMarkerTail[3] = {0x45, 0x7E, 0x5E};
 
 namespace {
 
@@ -15,8 +17,9 @@ uint32_t Get32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-bool BytesMatch(const uint8_t* found, uint32_t available, const uint8_t* want, uint32_t n) {
-    return available >= n && memcmp(found, want, n) == 0;
+// p[0] is 'R'; the tail must follow within the bytes available.
+bool TailMatches(const uint8_t* p, uint32_t available, const uint8_t* tail, uint32_t n) {
+    return available >= n + 1 && memcmp(p + 1, tail, n) == 0;
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ int LocateArchive(ExtractContext* ctx) {
     ctx->archiveOffset = 0;
     ctx->archiveFormat = 0;
     if (ReadStream(ctx->archive, ctx->marker, kMarkerSize) < kMarkerSize) return 0;
-    if (memcmp(ctx->marker, kNewMarker, kMarkerSize) == 0) {
+    if (ctx->marker[0] == 0x52 && TailMatches(ctx->marker, kMarkerSize, kNewMarkerTail, 6)) {
         ctx->archiveFormat = 2;
         if (ReadBlockHeader(ctx, BLOCK_MAIN) != kMainHeaderSize) return 0;
         ctx->archiveClass = (ctx->mainHeader.archiveFlags & ARCHIVE_VOLUME) ? 2 : 1;
@@ -80,12 +83,12 @@ int LocateArchive(ExtractContext* ctx) {
         const int32_t position = start + static_cast<int32_t>(i);
         const uint32_t available = got - i;
         // "RSFX" at absolute offsets 28..31 is buffer index 21..24.
-        if (BytesMatch(buffer + i, available, kOldMarker, 4) && got > 24 &&
+        if (TailMatches(buffer + i, available, kOldMarkerTail, 3) && got > 24 &&
             memcmp(buffer + 21, "RSFX", 4) == 0) {
             ctx->oldFormFound = 1;
             break;
         }
-        if (BytesMatch(buffer + i, available, kNewMarker, kMarkerSize) && available > 9 &&
+        if (TailMatches(buffer + i, available, kNewMarkerTail, 6) && available > 9 &&
             buffer[i + 9] == BLOCK_MAIN) {
             ctx->archiveFormat = 2;
             ctx->archiveOffset = position;

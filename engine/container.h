@@ -35,8 +35,8 @@ constexpr uint32_t kFileHeaderFixedSize = 32;
 constexpr uint32_t kSearchBufferSize = 250000;
 constexpr uint32_t kSearchLimit = kMarkerSize + kSearchBufferSize - 1;  // bytes searched: 250,006
 
-extern const uint8_t kNewMarker[7];
-extern const uint8_t kOldMarker[4];
+extern const uint8_t kNewMarkerTail[6];  // the new marker is 'R' and these
+extern const uint8_t kOldMarkerTail[3];  // the old marker is 'R' and these
 
 // 0 no archive; 1 at offset 0; 2 a volume; 3 embedded.
 int LocateArchive(ExtractContext* ctx);

@@ -48,7 +48,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 Bytes OldFormSfx(size_t markerAt) {
     Bytes file = Filler(markerAt + 40);
     memcpy(file.data() + 28, "RSFX", 4);
-    memcpy(file.data() + markerAt, kOldMarker, 4);
+    file[markerAt] = 'R';
+    memcpy(file.data() + markerAt + 1, kOldMarkerTail, 3);
     return file;
 }
 
