@@ -72,6 +72,24 @@ TEST(StringTables, LayoutHeaderOrderAndEnd) {
     EXPECT_EQ(StringTables[3], nullptr);
 }
 
+TEST(StringTables, Windows1252Bytes) {
+    // The only non-ASCII letters are a umlaut (E4) and e grave (E8), one byte each.
+    int umlauts = 0, graves = 0;
+    for (int t = 0; StringTables[t]; ++t) {
+        for (int i = 1; i <= STRING_TEXT_COUNT; ++i) {
+            for (const char* p = StringTables[t]->entries[i].text; *p; ++p) {
+                const uint8_t byte = uint8_t(*p);
+                if (byte < 0x80) continue;
+                EXPECT_TRUE(byte == 0xE4 || byte == 0xE8) << std::hex << int(byte);
+                umlauts += byte == 0xE4;
+                graves += byte == 0xE8;
+            }
+        }
+    }
+    EXPECT_EQ(umlauts, 1);  // "beschädigt"
+    EXPECT_EQ(graves, 1);   // "è stato"
+}
+
 TEST(StringTables, DialogTextIds) {
     const uint16_t expected[] = {1000, 99, 2, 1031, 1041, 1042, 1043, 0};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(DialogTextIds[i], expected[i]) << i;
