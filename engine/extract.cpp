@@ -136,6 +136,13 @@ int WalkEntries(ExtractContext* ctx, GrowBuffer* collected, char* name) {
             passed = ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
                                              : ctx->dataChecksum == ~h->fileCrc;
         }
+        // The second call promises the callback unpackedSize bytes: an entry
+        // that produced fewer (a stored entry cut short whose checksum still
+        // matched) is never handed over as complete.
+        if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize) {
+            passed = false;
+            ctx->inputExhausted = 1;
+        }
         if (ctx->output) {
             CloseStream(ctx->output);
             ctx->output = nullptr;

@@ -125,6 +125,23 @@ TEST(Extract, StoredDataShorterOrLongerThanTheEntry) {
     EXPECT_EQ(ReadFileBytes(dir.File("1.out")), BytesOf("abc"));
 }
 
+TEST(Extract, MemoryEntryShorterThanItsSizeIsNeverHandedOver) {
+    // Before the fix, the second call promised 100,000 bytes over a 4 KiB
+    // buffer holding three: the callback read past the block.
+    TempDir dir;
+    TestEntry shorter;
+    shorter.name = "shorter";
+    shorter.data = BytesOf("abc");  // the checksum is that of these three bytes
+    shorter.overrideUnpackedSize = true;
+    shorter.unpackedSize = 100000;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().Add(shorter));
+    EngineRun run;
+    run.firstCall = [](std::string& name, uint32_t) { name = "\x03"; return 0; };
+    EXPECT_EQ(run.Run(path), EXTRACT_BAD_CRC);
+    ASSERT_EQ(run.calls.size(), 1u);
+    EXPECT_EQ(run.statuses.back().second, ENTRY_TRUNCATED);
+}
+
 TEST(Extract, DirectoriesLabelsAndNameBytes) {
     TempDir dir;
     TestEntry label;
