@@ -1,0 +1,103 @@
+#include "setup/destination_win32.h"
+
+#include <commctrl.h>
+
+#include "resources/resource_ids.h"
+#include "setup/install_rules.h"
+#include "setup/language_list_win32.h"
+#include "setup/paths_win32.h"
+#include "setup/registry_win32.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+
+namespace {
+
+// A string value as stored (its type is not checked). The buffer is zeroed
+// first and its last byte forced to a terminator, so a value stored without
+// one still ends within the buffer.
+int ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* out,
+                     uint32_t capacity) {
+    if (capacity == 0) return 0;
+    for (uint32_t i = 0; i < capacity; ++i) out[i] = 0;
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD size = capacity;
+    LONG r = RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
+    RegCloseKey(key);
+    out[capacity - 1] = 0;
+    return r == ERROR_SUCCESS;
+}
+
+int ReadInstallLocation(void*, const char* valueName, char* out, uint32_t capacity) {
+    return ReadRegistryText(SetupRegistryRoots.user, INSTALL_LOCATION_KEY, valueName, out, capacity);
+}
+
+int ReadProgramFiles(void*, char* out, uint32_t capacity) {
+    return ReadRegistryText(SetupRegistryRoots.machine, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, out,
+                            capacity);
+}
+
+int ReadEnvironment(void*, const char* name, char* out, uint32_t capacity) {
+    DWORD n = GetEnvironmentVariableA(name, out, capacity);
+    return n > 0 && n < capacity;  // a value that does not fit counts as absent
+}
+
+int ReadWindowsDirectory(void*, char* out, uint32_t capacity) {
+    UINT n = GetWindowsDirectoryA(out, capacity);
+    return n > 0 && n < capacity;
+}
+
+int IsPathMissing(void*, const char* path) { return PathMissing(path); }
+
+const DestinationSystem RealSystem = {ReadInstallLocation, ReadProgramFiles, ReadEnvironment,
+                                      ReadWindowsDirectory, IsPathMissing, nullptr};
+
+int ListCount(void* list) {
+    return static_cast<int>(SendMessageA(static_cast<HWND>(list), LVM_GETITEMCOUNT, 0, 0));
+}
+
+LanguageCode ListCodeAt(void* list, int index) {
+    return GetLanguageCode(static_cast<HWND>(list), index);
+}
+
+void ListUncheck(void* list, int index) {
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = LANGUAGE_UNCHECKED_STATE;
+    SendMessageA(static_cast<HWND>(list), LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                 reinterpret_cast<LPARAM>(&item));
+}
+
+}  // namespace
+
+void ReadProgramFilesDir(char* out) {
+    if (!ReadProgramFiles(nullptr, out, PATH_CAPACITY)) out[0] = 0;
+}
+
+const DestinationSystem* RealDestinationSystem() { return &RealSystem; }
+
+void MarkInstalledLanguages(HWND dialog, const char* destination) {
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    if (!list) return;
+    LanguageListAccess access = {ListCount, ListCodeAt, ListUncheck, list};
+    MarkInstalledLanguages(g_state, &RealSystem, &access, destination);
+}
+
+void InitDestination(HWND dialog) {
+    char destination[PATH_CAPACITY];
+    GetDefaultDestination(g_state, &RealSystem, destination, PATH_CAPACITY);
+    SetDlgItemTextA(dialog, IDC_DESTINATION, destination);
+    if (!PathMissing(destination)) {
+        // An earlier installation: its languages decide, the shortcut boxes
+        // stay as the template made them (unchecked, all visible).
+        MarkInstalledLanguages(dialog, destination);
+        return;
+    }
+    CheckDlgButton(dialog, IDC_START_MENU, BST_CHECKED);
+    CheckDlgButton(dialog, IDC_DESKTOP_ICON, BST_CHECKED);
+    if (QuickLaunchExists()) {
+        CheckDlgButton(dialog, IDC_QUICK_LAUNCH_ICON, BST_CHECKED);
+    } else {
+        ShowWindow(GetDlgItem(dialog, IDC_QUICK_LAUNCH_ICON), SW_HIDE);
+    }
+}

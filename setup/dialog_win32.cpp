@@ -1,0 +1,112 @@
+#include "setup/dialog_win32.h"
+
+#include <commctrl.h>
+
+#include "engine/extract.h"
+#include "resources/resource_ids.h"
+#include "setup/destination_win32.h"
+#include "setup/install_win32.h"
+#include "setup/language_list_win32.h"
+#include "setup/messages_win32.h"
+#include "setup/prescan_win32.h"
+#include "setup/state.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+
+namespace {
+
+void StartCloserThread() {
+    // The thread ends by itself; its handle is closed at once, so nothing
+    // waits for it or keeps it.
+    HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+}
+
+void OnCommand(HWND dialog, WORD id) {
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    switch (id) {
+    case IDC_INSTALL:
+        if (RunInstallation(dialog) == 0) PostMessageA(dialog, WM_CLOSE, 0, 0);
+        break;
+    case IDCANCEL:
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        break;
+    case IDM_CHECK_ALL:
+        CheckAllLanguages(list);
+        break;
+    case IDM_UNCHECK_ALL:
+        UncheckAllLanguages(list);
+        break;
+    case IDM_INVERT_CHECKS:
+        InvertLanguageChecks(list);
+        break;
+    case IDC_BROWSE:
+        BrowseForDestination(dialog, IDC_DESTINATION);
+        break;
+    default:
+        break;
+    }
+}
+
+void OnContextMenu(HWND dialog, HWND source) {
+    // Only the language list has a menu.
+    if (source && source == GetDlgItem(dialog, IDC_LANGUAGES)) ShowLanguageMenu(dialog);
+}
+
+}  // namespace
+
+// The notification code in wParam's high word is not looked at: a command
+// works alike from a button, the Enter key or the context menu. Every
+// message answers FALSE, WM_INITDIALOG included (no focus is set by us).
+INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        InitSetupDialog(dialog);
+        break;
+    case WM_CLOSE:
+        EndDialog(dialog, 0);
+        break;
+    case WM_CONTEXTMENU:
+        OnContextMenu(dialog, reinterpret_cast<HWND>(wParam));
+        break;
+    case WM_COMMAND:
+        OnCommand(dialog, LOWORD(wParam));
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+void InitSetupDialog(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    CenterWindow(dialog);
+    // SetClassLongPtrA is SetClassLongA on 32-bit Windows; the 64-bit headers
+    // have only the pointer-sized form.
+    SetClassLongPtrA(dialog, GCLP_HICON, reinterpret_cast<LONG_PTR>(g_state->icon));
+    ApplyDialogTexts(dialog, DialogTextIds);
+    if (!list) return;
+    InsertListColumns(list, LanguageColumns);
+    SetListColumnTexts(list, LanguageColumns);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+    FillEditionCombo(dialog);
+    AddFixedLanguages(list);
+    int scan = ExtractArchive(g_state->archivePath, ScanCallback, dialog);
+    if (!g_state->windowClass[0])
+        AppendBounded(g_state->windowClass, g_state->groupName, FIELD_CAPACITY);
+    if (g_state->windowClass[0]) StartCloserThread();
+    InitDestination(dialog);
+    if (scan != EXTRACT_OK)
+        ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+}
+
+void CenterWindow(HWND window) {
+    RECT desktop = {};
+    RECT own = {};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(window, &own);
+    int x = CenteredOrigin(desktop.right - desktop.left, own.right - own.left);
+    int y = CenteredOrigin(desktop.bottom - desktop.top, own.bottom - own.top);
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

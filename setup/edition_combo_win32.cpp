@@ -1,0 +1,45 @@
+#include "resources/resource_ids.h"
+#include "setup/dialog_win32.h"
+
+LRESULT SendToControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    return control ? SendMessageA(control, message, wParam, lParam) : 0;
+}
+
+int ComboAddItem(HWND combo, const char* text, uint32_t data) {
+    int index = static_cast<int>(SendToControl(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+    SendToControl(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
+    return index;
+}
+
+LRESULT ComboSetItemData(HWND combo, int index, uint32_t data) {
+    return SendToControl(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
+}
+
+LRESULT ComboSetSelection(HWND combo, int index) {
+    return SendToControl(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int ComboGetSelection(HWND combo) { return static_cast<int>(SendToControl(combo, CB_GETCURSEL, 0, 0)); }
+
+uint32_t ComboGetItemData(HWND combo, int index) {
+    return static_cast<uint32_t>(SendToControl(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+void AddEditionItem(HWND combo, const char* source) {
+    char label[EDITION_SOURCE_CAPACITY];
+    EditionCode code;
+    if (ParseEditionSource(source, label, &code)) ComboAddItem(combo, label, code);
+}
+
+int IsNtPlatform() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;  // 148 bytes
+    if (!GetVersionExA(&version)) return 0;
+    return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+void FillEditionCombo(HWND dialog) {
+    HWND combo = GetDlgItem(dialog, IDC_EDITION);
+    for (const char* source : EditionSources) AddEditionItem(combo, source);
+    ComboSetSelection(combo, DefaultEditionIndex(IsNtPlatform()));
+}

@@ -1,0 +1,143 @@
+#include "setup/install_win32.h"
+
+#include <commctrl.h>
+
+#include "engine/extract.h"
+#include "resources/resource_ids.h"
+#include "setup/install_rules.h"
+#include "setup/language_list_win32.h"
+#include "setup/messages_win32.h"
+#include "setup/paths_win32.h"
+#include "setup/registry_win32.h"
+#include "setup/shortcuts_win32.h"
+#include "setup/state.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+
+RegistryRoots SetupRegistryRoots = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+
+namespace {
+
+// Pause between rounds of the closer, so that a window which outlives
+// WM_DESTROY for a while does not keep a core busy.
+constexpr DWORD CLOSE_ROUND_PAUSE_MS = 50;
+
+int IsLanguageUnchecked(void* dialog, LanguageCode code) {
+    HWND list = GetDlgItem(static_cast<HWND>(dialog), IDC_LANGUAGES);
+    if (!list) return 0;
+    int index = FindLanguageItem(list, code);
+    if (index < 0) return 0;
+    return !IsLanguageChosen(GetLanguageState(list, index));
+}
+
+void SetRegistryText(HKEY key, const char* valueName, const char* text) {
+    RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   TextLength(text) + 1);
+}
+
+HKEY CreateKeyForWriting(HKEY root, const char* keyPath) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    return key;
+}
+
+void CreateTickedShortcuts(HWND dialog, const char* mainProgram) {
+    if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) CreateStartMenuGroup(mainProgram);
+    if (IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON) == BST_CHECKED)
+        CreateDesktopShortcut(mainProgram, g_state->groupName);
+    if (IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON) == BST_CHECKED)
+        CreateQuickLaunchShortcut(mainProgram, g_state->groupName);
+}
+
+void ShowSuccess(HWND dialog) {
+    char message[PATH_CAPACITY];
+    if (!BuildSuccessMessage(g_state->stringTable, g_state->groupName, message)) return;
+    char caption[PATH_CAPACITY];
+    caption[0] = 0;
+    GetWindowTextA(dialog, caption, PATH_CAPACITY);
+    ShowMessage(dialog, message, caption, MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
+    InstallJob* job = static_cast<InstallJob*>(userValue);
+    HWND dialog = static_cast<HWND>(job->dialog);
+    char target[PATH_CAPACITY];
+    if (!PlanInstallEntry(g_state, job, name, target, IsLanguageUnchecked, dialog)) {
+        name[0] = 0;
+        return 0;
+    }
+    if (!PathMissing(target)) DeleteFileA(target);
+    CopyBounded(name, target, PATH_CAPACITY);
+    SetDlgItemTextA(dialog, IDC_STATUS, target);
+    return 0;
+}
+
+int RunInstallation(HWND dialog) {
+    InstallJob job = {};
+    job.dialog = dialog;
+    if (!GetDlgItemTextA(dialog, IDC_DESTINATION, job.destination, PATH_CAPACITY)) return -1;
+    if (!job.destination[0]) return -1;
+    HWND combo = GetDlgItem(dialog, IDC_EDITION);
+    if (!combo) return -1;
+    LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (index < 0) index = 0;
+    SetEditionCode(&job, static_cast<EditionCode>(SendMessageA(combo, CB_GETITEMDATA,
+                                                               static_cast<WPARAM>(index), 0)));
+
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    // No "insert a disk" boxes from the system for the rest of the program.
+    SetErrorMode(SEM_FAILCRITICALERRORS);
+    CreateDirectoryChain(job.destination);  // an existing folder is fine
+
+    int r = ExtractArchive(g_state->archivePath, InstallCallback, &job);
+    if (r != EXTRACT_OK) {
+        SetCursor(previous);
+        if (r == EXTRACT_CREATE_FAILED) {
+            ShowSystemError(dialog, ERROR_CANNOT_MAKE, nullptr);
+        } else {
+            ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+        }
+        return r;
+    }
+    SetDlgItemTextA(dialog, IDC_STATUS, "");
+    WriteInstallLocation(job.destination);
+    char uninstallPath[PATH_CAPACITY];
+    BuildUninstallString(job.destination, uninstallPath, PATH_CAPACITY);
+    WriteUninstallEntry(uninstallPath);
+    if (job.mainProgram[0]) CreateTickedShortcuts(dialog, job.mainProgram);
+    SetCursor(previous);
+    ShowSuccess(dialog);
+    return 0;
+}
+
+void WriteInstallLocation(const char* destination) {
+    if (!g_state->productId[0]) return;
+    HKEY key = CreateKeyForWriting(SetupRegistryRoots.user, INSTALL_LOCATION_KEY);
+    if (!key) return;
+    SetRegistryText(key, g_state->productId, destination);
+    RegCloseKey(key);
+}
+
+void WriteUninstallEntry(const char* uninstallPath) {
+    char keyPath[LONG_PATH_CAPACITY];
+    // Without a group name the path would name the Uninstall key itself.
+    if (!BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY)) return;
+    HKEY key = CreateKeyForWriting(SetupRegistryRoots.machine, keyPath);
+    if (!key) return;  // e.g. no right to write there: silently no entry
+    SetRegistryText(key, UNINSTALL_DISPLAY_NAME_VALUE, g_state->groupName);
+    SetRegistryText(key, UNINSTALL_STRING_VALUE, uninstallPath);
+    RegCloseKey(key);
+}
+
+DWORD WINAPI CloseRunningInstances(LPVOID) {
+    for (;;) {
+        HWND window = FindWindowA(g_state->windowClass, nullptr);
+        if (!window) return 0;
+        SendMessageA(window, WM_DESTROY, 0, 0);
+        Sleep(CLOSE_ROUND_PAUSE_MS);
+    }
+}

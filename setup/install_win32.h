@@ -1,0 +1,21 @@
+// The installation run behind OK, its registry records, and the thread that
+// asks running copies of the product to close.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// 0 on success (the dialog then closes); -1 when the destination is empty
+// or the edition box is missing; else the failed ExtractArchive result,
+// after one message box.
+int RunInstallation(HWND dialog);
+// EntryCallback of the run; userValue is the InstallJob. Always 0.
+int InstallCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
+// HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
+void WriteInstallLocation(const char* destination);
+// HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName and
+// UninstallString. Nothing without a group name.
+void WriteUninstallEntry(const char* uninstallPath);
+// Thread procedure: sends WM_DESTROY to every window of class windowClass
+// until none is left. The parameter is not read.
+DWORD WINAPI CloseRunningInstances(LPVOID parameter);

@@ -1,0 +1,20 @@
+// The language list: list view 1010 with check boxes, one item per
+// language, its LanguageCode as item data. The list sorts by text, so items
+// are always found by index or code, never by an assumed order.
+#pragma once
+#include <windows.h>
+
+#include "setup/language.h"
+
+// Inserts a checked item; its sorted index is wherever the list puts it.
+void AddLanguageItem(HWND list, const char* text, LanguageCode code);
+// Index of the item with that code, or -1.
+int FindLanguageItem(HWND list, LanguageCode code);
+// The item's code, or 0 when the item cannot be read.
+LanguageCode GetLanguageCode(HWND list, int index);
+// The item's check-box state bits (LVIS_STATEIMAGEMASK).
+UINT GetLanguageState(HWND list, int index);
+// All items checked / unchecked / each one flipped. A null list: nothing.
+void CheckAllLanguages(HWND list);
+void UncheckAllLanguages(HWND list);
+void InvertLanguageChecks(HWND list);

@@ -1,0 +1,49 @@
+#include "setup/messages_win32.h"
+
+#include "setup/state.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+
+MessageBoxFn ShowMessageBox = MessageBoxA;
+
+void ApplyDialogTexts(HWND window, const uint16_t* ids) {
+    if (!ids || !g_state->stringTable) return;
+    char text[PATH_CAPACITY];
+    if (ids[0] != 0) {
+        LookupString(g_state->stringTable, ids[0], text, DIALOG_TEXT_CAPACITY);
+        SetWindowTextA(window, text);
+    }
+    for (const uint16_t* id = ids + 1; *id != 0; ++id) {
+        LookupString(g_state->stringTable, *id, text, DIALOG_TEXT_CAPACITY);
+        SetDlgItemTextA(window, *id, text);
+    }
+}
+
+int ShowMessage(HWND owner, const char* text, const char* caption, UINT type) {
+    if (!text || !text[0]) return IDCANCEL;
+    if (!owner) owner = GetActiveWindow();
+    return ShowMessageBox(owner, text, MessageCaptionPart(caption), type);
+}
+
+int ShowStringMessage(HWND owner, uint16_t id, const char* caption, UINT type) {
+    char text[LONG_PATH_CAPACITY];
+    text[0] = 0;  // a null table leaves the buffer as it was
+    LookupString(g_state->stringTable, id, text, MESSAGE_TEXT_CAPACITY);
+    return ShowMessage(owner, text, caption, type);
+}
+
+int ShowSystemError(HWND owner, DWORD code, const char* caption) {
+    char text[LONG_PATH_CAPACITY] = {};
+    if (code == 0) code = GetLastError();
+    if (code == 0) return 0;
+    char* systemText = nullptr;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                                  nullptr, code, LANG_USER_DEFAULT,
+                                  reinterpret_cast<char*>(&systemText), 0, nullptr);
+    if (systemText) {
+        if (length) CopyBounded(text, systemText, LONG_PATH_CAPACITY);
+        LocalFree(systemText);
+    }
+    if (!text[0]) return IDCANCEL;
+    return ShowMessage(owner, text, caption ? caption : DefaultCaption, MB_ICONERROR);
+}

@@ -1,0 +1,79 @@
+#include "setup/prescan_win32.h"
+
+#include "resources/resource_ids.h"
+#include "setup/language_list_win32.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+
+namespace {
+
+// The header label's font. Only the height is set at use; the font object
+// made from it stays in use for the dialog's life and is never released.
+LOGFONTA HeaderFont = {
+    0, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STRING_PRECIS, CLIP_STROKE_PRECIS,
+    DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
+
+void ShowDescription(void* context, const ProductDescription* description) {
+    HWND dialog = static_cast<HWND>(context);
+    char caption[PATH_CAPACITY];
+    caption[0] = 0;
+    GetWindowTextA(dialog, caption, PATH_CAPACITY);
+    AppendDescriptionToCaption(caption, PATH_CAPACITY, description);
+    SetWindowTextA(dialog, caption);
+
+    char header[PATH_CAPACITY];
+    BuildDescriptionHeader(description, header, PATH_CAPACITY);
+    HDC dc = GetDC(dialog);
+    HeaderFont.lfHeight = MulDiv(-18, GetDeviceCaps(dc, LOGPIXELSY), 72);  // 18 points
+    ReleaseDC(dialog, dc);
+    HFONT font = CreateFontIndirectA(&HeaderFont);
+    if (font) SendDlgItemMessageA(dialog, IDC_HEADER, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    SetDlgItemTextA(dialog, IDC_HEADER, header);
+}
+
+void OfferLanguage(void* context, const LanguageFileInfo* language) {
+    HWND list = GetDlgItem(static_cast<HWND>(context), IDC_LANGUAGES);
+    if (FindLanguageItem(list, language->code) < 0)
+        AddLanguageItem(list, language->displayName, language->code);
+}
+
+// WideCharToMultiByte writes nothing when the output does not fit, so it
+// converts into room for any result and the bounded copy cuts.
+uint32_t WideToAnsi(const uint16_t* wide, uint32_t wideCount, char* out, uint32_t capacity) {
+    if (capacity == 0) return 0;
+    char converted[LANGUAGE_TEXT_CAPACITY * 4];
+    if (wideCount > LANGUAGE_TEXT_CAPACITY) wideCount = LANGUAGE_TEXT_CAPACITY;
+    int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide),
+                                static_cast<int>(wideCount), converted,
+                                static_cast<int>(sizeof converted - 1), nullptr, nullptr);
+    if (n < 0) n = 0;
+    converted[n] = 0;
+    CopyBounded(out, converted, capacity);
+    return TextLength(out);
+}
+
+ScanSink DialogSink(HWND dialog) {
+    ScanSink sink = {ShowDescription, OfferLanguage, WideToAnsi, dialog};
+    return sink;
+}
+
+}  // namespace
+
+int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue) {
+    ScanSink sink = DialogSink(static_cast<HWND>(userValue));
+    return ScanEntry(g_state, &sink, name, data, size);
+}
+
+void ReadDescriptionFile(HWND dialog, const char* text) {
+    ProductDescription description;
+    ParseDescription(text, &description);
+    ShowDescription(dialog, &description);
+    ApplyDescriptionGroup(g_state, &description);
+}
+
+void ReadLanguageFile(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
+    char text[LANGUAGE_TEXT_CAPACITY];
+    ReadLanguageText(data, size, text, WideToAnsi);
+    LanguageFileInfo language;
+    if (ParseLanguageText(text, name, &language)) OfferLanguage(dialog, &language);
+}

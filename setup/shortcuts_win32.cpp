@@ -1,0 +1,120 @@
+#include "setup/shortcuts_win32.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "setup/paths_win32.h"
+#include "setup/seh_guard_win32.h"
+#include "setup/shortcut_paths.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+
+namespace {
+
+struct ShortcutCall {
+    const char* linkPath;
+    const char* target;
+    const char* workingDirectory;
+    HRESULT result;
+};
+
+void CreateShortcutUnguarded(void* argument) {
+    ShortcutCall* call = static_cast<ShortcutCall*>(argument);
+    IShellLinkA* link = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<void**>(&link));
+    if (FAILED(hr)) {
+        call->result = hr;
+        return;
+    }
+    link->SetPath(call->target);
+    link->SetWorkingDirectory(call->workingDirectory);
+    link->SetShowCmd(SW_SHOW);
+    IPersistFile* file = nullptr;
+    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) {
+        wchar_t widePath[LONG_PATH_CAPACITY];
+        ToWide(widePath, call->linkPath, LONG_PATH_CAPACITY);
+        hr = file->Save(widePath, TRUE);
+        file->Release();
+    }
+    link->Release();
+    call->result = hr;
+}
+
+struct FolderShortcutCall {
+    const char* target;
+    const char* name;
+    int quickLaunch;
+};
+
+void CreateFolderShortcutUnguarded(void* argument) {
+    FolderShortcutCall* call = static_cast<FolderShortcutCall*>(argument);
+    char folder[LONG_PATH_CAPACITY];
+    if (call->quickLaunch) {
+        GetQuickLaunchPath(folder, LONG_PATH_CAPACITY);
+    } else {
+        GetSpecialFolderPath(SETUP_CSIDL_DESKTOP, folder);
+    }
+    char linkPath[LONG_PATH_CAPACITY];
+    BuildFolderLinkPath(folder, call->name, linkPath, LONG_PATH_CAPACITY);
+    if (!linkPath[0]) return;
+    char workingDirectory[LONG_PATH_CAPACITY];
+    BuildWorkingDirectory(call->target, workingDirectory, LONG_PATH_CAPACITY);
+    CreateShortcut(linkPath, call->target, workingDirectory);
+}
+
+}  // namespace
+
+int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory) {
+    ShortcutCall call = {linkPath, target, workingDirectory, S_OK};
+    if (RunWithSehGuard(CreateShortcutUnguarded, &call)) return 0;
+    return static_cast<int>(call.result);
+}
+
+void ToWide(wchar_t* dst, const char* src, uint32_t capacity) {
+    if (capacity == 0 || !dst || !src) {
+        if (dst && capacity) dst[0] = 0;
+        return;
+    }
+    dst[0] = 0;
+    MultiByteToWideChar(CP_ACP, 0, src, -1, dst, static_cast<int>(capacity - 1));
+    dst[capacity - 1] = 0;
+}
+
+void CreateGroupShortcut(const char* name, const char* target, const char* folder) {
+    if (!name || !name[0] || !target || !target[0]) return;
+    char workingDirectory[LONG_PATH_CAPACITY];
+    BuildWorkingDirectory(target, workingDirectory, LONG_PATH_CAPACITY);
+    char linkPath[LONG_PATH_CAPACITY];
+    BuildGroupLinkPath(folder, name, linkPath, LONG_PATH_CAPACITY);
+    CreateShortcut(linkPath, target, workingDirectory);
+}
+
+void CreateStartMenuGroup(const char* mainProgram) {
+    char programs[PATH_CAPACITY];
+    GetSpecialFolderPath(SETUP_CSIDL_COMMON_PROGRAMS, programs);
+    if (!programs[0]) GetSpecialFolderPath(SETUP_CSIDL_PROGRAMS, programs);
+    if (!programs[0]) return;
+    char folder[PATH_CAPACITY];
+    BuildGroupFolder(programs, g_state->groupName, folder, PATH_CAPACITY);
+    // One level only: a group name with a folder of its own ('Vendor\Name')
+    // whose parent is missing gets no group.
+    if (PathMissing(folder)) CreateDirectoryA(folder, nullptr);
+    if (PathMissing(folder)) return;
+    AddTrailingSeparator(folder, PATH_CAPACITY);
+    CreateGroupShortcut(g_state->groupName, mainProgram, folder);
+    char uninstaller[PATH_CAPACITY];
+    BuildUninstallerTarget(mainProgram, uninstaller, PATH_CAPACITY);
+    CreateGroupShortcut(UNINSTALL_LINK_NAME, uninstaller, folder);
+}
+
+void CreateDesktopShortcut(const char* target, const char* name) {
+    FolderShortcutCall call = {target, name, 0};
+    RunWithSehGuard(CreateFolderShortcutUnguarded, &call);
+}
+
+void CreateQuickLaunchShortcut(const char* target, const char* name) {
+    FolderShortcutCall call = {target, name, 1};
+    RunWithSehGuard(CreateFolderShortcutUnguarded, &call);
+}

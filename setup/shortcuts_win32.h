@@ -1,0 +1,20 @@
+// Shell shortcuts (.lnk files) made through the shell's link object over
+// COM: the Start-menu group, the desktop and the Quick Launch shortcut.
+// COM must be initialised on the calling thread (WinMain does it).
+#pragma once
+#include <cstdint>
+
+// Creates one shell link: target, working directory, show command SW_SHOW.
+// Returns the HRESULT of CoCreateInstance, QueryInterface or Save, the first
+// that failed or Save's; 0 when a structured exception was caught.
+int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory);
+// ANSI to UTF-16 into dst (capacity wide characters), always terminated.
+void ToWide(wchar_t* dst, const char* src, uint32_t capacity);
+// folder (ending in a separator) + name + ".lnk", pointing at target.
+void CreateGroupShortcut(const char* name, const char* target, const char* folder);
+// {Programs}\{groupName}\{groupName}.lnk and ...\Uninstall.lnk; the
+// all-users Programs folder when the system has one.
+void CreateStartMenuGroup(const char* mainProgram);
+// {Desktop}\{name}.lnk and {Quick Launch}\{name}.lnk.
+void CreateDesktopShortcut(const char* target, const char* name);
+void CreateQuickLaunchShortcut(const char* target, const char* name);

@@ -1,0 +1,460 @@
+// The setup dialog on the real dialog template and common controls (run
+// under Wine): the language list, the texts, the message boxes, the edition
+// combo box, and the whole start sequence over a real archive.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "resources/resource_ids.h"
+#include "setup/dialog_win32.h"
+#include "setup/install_win32.h"
+#include "setup/language_list_win32.h"
+#include "setup/messages_win32.h"
+#include "setup/paths_win32.h"
+#include "setup/state.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+#include "win_test_support.h"
+
+namespace {
+
+constexpr LanguageCode CODE_FR = 0x5246;
+constexpr LanguageCode CODE_IT = 0x5449;
+
+// A bare report list with check boxes, sorted as the template's is.
+class ListWindow {
+public:
+    ListWindow() {
+        list_ = CreateWindowExA(0, WC_LISTVIEWA, "",
+                                WS_POPUP | LVS_REPORT | LVS_SORTASCENDING, 0, 0, 200, 200,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        SendMessageA(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES);
+        LVCOLUMNA column = {};
+        column.mask = LVCF_WIDTH;
+        column.cx = 150;
+        SendMessageA(list_, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    }
+    ~ListWindow() { DestroyWindow(list_); }
+    HWND get() const { return list_; }
+
+private:
+    HWND list_;
+};
+
+std::string ItemText(HWND list, int index) {
+    char text[260] = {};
+    LVITEMA item = {};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+int StateImage(HWND list, int index) { return static_cast<int>(GetLanguageState(list, index) >> 12); }
+
+// "text:image" for every item in list order.
+std::vector<std::string> Items(HWND list) {
+    std::vector<std::string> items;
+    int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        items.push_back(ItemText(list, i) + ":" + std::to_string(StateImage(list, i)));
+    return items;
+}
+
+using Strings = std::vector<std::string>;
+
+INT_PTR CALLBACK BareDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Dialog 1000 as the template makes it, without the start sequence.
+HWND CreateBareDialog() {
+    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr,
+                              BareDialogProc, 0);
+}
+
+}  // namespace
+
+// ---- The language list
+
+TEST(LanguageList, SortsByTextAndChecksEveryNewItem) {
+    SetupStateScope state;
+    for (bool germanFirst : {true, false}) {
+        ListWindow list;
+        if (germanFirst) {
+            AddLanguageItem(list.get(), "Deutsch", LANGUAGE_DE);
+            AddLanguageItem(list.get(), "Englisch", LANGUAGE_US);
+        } else {
+            AddLanguageItem(list.get(), "Englisch", LANGUAGE_US);
+            AddLanguageItem(list.get(), "Deutsch", LANGUAGE_DE);
+        }
+        EXPECT_EQ(Items(list.get()), (Strings{"Deutsch:2", "Englisch:2"}));
+        EXPECT_EQ(FindLanguageItem(list.get(), LANGUAGE_DE), 0);
+        EXPECT_EQ(FindLanguageItem(list.get(), LANGUAGE_US), 1);
+        EXPECT_EQ(FindLanguageItem(list.get(), CODE_FR), -1);
+        EXPECT_EQ(GetLanguageCode(list.get(), 0), LANGUAGE_DE);
+        EXPECT_EQ(GetLanguageCode(list.get(), 1), LANGUAGE_US);
+        EXPECT_EQ(GetLanguageCode(list.get(), 7), 0u);  // no such item
+    }
+}
+
+TEST(LanguageList, CheckUncheckAndInvert) {
+    SetupStateScope state;
+    ListWindow list;
+    AddLanguageItem(list.get(), "English", LANGUAGE_US);
+    AddLanguageItem(list.get(), "German", LANGUAGE_DE);
+    AddLanguageItem(list.get(), "Francais", CODE_FR);
+
+    UncheckAllLanguages(list.get());
+    EXPECT_EQ(Items(list.get()), (Strings{"English:1", "Francais:1", "German:1"}));
+    CheckAllLanguages(list.get());
+    EXPECT_EQ(Items(list.get()), (Strings{"English:2", "Francais:2", "German:2"}));
+
+    // English checked, German unchecked: inverted, English is unchecked and
+    // German checked.
+    UncheckAllLanguages(list.get());
+    CheckAllLanguages(nullptr);  // a null list: nothing happens, nothing breaks
+    UncheckAllLanguages(nullptr);
+    InvertLanguageChecks(nullptr);
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = 0x2000;
+    SendMessageA(list.get(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));  // English
+    InvertLanguageChecks(list.get());
+    EXPECT_EQ(Items(list.get()), (Strings{"English:1", "Francais:2", "German:2"}));
+}
+
+// ---- Texts and message boxes
+
+class DialogTexts : public ::testing::TestWithParam<std::pair<const char*, Strings>> {};
+
+TEST_P(DialogTexts, ComeFromTheActiveTable) {
+    SetupStateScope state(GetParam().first);
+    MessageRecorder recorder;
+    HWND dialog = CreateBareDialog();
+    ASSERT_NE(dialog, nullptr);
+    ApplyDialogTexts(dialog, DialogTextIds);
+    Strings texts{WindowText(dialog)};
+    for (int id : {IDC_INSTALL, IDCANCEL, IDC_DESTINATION_LABEL, IDC_START_MENU, IDC_DESKTOP_ICON,
+                   IDC_QUICK_LAUNCH_ICON})
+        texts.push_back(ControlText(dialog, id));
+    EXPECT_EQ(texts, GetParam().second);
+
+    // A list whose first id is 0 leaves the caption and still sets the rest.
+    const uint16_t noCaption[] = {0, IDCANCEL, 1041, 0};
+    SetWindowTextA(dialog, "kept");
+    SetDlgItemTextA(dialog, IDCANCEL, "x");
+    SetDlgItemTextA(dialog, IDC_START_MENU, "x");
+    ApplyDialogTexts(dialog, noCaption);
+    EXPECT_EQ(WindowText(dialog), "kept");
+    EXPECT_EQ(ControlText(dialog, IDCANCEL), GetParam().second[2]);
+    // An id the table lacks gives its control an empty text.
+    const uint16_t unknown[] = {0, IDC_STATUS, 0};
+    SetDlgItemTextA(dialog, IDC_STATUS, "x");
+    ApplyDialogTexts(dialog, unknown);
+    EXPECT_EQ(ControlText(dialog, IDC_STATUS), "");
+    DestroyWindow(dialog);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllLanguages, DialogTexts,
+    ::testing::Values(
+        std::make_pair("US", Strings{"Setup", "&OK", "Cancel", "Destination folder",
+                                     "Put entry to Start Menu", "Create a Desktop icon",
+                                     "Create a Quick Launch icon"}),
+        std::make_pair("DE", Strings{"Installation", "&OK", "Abbruch", "Zielpfad:",
+                                     "Programmgruppe erstellen", "Desktop-Symbol anlegen",
+                                     "Symbol in der Schnellstartleiste anlegen"}),
+        std::make_pair("IT", Strings{"Installazione", "&OK", "Annulla", "Destinazione",
+                                     "Crea collegamento nel menu Programmi",
+                                     "Crea un collegamento sul desktop",
+                                     "Crea un collegamento nel Quick Launch"})));
+
+TEST(Messages, CaptionShowsTheNamePartAndEmptyTextShowsNothing) {
+    SetupStateScope state;
+    MessageRecorder recorder;
+    EXPECT_EQ(ShowMessage(nullptr, "text", "C:\\Setup\\Disk1\\Setup.exe", MB_OK), IDOK);
+    EXPECT_EQ(ShowMessage(nullptr, "text", "C:\\Setup\\", MB_OK), IDOK);
+    EXPECT_EQ(ShowMessage(nullptr, "text", "a/b", MB_OK), IDOK);
+    EXPECT_EQ(ShowMessage(nullptr, "", "C:\\Setup.exe", MB_OK), IDCANCEL);
+    EXPECT_EQ(ShowMessage(nullptr, nullptr, "C:\\Setup.exe", MB_OK), IDCANCEL);
+    ASSERT_EQ(recorder.messages().size(), 3u);
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
+    EXPECT_EQ(recorder.messages()[1].caption, "C:\\Setup\\");
+    EXPECT_EQ(recorder.messages()[2].caption, "b");
+}
+
+TEST(Messages, StringMessageUsesTheActiveTable) {
+    SetupStateScope state("DE");
+    MessageRecorder recorder;
+    EXPECT_EQ(ShowStringMessage(nullptr, TEXT_BROKEN_FILE, "C:\\x\\Setup.exe", MB_ICONERROR), IDOK);
+    EXPECT_EQ(ShowStringMessage(nullptr, 5, "C:\\x\\Setup.exe", MB_ICONERROR), IDCANCEL);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Datei besch\xE4" "digt, bitte neu downloaden.");
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONERROR));
+}
+
+TEST(Messages, SystemErrorShowsTheSystemsText) {
+    SetupStateScope state;
+    MessageRecorder recorder;
+    EXPECT_EQ(ShowSystemError(nullptr, ERROR_CANNOT_MAKE, nullptr), IDOK);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    char expected[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT,
+                   expected, sizeof expected, nullptr);
+    EXPECT_EQ(recorder.messages()[0].text, expected);
+    EXPECT_FALSE(recorder.messages()[0].text.empty());
+    EXPECT_EQ(recorder.messages()[0].caption, "");  // DefaultCaption
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONERROR));
+
+    SetLastError(0);
+    EXPECT_EQ(ShowSystemError(nullptr, 0, nullptr), 0);
+    // The last error stands in for a code of 0.
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ShowSystemError(nullptr, 0, "C:\\x\\title.exe"), IDOK);
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[1].caption, "title.exe");
+}
+
+// ---- The edition combo box
+
+TEST(EditionCombo, OffersBothEditionsAndPreselectsByPlatform) {
+    SetupStateScope state;
+    HWND dialog = CreateBareDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND combo = GetDlgItem(dialog, IDC_EDITION);
+    FillEditionCombo(dialog);
+    ASSERT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    char text[128];
+    SendMessageA(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "Classic-Edition (Windows 9x/ME)");
+    SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "XP-Edition");
+    EXPECT_EQ(ComboGetItemData(combo, 0), 0x7839u);  // "9x"
+    EXPECT_EQ(ComboGetItemData(combo, 1), 0x7078u);  // "xp"
+    EXPECT_EQ(ComboGetSelection(combo), IsNtPlatform() ? 1 : 0);
+    EXPECT_NE(IsNtPlatform(), 0);  // Wine reports an NT-family system
+
+    AddEditionItem(combo, "no separator");
+    AddEditionItem(combo, "long/four-character prefix");
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
+    AddEditionItem(combo, "/empty prefix");
+    EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(ComboGetItemData(combo, 2), 0u);
+
+    EXPECT_EQ(SendToControl(nullptr, CB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(ComboGetSelection(nullptr), 0);
+    DestroyWindow(dialog);
+}
+
+// ---- The start sequence over a real archive
+
+class SetupDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SampleArchive().WriteTo(archive);
+        CopyBounded(state->archivePath, archive.c_str(), sizeof state->archivePath);
+        // The system's programs folder, as the destination search reads it.
+        WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
+                            "ProgramFilesDir", programs.path().string());
+    }
+    void TearDown() override {
+        if (dialog) DestroyWindow(dialog);
+    }
+    void Open() {
+        dialog = CreateSetupDialog();
+        ASSERT_NE(dialog, nullptr);
+        list = GetDlgItem(dialog, IDC_LANGUAGES);
+    }
+    bool Checked(int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
+    bool Visible(int id) { return (GetWindowLongA(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+    SetupStateScope state;
+    MessageRecorder recorder;
+    TestRegistry registry;
+    TempDir files, programs;
+    const std::string archive = files.File("Setup.exe");
+    HWND dialog = nullptr;
+    HWND list = nullptr;
+};
+
+TEST_F(SetupDialog, ShowsTheProductAndAFreshDestination) {
+    Open();
+    EXPECT_EQ(WindowText(dialog), "Setup Sample Editor 3.0");
+    EXPECT_EQ(ControlText(dialog, IDC_HEADER), "Sample Editor 3.0");
+    EXPECT_STREQ(state->productId, SAMPLE_ID);
+    EXPECT_STREQ(state->groupName, SAMPLE_GROUP);
+    EXPECT_STREQ(state->windowClass, SAMPLE_CLASS);
+    EXPECT_STREQ(state->languageBaseName, "Prog");
+
+    // The header label has its own, larger font.
+    HFONT header = reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, IDC_HEADER, WM_GETFONT, 0, 0));
+    HFONT label = reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, IDC_DESTINATION_LABEL, WM_GETFONT, 0, 0));
+    EXPECT_NE(header, label);
+
+    HWND combo = GetDlgItem(dialog, IDC_EDITION);
+    EXPECT_EQ(ComboGetSelection(combo), 1);  // XP-Edition on an NT-family system
+
+    // The fixed languages first; the archive's German file adds nothing,
+    // French and Italian come from their files (the 9x French file has a
+    // code that is listed already).
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :2", "German:2", "Italiano:2"}));
+    char header0[64] = {};
+    LVCOLUMNA column = {};
+    column.mask = LVCF_TEXT;
+    column.pszText = header0;
+    column.cchTextMax = sizeof header0;
+    SendMessageA(list, LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+    EXPECT_STREQ(header0, "Language");
+    RECT client;
+    GetClientRect(list, &client);
+    int expectedWidth = client.right - (GetSystemMetrics(SM_CXVSCROLL) + 4);
+    if (expectedWidth < 100) expectedWidth = 100;
+    EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), expectedWidth);
+    EXPECT_EQ(SendMessageA(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0),
+              LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+
+    EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), programs.path().string() + "\\" + SAMPLE_GROUP);
+    EXPECT_TRUE(Checked(IDC_START_MENU));
+    EXPECT_TRUE(Checked(IDC_DESKTOP_ICON));
+    if (QuickLaunchExists()) {
+        EXPECT_TRUE(Checked(IDC_QUICK_LAUNCH_ICON));
+        EXPECT_TRUE(Visible(IDC_QUICK_LAUNCH_ICON));
+    } else {
+        EXPECT_FALSE(Checked(IDC_QUICK_LAUNCH_ICON));
+        EXPECT_FALSE(Visible(IDC_QUICK_LAUNCH_ICON));
+    }
+    EXPECT_TRUE(recorder.messages().empty());
+
+    // Centred on the desktop.
+    RECT desktop, own;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(dialog, &own);
+    EXPECT_EQ(own.left, (desktop.right - desktop.left - (own.right - own.left)) >> 1);
+    EXPECT_EQ(own.top, (desktop.bottom - desktop.top - (own.bottom - own.top)) >> 1);
+    EXPECT_EQ(GetClassLongPtrA(dialog, GCLP_HICON), reinterpret_cast<ULONG_PTR>(state->icon));
+}
+
+TEST_F(SetupDialog, GermanInterfaceListsDeutschFirst) {
+    CopyBounded(state->language, "DE", sizeof state->language);
+    SelectLanguage(state.operator->(), 0x0409);
+    Open();
+    EXPECT_EQ(WindowText(dialog), "Installation Sample Editor 3.0");
+    EXPECT_EQ(Items(list), (Strings{"Deutsch:2", "Englisch:2", "Francais :2", "Italiano:2"}));
+}
+
+TEST_F(SetupDialog, AnEarlierInstallationPresetsLanguagesAndLeavesTheBoxes) {
+    TempDir earlier;
+    WriteFileBytes(earlier.File("Prog_FR.LNG"), BytesOf("[Names]\r\nLanguage=Francais\r\n"));
+    WriteRegistryString(registry.user(), "Software\\Kelmora", SAMPLE_ID, earlier.path().string());
+    Open();
+    EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), earlier.path().string());
+    // Italian was not installed there; English and German keep their marks.
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :2", "German:2", "Italiano:1"}));
+    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON}) {
+        EXPECT_FALSE(Checked(id)) << id;
+        EXPECT_TRUE(Visible(id)) << id;
+    }
+}
+
+TEST_F(SetupDialog, ABrokenArchiveIsReportedOnceAndTheDialogStays) {
+    // Damage a language file, which the scan collects and checks (skipped
+    // entries are not checked).
+    Bytes bytes = SampleArchive().bytes();
+    const std::string italian = "Language=Italiano";
+    auto at = std::search(bytes.begin(), bytes.end(), italian.begin(), italian.end());
+    ASSERT_NE(at, bytes.end());
+    at[9] ^= 0x20;
+    WriteFileBytes(archive, bytes);
+    Open();
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(recorder.messages()[0].owner, dialog);
+    // What the scan found before the damage stays in use.
+    EXPECT_EQ(WindowText(dialog), "Setup Sample Editor 3.0");
+    EXPECT_TRUE(IsWindow(dialog));
+}
+
+TEST_F(SetupDialog, NoArchiveAtAllStillGivesAUsableDialog) {
+    CopyBounded(state->archivePath, files.File("absent.exe").c_str(), sizeof state->archivePath);
+    Open();
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].caption, "absent.exe");
+    EXPECT_EQ(WindowText(dialog), "Setup");
+    EXPECT_EQ(Items(list), (Strings{"English:2", "German:2"}));
+    // No group name: the destination is the programs folder's own path
+    // followed by a separator.
+    EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), programs.path().string() + "\\");
+}
+
+TEST_F(SetupDialog, ContextMenuCommandsReachTheList) {
+    Open();
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDM_UNCHECK_ALL, 0), 0);
+    EXPECT_EQ(Items(list), (Strings{"English:1", "Francais :1", "German:1", "Italiano:1"}));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDM_CHECK_ALL, 0), 0);
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :2", "German:2", "Italiano:2"}));
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = 0x1000;
+    SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDM_INVERT_CHECKS, 0), 0);
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :1", "German:1", "Italiano:1"}));
+}
+
+// ---- The closer thread
+
+namespace {
+
+// A window of the product's class that goes away some rounds after being
+// asked, as a busy program might.
+int destroyRequests = 0;
+
+LRESULT CALLBACK ProductWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY && ++destroyRequests == 3) PostQuitMessage(0);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+DWORD WINAPI RunProductWindow(LPVOID) {
+    MSG message;
+    HWND window = CreateWindowExA(0, SAMPLE_CLASS, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    DestroyWindow(window);
+    return 0;
+}
+
+}  // namespace
+
+TEST(CloseRunningInstances, AsksUntilNoWindowOfTheClassIsLeft) {
+    SetupStateScope state;
+    CopyBounded(state->windowClass, SAMPLE_CLASS, sizeof state->windowClass);
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = ProductWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = SAMPLE_CLASS;
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+
+    HANDLE product = CreateThread(nullptr, 0, RunProductWindow, nullptr, 0, nullptr);
+    while (!FindWindowA(SAMPLE_CLASS, nullptr)) Sleep(5);
+    HANDLE closer = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(closer, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeThread(closer, &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_GE(destroyRequests, 3);
+    EXPECT_EQ(FindWindowA(SAMPLE_CLASS, nullptr), nullptr);
+    WaitForSingleObject(product, 60000);
+    CloseHandle(product);
+    CloseHandle(closer);
+    UnregisterClassA(SAMPLE_CLASS, GetModuleHandleA(nullptr));
+
+    // No window of the class: the thread ends at once.
+    EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
+}

@@ -1,0 +1,300 @@
+// The installation run end to end on the real API (run under Wine): the
+// files with their times and attributes, the registry records, the shell
+// links and the messages; also through the modal dialog as a user drives it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/extract.h"
+#include "resources/resource_ids.h"
+#include "setup/dialog_win32.h"
+#include "setup/install_win32.h"
+#include "setup/language_list_win32.h"
+#include "setup/paths_win32.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+#include "win_test_support.h"
+
+namespace {
+
+constexpr LanguageCode CODE_FR = 0x5246;
+
+std::string ShellFolderPath(int csidl) {
+    char path[260];
+    GetSpecialFolderPath(csidl, path);
+    return path;
+}
+
+uint32_t LocalDosTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    FILETIME local;
+    FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+    WORD date = 0, time = 0;
+    FileTimeToDosDateTime(&local, &date, &time);
+    return static_cast<uint32_t>(date) << 16 | time;
+}
+
+std::string Text(const std::string& path) {
+    Bytes bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+class Installation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SampleArchive().WriteTo(archive);
+        CopyBounded(state->archivePath, archive.c_str(), sizeof state->archivePath);
+        WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
+                            "ProgramFilesDir", target.path().string());
+        programs = ShellFolderPath(SETUP_CSIDL_COMMON_PROGRAMS);
+        if (programs.empty()) programs = ShellFolderPath(SETUP_CSIDL_PROGRAMS);
+        char quick[512];
+        GetQuickLaunchPath(quick, sizeof quick);
+        quickLaunch = quick;
+        madeQuickLaunch = PathMissing(quickLaunch.c_str()) != 0;
+        if (madeQuickLaunch) CreateDirectoryChain(quickLaunch.c_str());
+        CleanShortcuts();
+    }
+    void TearDown() override {
+        if (dialog) DestroyWindow(dialog);
+        CleanShortcuts();
+        if (madeQuickLaunch) RemovePath(quickLaunch);
+    }
+    void CleanShortcuts() {
+        RemovePath(programs + "\\" + SAMPLE_GROUP);
+        RemovePath(ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk");
+        RemovePath(quickLaunch + "\\" + SAMPLE_GROUP + ".lnk");
+    }
+    void Open() {
+        dialog = CreateSetupDialog();
+        ASSERT_NE(dialog, nullptr);
+        // Below folders that do not exist yet: the run creates them all.
+        SetDlgItemTextA(dialog, IDC_DESTINATION, destination.c_str());
+    }
+    std::string Installed(const char* name) const { return destination + "\\" + name; }
+
+    SetupStateScope state;
+    MessageRecorder recorder;
+    TestRegistry registry;
+    TempDir files, target;
+    const std::string archive = files.File("Setup.exe");
+    const std::string destination = target.File("Vendor\\Sample Editor");
+    std::string programs, quickLaunch;
+    bool madeQuickLaunch = false;
+    HWND dialog = nullptr;
+};
+
+TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
+    Open();
+    ASSERT_EQ(IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON), BST_CHECKED);
+    ASSERT_EQ(RunInstallation(dialog), 0);
+
+    // The XP edition's files and the top-level ones, flattened into one
+    // folder; never the INF file nor a deeper folder's files.
+    const struct {
+        const char* name;
+        const char* text;
+        DWORD attributes;
+    } expected[] = {
+        {"Kedit.exe", "xp main program", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+        {"UnInst.exe", "xp uninstaller", FILE_ATTRIBUTE_ARCHIVE},
+        {"kview.exe", "xp viewer", FILE_ATTRIBUTE_ARCHIVE},
+        {"ReadMe.txt", "top level, every edition", FILE_ATTRIBUTE_ARCHIVE},
+        {"Prog_fr.txt", "French notes", FILE_ATTRIBUTE_ARCHIVE},
+        {"Prog_it.txt", "Italian notes", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"Prog_ru.txt", "Russian notes: no such item", FILE_ATTRIBUTE_ARCHIVE},
+        {"Prog_fr.LNG", "[Names]\r\nLanguage=Francais (France)\r\n", FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const auto& file : expected) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(Text(Installed(file.name)), file.text);
+        EXPECT_EQ(GetFileAttributesA(Installed(file.name).c_str()), file.attributes);
+        EXPECT_EQ(LocalDosTime(Installed(file.name)), SAMPLE_TIME);
+    }
+    EXPECT_TRUE(FileExists(Installed("FILE_ID.DIZ")));
+    EXPECT_FALSE(FileExists(Installed("SETUP.INF")));
+    EXPECT_FALSE(FileExists(Installed("deep.txt")));
+
+    EXPECT_EQ(ReadRegistryString(registry.user(), "Software\\Kelmora", SAMPLE_ID), destination);
+    const std::string uninstallKey =
+        std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SAMPLE_GROUP;
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayName"), SAMPLE_GROUP);
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "UninstallString"),
+              Installed("UnInst.exe"));
+
+    const std::string mainProgram = Installed("Kedit.exe");
+    const std::string links[] = {
+        programs + "\\" + SAMPLE_GROUP + "\\" + SAMPLE_GROUP + ".lnk",
+        ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk",
+        quickLaunch + "\\" + SAMPLE_GROUP + ".lnk",
+    };
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        ShortcutInfo info = ReadShortcut(link);
+        ASSERT_TRUE(info.loaded);
+        EXPECT_EQ(info.target, mainProgram);
+        EXPECT_EQ(info.workingDirectory, destination);
+        EXPECT_EQ(info.storedShowCommand, SW_SHOW);
+    }
+    ShortcutInfo uninstall = ReadShortcut(programs + "\\" + SAMPLE_GROUP + "\\Uninstall.lnk");
+    EXPECT_EQ(uninstall.target, Installed("UnInst.exe"));
+
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text,
+              std::string(SAMPLE_GROUP) + " has been successfully installed.");
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup Sample Editor 3.0");
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(ControlText(dialog, IDC_STATUS), "");
+}
+
+TEST_F(Installation, OtherEditionUncheckedLanguagesAndReplacedFiles) {
+    Open();
+    ComboSetSelection(GetDlgItem(dialog, IDC_EDITION), 0);  // 9x
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = 0x1000;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(FindLanguageItem(list, CODE_FR)),
+                 reinterpret_cast<LPARAM>(&item));
+    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
+        CheckDlgButton(dialog, id, BST_UNCHECKED);
+    ASSERT_EQ(CreateDirectoryChain(destination.c_str()), DIRCHAIN_OK);
+    WriteFileBytes(Installed("ReadMe.txt"), BytesOf("an older read-me, longer than the new one"));
+
+    ASSERT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(Text(Installed("Kedit.exe")), "9x main program");
+    EXPECT_EQ(Text(Installed("ReadMe.txt")), "top level, every edition");
+    EXPECT_FALSE(FileExists(Installed("UnInst.exe")));
+    EXPECT_FALSE(FileExists(Installed("kview.exe")));
+    EXPECT_FALSE(FileExists(Installed("Prog_fr.txt")));
+    EXPECT_FALSE(FileExists(Installed("Prog_fr.LNG")));
+    EXPECT_TRUE(FileExists(Installed("Prog_it.txt")));
+    EXPECT_TRUE(FileExists(Installed("Prog_ru.txt")));
+    // No box ticked: no links, but the records and the message all the same.
+    EXPECT_NE(PathMissing((programs + "\\" + SAMPLE_GROUP).c_str()), 0);
+    EXPECT_EQ(ReadRegistryString(registry.user(), "Software\\Kelmora", SAMPLE_ID), destination);
+    EXPECT_EQ(recorder.messages().size(), 1u);
+}
+
+TEST_F(Installation, EmptyDestinationDoesNothing) {
+    Open();
+    SetDlgItemTextA(dialog, IDC_DESTINATION, "");
+    EXPECT_EQ(RunInstallation(dialog), -1);
+    EXPECT_TRUE(recorder.messages().empty());
+    EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+}
+
+TEST_F(Installation, BrokenArchiveIsReportedAndNothingRecorded) {
+    Open();
+    Bytes bytes = SampleArchive().bytes();
+    bytes[bytes.size() - 3] ^= 0xFF;  // inside the last entry's data
+    WriteFileBytes(archive, bytes);
+    EXPECT_EQ(RunInstallation(dialog), EXTRACT_BAD_CRC);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONERROR));
+    // Files before the damage stay; the failing one is gone; no records.
+    EXPECT_TRUE(FileExists(Installed("ReadMe.txt")));
+    EXPECT_FALSE(FileExists(Installed("Prog_ru.txt")));
+    EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+    EXPECT_EQ(ControlText(dialog, IDC_STATUS), Installed("Prog_ru.txt"));
+}
+
+TEST_F(Installation, AFileThatCannotBeCreatedShowsTheSystemsText) {
+    Open();
+    // The destination is a file: nothing can be created inside it.
+    WriteFileBytes(target.File("blocker"), BytesOf("x"));
+    SetDlgItemTextA(dialog, IDC_DESTINATION, target.File("blocker").c_str());
+    EXPECT_EQ(RunInstallation(dialog), EXTRACT_CREATE_FAILED);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    char expected[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT,
+                   expected, sizeof expected, nullptr);
+    EXPECT_EQ(recorder.messages()[0].text, expected);
+    EXPECT_EQ(recorder.messages()[0].caption, "");
+}
+
+TEST_F(Installation, NoMainProgramNoShortcuts) {
+    ArchiveWriter small;
+    small.AddStored("xp\\SETUP.INF", BytesOf(std::string("Group=") + SAMPLE_GROUP + "\r\n"));
+    small.AddStored("ReadMe.txt", BytesOf("read me"));
+    small.WriteTo(archive);
+    Open();
+    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
+        CheckDlgButton(dialog, id, BST_CHECKED);
+    ASSERT_EQ(RunInstallation(dialog), 0);
+    EXPECT_TRUE(FileExists(Installed("ReadMe.txt")));
+    EXPECT_NE(PathMissing((programs + "\\" + SAMPLE_GROUP).c_str()), 0);
+    EXPECT_FALSE(FileExists(ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk"));
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text,
+              std::string(SAMPLE_GROUP) + " has been successfully installed.");
+}
+
+// ---- The modal dialog, driven as a user would
+
+namespace {
+
+struct Click {
+    DWORD dialogThread;
+    WORD command;
+    std::string destination;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) != "#32770" || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// Waits for the modal dialog to show, then presses a button in it.
+DWORD WINAPI PressButton(LPVOID parameter) {
+    Click* click = static_cast<Click*>(parameter);
+    HWND dialog = nullptr;
+    while (!dialog) {
+        EnumThreadWindows(click->dialogThread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
+        if (!dialog) Sleep(10);
+    }
+    if (!click->destination.empty())
+        SendDlgItemMessageA(dialog, IDC_DESTINATION, WM_SETTEXT, 0,
+                            reinterpret_cast<LPARAM>(click->destination.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(click->command, BN_CLICKED), 0);
+    return 0;
+}
+
+INT_PTR RunModal(Click& click) {
+    click.dialogThread = GetCurrentThreadId();
+    HANDLE presser = CreateThread(nullptr, 0, PressButton, &click, 0, nullptr);
+    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP),
+                                     nullptr, SetupDialogProc, 0);
+    WaitForSingleObject(presser, INFINITE);
+    CloseHandle(presser);
+    return result;
+}
+
+}  // namespace
+
+TEST_F(Installation, OkInTheModalDialogInstallsAndCloses) {
+    Click click = {0, IDC_INSTALL, destination};
+    EXPECT_EQ(RunModal(click), 0);
+    EXPECT_EQ(Text(Installed("Kedit.exe")), "xp main program");
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text,
+              std::string(SAMPLE_GROUP) + " has been successfully installed.");
+}
+
+TEST_F(Installation, CancelInTheModalDialogInstallsNothing) {
+    Click click = {0, IDCANCEL, destination};
+    EXPECT_EQ(RunModal(click), 0);
+    EXPECT_NE(PathMissing(destination.c_str()), 0);
+    EXPECT_TRUE(recorder.messages().empty());
+}

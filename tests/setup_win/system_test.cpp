@@ -1,0 +1,340 @@
+// The setup program's system-facing helpers on the real Win32 API (run
+// under Wine): folders and paths, shell folders, the fault guard, shell
+// links, the registry records and the interface language.
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "setup/destination_win32.h"
+#include "setup/dialog_win32.h"
+#include "setup/install_win32.h"
+#include "setup/language.h"
+#include "setup/paths_win32.h"
+#include "setup/seh_guard_win32.h"
+#include "setup/shortcuts_win32.h"
+#include "setup/state.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+#include "win_test_support.h"
+
+namespace {
+
+std::string ShellFolderPath(int csidl) {
+    char path[260];
+    GetSpecialFolderPath(csidl, path);
+    return path;
+}
+
+// A drive letter that Wine maps to nothing.
+std::string UnmappedDrive() {
+    DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter)
+        if (!(drives & (1u << (letter - 'A')))) return std::string(1, letter) + ":";
+    return "";
+}
+
+}  // namespace
+
+TEST(PathMissing, FilesAndFoldersArePresentAnythingElseMissing) {
+    TempDir dir;
+    WriteFileBytes(dir.File("file.txt"), BytesOf("x"));
+    EXPECT_EQ(PathMissing(dir.File("file.txt").c_str()), 0);
+    EXPECT_EQ(PathMissing(dir.path().string().c_str()), 0);
+    EXPECT_NE(PathMissing(dir.File("absent.txt").c_str()), 0);
+    EXPECT_NE(PathMissing(dir.File("absent\\deeper").c_str()), 0);
+    EXPECT_NE(PathMissing(""), 0);
+}
+
+TEST(CreateDirectoryChain, CreatesMissingParentsAndReportsExistingOnes) {
+    TempDir dir;
+    const std::string chain = dir.File("A\\B\\C");
+    EXPECT_EQ(CreateDirectoryChain(chain.c_str()), DIRCHAIN_OK);
+    EXPECT_EQ(PathMissing(dir.File("A").c_str()), 0);
+    EXPECT_EQ(PathMissing(dir.File("A\\B").c_str()), 0);
+    EXPECT_EQ(PathMissing(chain.c_str()), 0);
+    // A folder that exists already counts as a failure to create it.
+    EXPECT_EQ(CreateDirectoryChain(chain.c_str()), DIRCHAIN_FAILED);
+    EXPECT_EQ(CreateDirectoryChain(dir.File("A\\single").c_str()), DIRCHAIN_OK);
+}
+
+TEST(CreateDirectoryChain, StopsAtTheRootOfAMissingDrive) {
+    const std::string drive = UnmappedDrive();
+    if (drive.empty()) GTEST_SKIP() << "every drive letter Q..Y is mapped";
+    EXPECT_EQ(CreateDirectoryChain((drive + "\\A").c_str()), DIRCHAIN_FAILED);
+    EXPECT_EQ(CreateDirectoryChain((drive + "\\A\\B\\C").c_str()), DIRCHAIN_FAILED);
+}
+
+TEST(GetSpecialFolderPath, GivesExistingFoldersOrNothing) {
+    for (int csidl : {SETUP_CSIDL_DESKTOP, SETUP_CSIDL_PROGRAMS, SETUP_CSIDL_APPDATA}) {
+        const std::string path = ShellFolderPath(csidl);
+        ASSERT_FALSE(path.empty()) << "csidl " << csidl;
+        EXPECT_EQ(PathMissing(path.c_str()), 0) << path;
+    }
+    // CSIDL_CONTROLS is a virtual folder: no file-system path.
+    EXPECT_EQ(ShellFolderPath(CSIDL_CONTROLS), "");
+}
+
+TEST(QuickLaunch, LiesBelowTheApplicationDataFolder) {
+    const std::string appData = ShellFolderPath(SETUP_CSIDL_APPDATA);
+    const std::string expected = appData + "\\Microsoft\\Internet Explorer\\Quick Launch";
+    char path[512];
+    GetQuickLaunchPath(path, sizeof path);
+    EXPECT_EQ(std::string(path), expected);
+
+    // A small buffer gets the path cut, never overrun.
+    char small[12];
+    memset(small, 'x', sizeof small);
+    GetQuickLaunchPath(small, sizeof small);
+    EXPECT_EQ(std::string(small), expected.substr(0, 11));
+
+    const bool existed = !PathMissing(expected.c_str());
+    if (!existed) {
+        ASSERT_EQ(CreateDirectoryChain(expected.c_str()), DIRCHAIN_OK);
+    }
+    EXPECT_EQ(QuickLaunchExists(), 1);
+    if (!existed) {
+        RemoveDirectoryA(expected.c_str());
+        EXPECT_EQ(QuickLaunchExists(), 0);
+    }
+}
+
+// ---- The fault guard around foreign calls
+
+namespace {
+void WriteThroughNull(void*) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+void CountCall(void* counter) { ++*static_cast<int*>(counter); }
+void FaultInsideGuard(void* outerResult) {
+    *static_cast<int*>(outerResult) = RunWithSehGuard(WriteThroughNull, nullptr);
+}
+}  // namespace
+
+TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
+    int calls = 0;
+    EXPECT_EQ(RunWithSehGuard(CountCall, &calls), 0);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(RunWithSehGuard(WriteThroughNull, nullptr), 1);
+    // The guard is gone afterwards and the thread goes on normally.
+    EXPECT_EQ(RunWithSehGuard(CountCall, &calls), 0);
+    EXPECT_EQ(calls, 2);
+    // A nested guard takes the fault; the outer call returns normally.
+    int inner = -1;
+    EXPECT_EQ(RunWithSehGuard(FaultInsideGuard, &inner), 0);
+    EXPECT_EQ(inner, 1);
+}
+
+// ---- Shell links
+
+TEST(CreateShortcut, WritesTargetWorkingDirectoryAndShowCommand) {
+    TempDir dir;
+    const std::string link = dir.File("Sample.lnk");
+    EXPECT_EQ(CreateShortcut(link.c_str(), "C:\\Dest\\Kedit.exe", "C:\\Dest"), S_OK);
+    ShortcutInfo info = ReadShortcut(link);
+    ASSERT_TRUE(info.loaded);
+    EXPECT_EQ(info.target, "C:\\Dest\\Kedit.exe");
+    EXPECT_EQ(info.workingDirectory, "C:\\Dest");
+    EXPECT_EQ(info.storedShowCommand, SW_SHOW);
+    EXPECT_TRUE(info.showCommand == SW_SHOWNORMAL || info.showCommand == SW_SHOW) << info.showCommand;
+}
+
+TEST(CreateShortcut, ReportsTheFailureOfSave) {
+    TempDir dir;
+    const std::string link = dir.File("missing\\Sample.lnk");
+    EXPECT_TRUE(FAILED(CreateShortcut(link.c_str(), "C:\\Dest\\Kedit.exe", "C:\\Dest")));
+    EXPECT_FALSE(FileExists(link));
+}
+
+TEST(ToWide, CutsToTheCapacityAndAlwaysTerminates) {
+    wchar_t wide[6];
+    ToWide(wide, "abcdefgh", 6);
+    EXPECT_EQ(std::wstring(wide), L"abcde");
+    ToWide(wide, "ab", 6);
+    EXPECT_EQ(std::wstring(wide), L"ab");
+    ToWide(wide, nullptr, 6);
+    EXPECT_EQ(wide[0], 0);
+    wide[0] = L'x';
+    ToWide(wide, "ab", 0);  // no room: nothing written
+    EXPECT_EQ(wide[0], L'x');
+}
+
+class ShellShortcuts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CopyBounded(state->groupName, SAMPLE_GROUP, sizeof state->groupName);
+        programs = ShellFolderPath(SETUP_CSIDL_COMMON_PROGRAMS);
+        if (programs.empty()) programs = ShellFolderPath(SETUP_CSIDL_PROGRAMS);
+        group = programs + "\\" + SAMPLE_GROUP;
+        desktopLink = ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk";
+        char quick[512];
+        GetQuickLaunchPath(quick, sizeof quick);
+        quickLaunch = quick;
+        RemovePath(group);
+    }
+    void TearDown() override {
+        RemovePath(group);
+        RemovePath(desktopLink);
+        RemovePath(quickLaunch + "\\" + SAMPLE_GROUP + ".lnk");
+    }
+    SetupStateScope state;
+    std::string programs, group, desktopLink, quickLaunch;
+};
+
+TEST_F(ShellShortcuts, StartMenuGroupHoldsProgramAndUninstaller) {
+    ASSERT_FALSE(programs.empty());
+    CreateStartMenuGroup("C:\\Dest\\Kedit.exe");
+    ShortcutInfo program = ReadShortcut(group + "\\" + SAMPLE_GROUP + ".lnk");
+    ASSERT_TRUE(program.loaded);
+    EXPECT_EQ(program.target, "C:\\Dest\\Kedit.exe");
+    EXPECT_EQ(program.workingDirectory, "C:\\Dest");
+    EXPECT_EQ(program.storedShowCommand, SW_SHOW);
+    ShortcutInfo uninstall = ReadShortcut(group + "\\Uninstall.lnk");
+    ASSERT_TRUE(uninstall.loaded);
+    EXPECT_EQ(uninstall.target, "C:\\Dest\\UnInst.exe");
+    EXPECT_EQ(uninstall.workingDirectory, "C:\\Dest");
+    // An existing group folder is used again.
+    CreateStartMenuGroup("C:\\Other\\Kedit.exe");
+    EXPECT_EQ(ReadShortcut(group + "\\" + SAMPLE_GROUP + ".lnk").target, "C:\\Other\\Kedit.exe");
+}
+
+TEST_F(ShellShortcuts, ProgramInADriveRootWorksFromThatRoot) {
+    CreateStartMenuGroup("C:\\Kedit.exe");
+    EXPECT_EQ(ReadShortcut(group + "\\" + SAMPLE_GROUP + ".lnk").workingDirectory, "C:\\");
+    ShortcutInfo uninstall = ReadShortcut(group + "\\Uninstall.lnk");
+    EXPECT_EQ(uninstall.target, "C:\\UnInst.exe");
+    EXPECT_EQ(uninstall.workingDirectory, "C:\\");
+}
+
+TEST_F(ShellShortcuts, GroupBelowAMissingFolderIsNotMade) {
+    CopyBounded(state->groupName, "SetupkitNoVendor\\Sample", sizeof state->groupName);
+    CreateStartMenuGroup("C:\\Dest\\Kedit.exe");
+    EXPECT_NE(PathMissing((programs + "\\SetupkitNoVendor").c_str()), 0);
+}
+
+TEST_F(ShellShortcuts, DesktopAndQuickLaunchLinks) {
+    CreateDesktopShortcut("C:\\Dest\\Kedit.exe", SAMPLE_GROUP);
+    ShortcutInfo desktop = ReadShortcut(desktopLink);
+    ASSERT_TRUE(desktop.loaded);
+    EXPECT_EQ(desktop.target, "C:\\Dest\\Kedit.exe");
+    EXPECT_EQ(desktop.workingDirectory, "C:\\Dest");
+    EXPECT_EQ(desktop.storedShowCommand, SW_SHOW);
+
+    const bool existed = !PathMissing(quickLaunch.c_str());
+    if (!existed) {
+        ASSERT_EQ(CreateDirectoryChain(quickLaunch.c_str()), DIRCHAIN_OK);
+    }
+    CreateQuickLaunchShortcut("C:\\Dest\\Kedit.exe", SAMPLE_GROUP);
+    ShortcutInfo quick = ReadShortcut(quickLaunch + "\\" + SAMPLE_GROUP + ".lnk");
+    ASSERT_TRUE(quick.loaded);
+    EXPECT_EQ(quick.target, "C:\\Dest\\Kedit.exe");
+    EXPECT_EQ(quick.workingDirectory, "C:\\Dest");
+    if (!existed) RemovePath(quickLaunch);
+}
+
+// ---- Registry records
+
+class RegistryRecords : public ::testing::Test {
+protected:
+    SetupStateScope state;
+    TestRegistry registry;
+    const std::string uninstallKey =
+        std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SAMPLE_GROUP;
+};
+
+TEST_F(RegistryRecords, InstallLocationIsStoredUnderTheProductId) {
+    CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
+    WriteInstallLocation("C:\\Program Files\\Sample");
+    EXPECT_EQ(ReadRegistryString(registry.user(), "Software\\Kelmora", SAMPLE_ID),
+              "C:\\Program Files\\Sample");
+}
+
+TEST_F(RegistryRecords, NoProductIdNoInstallLocation) {
+    WriteInstallLocation("C:\\Program Files\\Sample");
+    EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+}
+
+TEST_F(RegistryRecords, UninstallEntryNamesTheGroupAndTheUninstaller) {
+    CopyBounded(state->groupName, SAMPLE_GROUP, sizeof state->groupName);
+    WriteUninstallEntry("C:\\Program Files\\Sample\\UnInst.exe");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayName"), SAMPLE_GROUP);
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "UninstallString"),
+              "C:\\Program Files\\Sample\\UnInst.exe");
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 2);
+}
+
+TEST_F(RegistryRecords, EmptyGroupWritesNothingIntoTheUninstallKey) {
+    WriteUninstallEntry("C:\\Program Files\\Sample\\UnInst.exe");
+    // Not even the Uninstall key itself is made, let alone given values.
+    EXPECT_FALSE(RegistryKeyExists(registry.machine(),
+                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+}
+
+TEST_F(RegistryRecords, ProgramFilesDirComesFromTheMachineKey) {
+    char out[260];
+    ReadProgramFilesDir(out);
+    EXPECT_STREQ(out, "");
+    WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
+                        "ProgramFilesDir", "D:\\Programs");
+    ReadProgramFilesDir(out);
+    EXPECT_STREQ(out, "D:\\Programs");
+}
+
+TEST_F(RegistryRecords, DefaultDestinationPrefersTheStoredLocation) {
+    CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
+    CopyBounded(state->groupName, "Sample", sizeof state->groupName);
+    WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
+                        "ProgramFilesDir", "D:\\Programs");
+    char out[260];
+    GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
+    EXPECT_STREQ(out, "D:\\Programs\\Sample");
+
+    // Stored by an earlier run: taken exactly, even though it does not exist.
+    WriteInstallLocation("X:\\Gone\\Elsewhere");
+    GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
+    EXPECT_STREQ(out, "X:\\Gone\\Elsewhere");
+}
+
+TEST_F(RegistryRecords, DefaultDestinationFallsBackToTheEnvironment) {
+    CopyBounded(state->groupName, "Sample", sizeof state->groupName);
+    char programFiles[260] = {};
+    GetEnvironmentVariableA("ProgramFiles", programFiles, sizeof programFiles);
+    char out[260];
+    GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
+    if (programFiles[0]) {
+        EXPECT_EQ(std::string(out), std::string(programFiles) + "\\Sample");
+    } else {
+        EXPECT_NE(std::string(out).find("\\Sample"), std::string::npos);
+    }
+}
+
+// ---- Interface language
+
+TEST(InterfaceLanguage, FollowsTheSystemDefaultLanguage) {
+    SetupStateScope state("");  // keep the system's choice
+    char expected[3];
+    LanguageCodeForId(GetSystemDefaultLangID(), expected);
+    EXPECT_STREQ(state->language, expected);
+    EXPECT_STREQ(TableLanguageCode(state->stringTable), expected);
+    char detected[3] = {};
+    DetectSystemLanguage(detected);
+    EXPECT_STREQ(detected, expected);
+    // CTest runs this program again under German and Italian system locales.
+    if (const char* wanted = getenv("SETUPKIT_EXPECT_LANGUAGE")) {
+        EXPECT_STREQ(state->language, wanted);
+    }
+}
+
+TEST(InterfaceLanguage, StartUpRecordsTheProgramsOwnPathAndIcon) {
+    SetupStateScope state("");
+    char own[260] = {};
+    GetModuleFileNameA(nullptr, own, sizeof own);
+    EXPECT_STREQ(state->archivePath, own);
+    EXPECT_NE(state->icon, nullptr);
+    EXPECT_EQ(DefaultCaption, state->caption);
+    EXPECT_STREQ(DefaultCaption, "");
+}

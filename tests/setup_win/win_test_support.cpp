@@ -1,0 +1,227 @@
+#include "win_test_support.h"
+
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "engine/memory.h"
+#include "resources/resource_ids.h"
+#include "setup/dialog_win32.h"
+#include "setup/language.h"
+#include "setup/messages_win32.h"
+#include "setup/registry_win32.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+
+namespace {
+
+// Shell links and the folder browser need COM on the test thread, as
+// WinMain provides it in the program.
+class OleEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { OleInitialize(nullptr); }
+    void TearDown() override { OleUninitialize(); }
+};
+const auto* const oleEnvironment = ::testing::AddGlobalTestEnvironment(new OleEnvironment);
+
+std::vector<RecordedMessage> recorded;
+
+int WINAPI RecordMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    recorded.push_back({owner, text ? text : "", caption ? caption : "", type});
+    return IDOK;
+}
+
+}  // namespace
+
+SetupStateScope::SetupStateScope(const char* language) {
+    g_state = static_cast<SetupState*>(AllocZeroed(sizeof(SetupState)));
+    InitSetupState(GetModuleHandleA(nullptr));
+    if (language && language[0]) {
+        g_state->language[0] = 0;
+        CopyBounded(g_state->language, language, sizeof g_state->language);
+        SelectLanguage(g_state, GetSystemDefaultLangID());
+    }
+}
+
+SetupStateScope::~SetupStateScope() { FreeAndClear(&g_state); }
+
+SetupState* SetupStateScope::operator->() const { return g_state; }
+
+MessageRecorder::MessageRecorder() {
+    recorded.clear();
+    ShowMessageBox = RecordMessage;
+}
+
+MessageRecorder::~MessageRecorder() { ShowMessageBox = MessageBoxA; }
+
+const std::vector<RecordedMessage>& MessageRecorder::messages() const { return recorded; }
+
+TestRegistry::TestRegistry() {
+    base_ = "Software\\SetupkitTests\\run" + std::to_string(GetCurrentProcessId());
+    RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &user_, nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\Machine").c_str(), 0, nullptr, 0,
+                    KEY_ALL_ACCESS, nullptr, &machine_, nullptr);
+    SetupRegistryRoots.user = user_;
+    SetupRegistryRoots.machine = machine_;
+}
+
+TestRegistry::~TestRegistry() {
+    SetupRegistryRoots.user = HKEY_CURRENT_USER;
+    SetupRegistryRoots.machine = HKEY_LOCAL_MACHINE;
+    if (user_) RegCloseKey(user_);
+    if (machine_) RegCloseKey(machine_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+    // The parent goes too when no other run holds keys below it.
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SetupkitTests");
+}
+
+std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value) {
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<missing>";
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    DWORD type = 0;
+    LONG r = RegQueryValueExA(key, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS) return "<missing>";
+    if (type != REG_SZ) return "<not REG_SZ>";
+    // A string value is stored with its terminator counted.
+    if (size == 0 || data[size - 1] != 0) return "<not terminated>";
+    return std::string(data);
+}
+
+void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,
+                         const std::string& data) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(data.size() + 1));
+    RegCloseKey(key);
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& keyPath) {
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+int RegistryValueCount(HKEY root, const std::string& keyPath) {
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    DWORD values = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                     nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    return static_cast<int>(values);
+}
+
+ShortcutInfo ReadShortcut(const std::string& linkPath) {
+    ShortcutInfo info;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return info;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[512];
+        MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, wide, 512);
+        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
+            char text[MAX_PATH] = {};
+            info.loaded = true;
+            // SLGP_RAWPATH: the target as stored, whether or not it exists.
+            link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+            info.target = text;
+            text[0] = 0;
+            link->GetWorkingDirectory(text, MAX_PATH);
+            info.workingDirectory = text;
+            int show = -1;
+            link->GetShowCmd(&show);
+            info.showCommand = show;
+        }
+        file->Release();
+    }
+    link->Release();
+    // The header's ShowCommand field (offset 0x3C). The file format knows
+    // only 1, 3 and 7 and loaders read anything else as 1, so SW_SHOW is
+    // seen in the file alone.
+    Bytes bytes = ReadFileBytes(linkPath);
+    if (bytes.size() >= 0x40)
+        info.storedShowCommand = bytes[0x3C] | bytes[0x3D] << 8 | bytes[0x3E] << 16 | bytes[0x3F] << 24;
+    return info;
+}
+
+void RemovePath(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::string name = found.cFileName;
+                if (name != "." && name != "..") RemovePath(path + "\\" + name);
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+        RemoveDirectoryA(path.c_str());
+    } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+}
+
+std::string WindowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+ArchiveWriter SampleArchive() {
+    ArchiveWriter archive;
+    auto add = [&archive](const std::string& name, const std::string& text, uint32_t attributes) {
+        TestEntry entry;
+        entry.name = name;
+        entry.data = BytesOf(text);
+        entry.attributes = attributes;
+        entry.dosDateTime = SAMPLE_TIME;
+        archive.Add(entry);
+    };
+    // The INF first: a description read before it would put the product
+    // name in front of the INF's group name.
+    add("xp\\SETUP.INF", std::string("[Setup]\r\nID=") + SAMPLE_ID + "\r\nGroup=" + SAMPLE_GROUP +
+                             "\r\nClass=" + SAMPLE_CLASS + "\r\n", 0x20);
+    add("FILE_ID.DIZ", "Sample Editor Version 3.0 (build 7)\r\nA sample product.\r\n", 0x20);
+    add("xp\\Prog_fr.LNG", "[Names]\r\nLanguage=Francais (France)\r\n", 0x20);
+    add("xp\\Prog_it.LNG", "[Names]\r\nLanguage=Italiano\r\n", 0x20);
+    add("xp\\Prog_de.LNG", "[Names]\r\nLanguage=Deutsch (Deutschland)\r\n", 0x20);
+    add("xp\\Kedit.exe", "xp main program", 0x21);  // read-only, archive
+    add("xp\\UnInst.exe", "xp uninstaller", 0x20);
+    add("xp\\kview.exe", "xp viewer", 0x20);
+    add("9x\\Kedit.exe", "9x main program", 0x20);
+    add("9x\\Prog_fr.LNG", "[Names]\r\nLanguage=Francais 9x\r\n", 0x20);
+    add("xp\\sub\\deep.txt", "not installed: deeper folder", 0x20);
+    add("ReadMe.txt", "top level, every edition", 0x20);
+    add("Prog_fr.txt", "French notes", 0x20);
+    add("Prog_it.txt", "Italian notes", 0x22);  // hidden, archive
+    add("Prog_ru.txt", "Russian notes: no such item", 0x20);
+    return archive;
+}
+
+HWND CreateSetupDialog() {
+    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr,
+                              SetupDialogProc, 0);
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}

@@ -1,0 +1,98 @@
+// Support for the Wine tests of the setup program: the application state,
+// recorded message boxes, private registry roots, shell links read back,
+// and the sample product archive.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/archive_writer.h"
+#include "support/testutil.h"
+
+struct SetupState;
+
+// Allocates g_state and runs InitSetupState as WinMain does; then selects
+// the interface language given (empty: keep the system's choice). Released
+// at the end of the scope.
+class SetupStateScope {
+public:
+    explicit SetupStateScope(const char* language = "US");
+    ~SetupStateScope();
+    SetupStateScope(const SetupStateScope&) = delete;
+    SetupStateScope& operator=(const SetupStateScope&) = delete;
+    SetupState* operator->() const;
+};
+
+struct RecordedMessage {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+// Replaces the message-box function with a recorder for its lifetime.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    const std::vector<RecordedMessage>& messages() const;
+};
+
+// Points the program's registry roots at fresh keys below
+// HKEY_CURRENT_USER\Software\SetupkitTests and removes them at the end.
+class TestRegistry {
+public:
+    TestRegistry();
+    ~TestRegistry();
+    TestRegistry(const TestRegistry&) = delete;
+    TestRegistry& operator=(const TestRegistry&) = delete;
+    HKEY user() const { return user_; }
+    HKEY machine() const { return machine_; }
+
+private:
+    std::string base_;
+    HKEY user_ = nullptr;
+    HKEY machine_ = nullptr;
+};
+
+// A string value, or "<missing>".
+std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value);
+void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,
+                         const std::string& data);
+bool RegistryKeyExists(HKEY root, const std::string& keyPath);
+// Number of values directly in the key (-1 when it cannot be opened).
+int RegistryValueCount(HKEY root, const std::string& keyPath);
+
+struct ShortcutInfo {
+    bool loaded = false;
+    std::string target;
+    std::string workingDirectory;
+    int showCommand = -1;     // as IShellLink reports it after loading
+    int storedShowCommand = -1;  // the link file's own ShowCommand field
+};
+ShortcutInfo ReadShortcut(const std::string& linkPath);
+
+// Removes a file or a folder with everything in it; read-only files too.
+void RemovePath(const std::string& path);
+
+std::string WindowText(HWND window);
+std::string ControlText(HWND dialog, int id);
+
+// The product archive the tests install: descriptor entries, language
+// files, two edition folders and files of several languages.
+constexpr char SAMPLE_GROUP[] = "SetupkitTestSample";
+constexpr char SAMPLE_CLASS[] = "SetupkitTestSampleWnd";
+constexpr char SAMPLE_ID[] = "ZQ9";
+constexpr uint32_t SAMPLE_TIME = 0x5A8C6000;  // 2025-04-12 12:00:00
+ArchiveWriter SampleArchive();
+
+// Test programs run under a console; a dialog and its list need the common
+// controls registered and a live message queue. Creates dialog 1000 with
+// SetupDialogProc as a modeless dialog.
+HWND CreateSetupDialog();
+// Handles pending messages of this thread.
+void PumpMessages();
