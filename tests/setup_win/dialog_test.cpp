@@ -458,3 +458,121 @@ TEST(CloseRunningInstances, AsksUntilNoWindowOfTheClassIsLeft) {
     // No window of the class: the thread ends at once.
     EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
 }
+
+// ---- The context menu and the folder browser, both modal: a helper thread
+// waits for their window, looks at it and answers as a user would.
+
+namespace {
+
+struct WindowSearch {
+    const char* className;
+    HWND exclude;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (window == search->exclude || std::string(name) != search->className ||
+        !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND WaitForThreadWindow(DWORD thread, const char* className, HWND exclude) {
+    WindowSearch search = {className, exclude, nullptr};
+    for (;;) {
+        EnumThreadWindows(thread, MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        Sleep(10);
+    }
+}
+
+struct MenuVisit {
+    DWORD thread;
+    Strings items;
+};
+
+DWORD WINAPI ReadAndCloseMenu(LPVOID parameter) {
+    MenuVisit* visit = static_cast<MenuVisit*>(parameter);
+    HWND popup = WaitForThreadWindow(visit->thread, "#32768", nullptr);
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        visit->items.push_back(std::to_string(GetMenuItemID(menu, i)) + " " + text);
+    }
+    PostMessageA(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    return 0;
+}
+
+struct BrowseVisit {
+    DWORD thread;
+    HWND setupDialog;
+    WORD button;
+};
+
+DWORD WINAPI AnswerBrowser(LPVOID parameter) {
+    BrowseVisit* visit = static_cast<BrowseVisit*>(parameter);
+    HWND browser = WaitForThreadWindow(visit->thread, "#32770", visit->setupDialog);
+    // Give the browser its first round of messages (the preselection)
+    // before answering.
+    SendMessageA(browser, WM_NULL, 0, 0);
+    PostMessageA(browser, WM_COMMAND, MAKEWPARAM(visit->button, BN_CLICKED), 0);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(SetupDialog, ContextMenuOfTheListOffersTheThreeCommands) {
+    CopyBounded(state->language, "DE", sizeof state->language);
+    SelectLanguage(state.operator->(), 0x0409);
+    Open();
+    MenuVisit visit = {GetCurrentThreadId(), {}};
+    HANDLE helper = CreateThread(nullptr, 0, ReadAndCloseMenu, &visit, 0, nullptr);
+    SendMessageA(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(10, 10));
+    WaitForSingleObject(helper, INFINITE);
+    CloseHandle(helper);
+    EXPECT_EQ(visit.items, (Strings{"136 Alles &markieren", "137 Markierung &aufheben",
+                                    "138 Markierung &umkehren"}));
+}
+
+TEST_F(SetupDialog, FolderBrowserStartsAtTheDestinationOrItsParent) {
+    Open();
+    TempDir root;
+    const std::string existing = root.path().string();
+    struct Case {
+        std::string start;
+        WORD button;
+        std::string expected;
+    } cases[] = {
+        {existing, IDOK, existing},
+        {existing + "\\not yet there", IDOK, existing},
+        {existing + "\\not yet there", IDCANCEL, existing + "\\not yet there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start + (c.button == IDOK ? " OK" : " Cancel"));
+        SetDlgItemTextA(dialog, IDC_DESTINATION, c.start.c_str());
+        BrowseVisit visit = {GetCurrentThreadId(), dialog, c.button};
+        HANDLE helper = CreateThread(nullptr, 0, AnswerBrowser, &visit, 0, nullptr);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSE, BN_CLICKED), 0);
+        WaitForSingleObject(helper, INFINITE);
+        CloseHandle(helper);
+        EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), c.expected);
+    }
+}
+
+TEST(MakeFullPath, CompletesARelativePath) {
+    char current[260] = {};
+    GetCurrentDirectoryA(sizeof current, current);
+    char path[260] = "sub\\file.txt";
+    MakeFullPath(path);
+    std::string expected = current;
+    if (expected.back() != '\\') expected += '\\';
+    EXPECT_EQ(std::string(path), expected + "sub\\file.txt");
+    char full[260] = "C:\\a\\..\\b";
+    MakeFullPath(full);
+    EXPECT_STREQ(full, "C:\\b");
+}

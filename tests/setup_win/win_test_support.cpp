@@ -25,6 +25,28 @@ public:
 };
 const auto* const oleEnvironment = ::testing::AddGlobalTestEnvironment(new OleEnvironment);
 
+// Under Xvfb there is no window manager, and Wine then waits up to two
+// seconds for every managed top-level window to go away. Asking Wine not to
+// hand these programs' windows to a window manager makes the modal dialog
+// tests quick. Wine reads the per-program setting when the program starts,
+// so each test program sets it for all three; the first to run (they run
+// in this order) speeds up the others.
+bool PreferUnmanagedWindowsUnderWine() {
+    if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) return false;
+    for (const char* program : {"setup_win_system_test.exe", "setup_win_dialog_test.exe",
+                                "setup_win_install_test.exe"}) {
+        std::string key = std::string("Software\\Wine\\AppDefaults\\") + program + "\\X11 Driver";
+        HKEY settings;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &settings, nullptr) != ERROR_SUCCESS)
+            continue;
+        RegSetValueExA(settings, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
+        RegCloseKey(settings);
+    }
+    return true;
+}
+[[maybe_unused]] const bool unmanagedWindows = PreferUnmanagedWindowsUnderWine();
+
 std::vector<RecordedMessage> recorded;
 
 int WINAPI RecordMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
