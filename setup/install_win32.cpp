@@ -70,7 +70,14 @@ int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
         name[0] = 0;
         return 0;
     }
-    if (!PathMissing(target)) DeleteFileA(target);
+    if (!PathMissing(target)) {
+        // A read-only file of an earlier installation refuses deletion, and
+        // the engine could then not create the new one: clear the flag first.
+        DWORD attributes = GetFileAttributesA(target);
+        if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            SetFileAttributesA(target, attributes & ~FILE_ATTRIBUTE_READONLY);
+        DeleteFileA(target);
+    }
     CopyBounded(name, target, PATH_CAPACITY);
     SetDlgItemTextA(dialog, IDC_STATUS, target);
     return 0;

@@ -182,6 +182,30 @@ TEST_F(Installation, OtherEditionUncheckedLanguagesAndReplacedFiles) {
     EXPECT_EQ(recorder.messages().size(), 1u);
 }
 
+TEST_F(Installation, InstallingAgainReplacesReadOnlyFiles) {
+    Open();
+    ASSERT_EQ(RunInstallation(dialog), 0);
+    const std::string program = Installed("Kedit.exe");
+    ASSERT_EQ(GetFileAttributesA(program.c_str()),
+              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    // A second name for the old file shows whether the run deleted it
+    // (the name keeps the old bytes) or wrote over it in place.
+    SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteFileBytes(program, BytesOf("old build"));
+    SetFileAttributesA(program.c_str(), FILE_ATTRIBUTE_READONLY);
+    const std::string oldName = target.File("old-Kedit.exe");
+    ASSERT_TRUE(CreateHardLinkA(oldName.c_str(), program.c_str(), nullptr));
+
+    // Before, the read-only file could not be deleted; Windows then also
+    // refuses to create it anew and the run ended in "Cannot create a file".
+    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(Text(program), "xp main program");
+    EXPECT_EQ(Text(oldName), "old build");
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[1].type, static_cast<UINT>(MB_ICONINFORMATION));
+    SetFileAttributesA(oldName.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(Installation, EmptyDestinationDoesNothing) {
     Open();
     SetDlgItemTextA(dialog, IDC_DESTINATION, "");
