@@ -303,7 +303,7 @@ TEST_F(SetupDialog, ShowsTheProductAndAFreshDestination) {
     // The fixed languages first; the archive's German file adds nothing,
     // French and Italian come from their files (the 9x French file has a
     // code that is listed already).
-    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :2", "German:2", "Italiano:2"}));
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Espa\xF1ol :2", "Francais :2", "German:2", "Italiano:2"}));
     char header0[64] = {};
     LVCOLUMNA column = {};
     column.mask = LVCF_TEXT;
@@ -345,7 +345,7 @@ TEST_F(SetupDialog, GermanInterfaceListsDeutschFirst) {
     SelectLanguage(state.operator->(), 0x0409);
     Open();
     EXPECT_EQ(WindowText(dialog), "Installation Sample Editor 3.0");
-    EXPECT_EQ(Items(list), (Strings{"Deutsch:2", "Englisch:2", "Francais :2", "Italiano:2"}));
+    EXPECT_EQ(Items(list), (Strings{"Deutsch:2", "Englisch:2", "Espa\xF1ol :2", "Francais :2", "Italiano:2"}));
 }
 
 TEST_F(SetupDialog, AnEarlierInstallationPresetsLanguagesAndLeavesTheBoxes) {
@@ -355,7 +355,7 @@ TEST_F(SetupDialog, AnEarlierInstallationPresetsLanguagesAndLeavesTheBoxes) {
     Open();
     EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), earlier.path().string());
     // Italian was not installed there; English and German keep their marks.
-    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :2", "German:2", "Italiano:1"}));
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Espa\xF1ol :1", "Francais :2", "German:2", "Italiano:1"}));
     for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON}) {
         EXPECT_FALSE(Checked(id)) << id;
         EXPECT_TRUE(Visible(id)) << id;
@@ -397,15 +397,15 @@ TEST_F(SetupDialog, NoArchiveAtAllStillGivesAUsableDialog) {
 TEST_F(SetupDialog, ContextMenuCommandsReachTheList) {
     Open();
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDM_UNCHECK_ALL, 0), 0);
-    EXPECT_EQ(Items(list), (Strings{"English:1", "Francais :1", "German:1", "Italiano:1"}));
+    EXPECT_EQ(Items(list), (Strings{"English:1", "Espa\xF1ol :1", "Francais :1", "German:1", "Italiano:1"}));
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDM_CHECK_ALL, 0), 0);
-    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :2", "German:2", "Italiano:2"}));
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Espa\xF1ol :2", "Francais :2", "German:2", "Italiano:2"}));
     LVITEMA item = {};
     item.stateMask = LVIS_STATEIMAGEMASK;
     item.state = 0x1000;
     SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDM_INVERT_CHECKS, 0), 0);
-    EXPECT_EQ(Items(list), (Strings{"English:2", "Francais :1", "German:1", "Italiano:1"}));
+    EXPECT_EQ(Items(list), (Strings{"English:2", "Espa\xF1ol :1", "Francais :1", "German:1", "Italiano:1"}));
 }
 
 // ---- The closer thread

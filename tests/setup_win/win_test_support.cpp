@@ -222,6 +222,14 @@ ArchiveWriter SampleArchive() {
     add("xp\\Prog_fr.LNG", "[Names]\r\nLanguage=Francais (France)\r\n", 0x20);
     add("xp\\Prog_it.LNG", "[Names]\r\nLanguage=Italiano\r\n", 0x20);
     add("xp\\Prog_de.LNG", "[Names]\r\nLanguage=Deutsch (Deutschland)\r\n", 0x20);
+    // A language file in UTF-16LE with its byte-order mark; the display
+    // name reaches the list in the ANSI code page.
+    std::string spanish("\xFF\xFE", 2);
+    for (char c : std::string("[Names]\r\nLanguage=Espa\xF1ol (Espa\xF1" "a)\r\n")) {
+        spanish += c;
+        spanish += '\0';
+    }
+    add("xp\\Prog_es.LNG", spanish, 0x20);
     add("xp\\Kedit.exe", "xp main program", 0x21);  // read-only, archive
     add("xp\\UnInst.exe", "xp uninstaller", 0x20);
     add("xp\\kview.exe", "xp viewer", 0x20);
