@@ -1,1 +1,187 @@
-// Bit input, Huffman tables and table headers: see decoder.h.
+// Bit input, canonical Huffman tables and table headers of the version-2.0
+// decompressor. The bit reader has no bounds tests: its callers refill at the
+// thresholds in decoder.h, which leave room for the most bits a step can take.
+#include <cstring>
+
+#include "engine/decoder.h"
+#include "engine/driver.h"
+
+void FillInput(ExtractContext* ctx, int first) {
+    if (first) {
+        const uint32_t n = ReadPacked(ctx, ctx->inputBuffer, kInputBufferSize);
+        ctx->inputTop = n;
+        ctx->inputPos = 0;
+        ctx->inputEnd = static_cast<int32_t>(n);
+        return;
+    }
+    memmove(ctx->inputBuffer, ctx->inputBuffer + kRefillRead, kRefillKeep);
+    ctx->inputPos &= kRefillKeep - 1;
+    const uint32_t n = ReadPacked(ctx, ctx->inputBuffer + kRefillKeep, kRefillRead);
+    if (n > 0) {
+        ctx->inputTop = n + kRefillKeep;
+        ctx->inputEnd = static_cast<int32_t>(ctx->inputTop);
+    } else {
+        // Nothing more: inputTop now marks the read position, but the bytes
+        // just moved to the front are still real up to the old end.
+        ctx->inputTop = ctx->inputPos;
+        ctx->inputEnd -= static_cast<int32_t>(kRefillRead);
+    }
+}
+
+bool InputUsedUp(const ExtractContext* ctx) {
+    const int64_t consumed = static_cast<int64_t>(ctx->inputPos) * 8 + ctx->inputBit;
+    return consumed > static_cast<int64_t>(ctx->inputEnd) * 8;
+}
+
+uint32_t PeekBits(ExtractContext* ctx) {
+    const uint8_t* p = ctx->inputBuffer + ctx->inputPos;
+    const uint32_t bits = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
+    ctx->lastBits = (bits >> (8 - ctx->inputBit)) & 0xFFFF;
+    return ctx->lastBits;
+}
+
+void SkipBits(ExtractContext* ctx, uint32_t n) {
+    ctx->inputPos += (ctx->inputBit + n) >> 3;
+    ctx->inputBit = (ctx->inputBit + n) & 7;
+}
+
+namespace {
+
+// Reads k bits (1..16) as a number, most significant first.
+uint32_t ReadBits(ExtractContext* ctx, uint32_t k) {
+    const uint32_t v = PeekBits(ctx) >> (16 - k);
+    SkipBits(ctx, k);
+    return v;
+}
+
+}  // namespace
+
+void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count) {
+    uint32_t perLength[16] = {};
+    for (uint32_t i = 0; i < count; i++) perLength[lengths[i] & 15]++;
+    perLength[0] = 0;  // symbols without a code take no place
+
+    uint32_t next[16] = {};
+    uint32_t n = 0;
+    table->limit[0] = 0;
+    table->firstPosition[0] = 0;
+    for (uint32_t k = 1; k < 16; k++) {
+        n = (n + perLength[k]) * 2;
+        const uint32_t m = n << (15 - k);
+        // Over-full codes pass 0xFFFF; clamping keeps every 16-bit value below
+        // some limit, so decoding always ends on a length.
+        table->limit[k] = m > 0xFFFF ? 0xFFFF : m;
+        table->firstPosition[k] = table->firstPosition[k - 1] + perLength[k - 1];
+        next[k] = table->firstPosition[k];
+    }
+    // Entries past the coded symbols keep what an earlier build left there.
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t len = lengths[i] & 15;
+        if (len != 0) table->symbol[next[len]++] = i;
+    }
+    table->symbolCount = count;
+}
+
+uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
+    const uint32_t w = PeekBits(ctx) & 0xFFFE;
+    const uint32_t* limit = table->limit;
+    uint32_t n;
+    if (w < limit[8]) {
+        if (w < limit[4]) {
+            if (w < limit[2]) n = w < limit[1] ? 1 : 2;
+            else n = w < limit[3] ? 3 : 4;
+        } else {
+            if (w < limit[6]) n = w < limit[5] ? 5 : 6;
+            else n = w < limit[7] ? 7 : 8;
+        }
+    } else if (w < limit[12]) {
+        if (w < limit[10]) n = w < limit[9] ? 9 : 10;
+        else n = w < limit[11] ? 11 : 12;
+    } else if (w >= limit[14]) {
+        n = 15;
+    } else {
+        n = w < limit[13] ? 13 : 14;
+    }
+    SkipBits(ctx, n);
+    uint32_t index = table->firstPosition[n] + ((w - limit[n - 1]) >> (16 - n));
+    // Incomplete and over-full codes can point past the alphabet.
+    if (index >= table->symbolCount) index = 0;
+    ctx->lastSymbol = table->symbol[index];
+    return ctx->lastSymbol;
+}
+
+void ReadTables(ExtractContext* ctx) {
+    if (ctx->inputPos > kTablesEntryRefill) FillInput(ctx, 0);
+    const uint32_t h = PeekBits(ctx);
+    ctx->audioBlock = h & 0x8000;
+    if ((h & 0x4000) == 0) memset(ctx->savedLengths, 0, sizeof ctx->savedLengths);
+    SkipBits(ctx, 2);
+
+    uint32_t total = kLzTotal;
+    if (ctx->audioBlock) {
+        ctx->channelCount = static_cast<int32_t>((h >> 12) & 3) + 1;
+        if (ctx->currentChannel >= ctx->channelCount) ctx->currentChannel = 0;
+        SkipBits(ctx, 2);
+        total = static_cast<uint32_t>(ctx->channelCount) * kAudioSymbols;
+    }
+
+    uint8_t pre[kPreSymbols];
+    for (uint32_t i = 0; i < kPreSymbols; i++) pre[i] = static_cast<uint8_t>(ReadBits(ctx, 4));
+    BuildCodeTable(pre, &ctx->preTable, kPreSymbols);
+
+    // Lengths past the total stay 0 and are saved as 0 (see below).
+    uint8_t newLengths[kSavedLengthCount] = {};
+    uint32_t i = 0;
+    while (i < total) {
+        if (ctx->inputPos > kTablesSymbolRefill) FillInput(ctx, 0);
+        const uint32_t s = DecodeSymbol(ctx, &ctx->preTable);
+        if (s <= 15) {
+            newLengths[i] = (ctx->savedLengths[i] + s) & 15;
+            i++;
+            continue;
+        }
+        uint32_t run;
+        uint8_t value = 0;
+        if (s == 16) {
+            run = ReadBits(ctx, 2) + 3;
+            // At position 0 there is no previous length: the run repeats 0.
+            value = i > 0 ? newLengths[i - 1] : 0;
+        } else if (s == 17) {
+            run = ReadBits(ctx, 3) + 3;
+        } else {
+            run = ReadBits(ctx, 7) + 11;
+        }
+        // A run stops at the total; the rest of its count is dropped.
+        while (run > 0 && i < total) {
+            newLengths[i++] = value;
+            run--;
+        }
+    }
+
+    if (ctx->audioBlock) {
+        for (int32_t c = 0; c < ctx->channelCount; c++)
+            BuildCodeTable(newLengths + c * kAudioSymbols, ctx->audioTableRefs[c], kAudioSymbols);
+    } else {
+        BuildCodeTable(newLengths, &ctx->mainTable, kMainSymbols);
+        BuildCodeTable(newLengths + kMainSymbols, &ctx->distanceTable, kDistanceSymbols);
+        BuildCodeTable(newLengths + kMainSymbols + kDistanceSymbols, &ctx->lengthTable,
+                       kLengthSymbols);
+    }
+    // All 1028 saved lengths are replaced, those past the total by 0: a later
+    // header with a larger total that adds to them (audio after LZ) starts
+    // from zero there, never from lengths left by an older header.
+    memcpy(ctx->savedLengths, newLengths, sizeof ctx->savedLengths);
+}
+
+void ReadTrailingTables(ExtractContext* ctx) {
+    // Fewer than five real bytes left: no header follows. The test counts the
+    // real bytes (inputEnd), not inputTop: after a refill that delivered
+    // nothing inputTop equals the read position and would hide a header that
+    // sits in the bytes moved to the front.
+    if (static_cast<int64_t>(ctx->inputEnd) < static_cast<int64_t>(ctx->inputPos) + 5) return;
+    if (ctx->audioBlock) {
+        if (DecodeSymbol(ctx, ctx->audioTableRefs[ctx->currentChannel]) == 256) ReadTables(ctx);
+    } else {
+        if (DecodeSymbol(ctx, &ctx->mainTable) == kSymbolNewTables) ReadTables(ctx);
+    }
+}

@@ -94,5 +94,12 @@ struct ExtractContext {
     int inputExhausted;       // the current entry's packed data ran out early
     int verifyOnly;           // checksum a skipped entry without writing it anywhere
     int memoryLost;           // collecting the current entry in memory ran out of memory
+    // Decoder bookkeeping beside the decoder group: inputEnd is one past the
+    // entry's last real packed byte in inputBuffer (it stays right after a
+    // refill that delivered nothing, when inputTop no longer does, and may then
+    // fall below 0); windowUsed bounds the window bytes written since it was
+    // last cleared, so a non-solid start clears only those.
+    int32_t inputEnd;
+    uint32_t windowUsed;
     BadArchiveReason badArchiveReason;
 };

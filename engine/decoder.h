@@ -1,16 +1,53 @@
-// The version-2.0 decompressor: bit input, Huffman tables and table headers.
+// The version-2.0 decompressor: bit input, Huffman tables and table headers
+// (bitinput.cpp), the LZ loop and its window (lzdecode.cpp).
 #pragma once
+#include <array>
 #include <cstdint>
 
-struct ExtractContext;
-struct CodeTable;
+#include "engine/context.h"
 
-// Refill thresholds: each leaves room for the most bits its step can consume
-// before the next test, so no peek reaches past the end of the input buffer.
-constexpr uint32_t kTablesEntryRefill = 8167;   // 80 bits: flags, channels, 19 pre-code lengths
-constexpr uint32_t kTablesSymbolRefill = 8187;  // 22 bits: pre-code symbol + 7 extra bits
-constexpr uint32_t kDecodeStepRefill = 8162;    // 51 bits: main symbol, 5, distance symbol, 16
-constexpr uint32_t kRefillKeep = 32;            // bytes moved to the front on a refill
+// ---- Bit input -------------------------------------------------------------
+
+// Bit budgets: the most bits each step can consume between two refill tests.
+constexpr uint32_t kTablesEntryBits = 80;  // flags, channels, 19 pre-code lengths of 4 bits
+constexpr uint32_t kTablesSymbolBits = 22;  // a pre-code symbol and 7 extra bits
+constexpr uint32_t kDecodeStepBits = 51;   // main symbol, 5 length bits, distance symbol, 16 bits
+constexpr uint32_t kMaxCodeBits = 15;
+
+// Refill thresholds: a step refills first when inputPos is above its threshold.
+constexpr uint32_t kTablesEntryRefill = 8167;
+constexpr uint32_t kTablesSymbolRefill = 8187;
+constexpr uint32_t kDecodeStepRefill = 8162;
+constexpr uint32_t kRefillKeep = 32;  // bytes moved to the front on a refill
+constexpr uint32_t kRefillRead = kInputBufferSize - kRefillKeep;
+constexpr uint32_t kPeekBytes = 3;  // PeekBits reads the byte at inputPos and the two after it
+
+// Where inputPos can stand after a step that began at inputPos <= threshold
+// (with any inputBit) and consumed `bits`.
+constexpr uint32_t PositionAfter(uint32_t threshold, uint32_t bits) {
+    return threshold + (7 + bits) / 8;
+}
+// One past the last byte a peek can read when the step's last peek comes
+// after `bitsBefore` consumed bits.
+constexpr uint32_t PeekEnd(uint32_t threshold, uint32_t bitsBefore) {
+    return PositionAfter(threshold, bitsBefore) + kPeekBytes;
+}
+// A refill keeps the last kRefillKeep bytes and maps inputPos by "& 31": it
+// must find inputPos inside them.
+static_assert(kRefillKeep == 32 && kInputBufferSize % kRefillKeep == 0);
+static_assert(kTablesEntryRefill + 1 >= kRefillRead && kTablesSymbolRefill + 1 >= kRefillRead &&
+              kDecodeStepRefill + 1 >= kRefillRead);
+// Every step ends inside the buffer, so the next test can refill it...
+static_assert(PositionAfter(kTablesEntryRefill, kTablesEntryBits) < kInputBufferSize);
+static_assert(PositionAfter(kTablesSymbolRefill, kTablesSymbolBits) < kInputBufferSize);
+static_assert(PositionAfter(kDecodeStepRefill, kDecodeStepBits) < kInputBufferSize);
+// ...and no peek of a step reads past the buffer. The last peek comes before
+// the step's last field: the 19th pre-code length (4 bits), the 7 extra bits
+// of a run, the 16 extra bits of a distance.
+static_assert(PeekEnd(kTablesEntryRefill, kTablesEntryBits - 4) <= kInputBufferSize);
+static_assert(PeekEnd(kTablesSymbolRefill, kTablesSymbolBits - 7) <= kInputBufferSize);
+static_assert(PeekEnd(kDecodeStepRefill, kDecodeStepBits - 16) <= kInputBufferSize);
+static_assert(kTablesSymbolBits == kMaxCodeBits + 7 && kDecodeStepBits == 2 * kMaxCodeBits + 5 + 16);
 
 void FillInput(ExtractContext* ctx, int first);
 uint32_t PeekBits(ExtractContext* ctx);
@@ -19,9 +56,68 @@ void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count);
 uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table);
 void ReadTables(ExtractContext* ctx);
 void ReadTrailingTables(ExtractContext* ctx);
+// True once the bits consumed reach past the entry's real packed bytes.
+bool InputUsedUp(const ExtractContext* ctx);
 
-// LZ loop and window.
+// Alphabet sizes and the length totals of a table header.
+constexpr uint32_t kPreSymbols = 19;
+constexpr uint32_t kMainSymbols = 298;
+constexpr uint32_t kDistanceSymbols = 48;
+constexpr uint32_t kLengthSymbols = 28;
+constexpr uint32_t kAudioSymbols = 257;
+constexpr uint32_t kLzTotal = kMainSymbols + kDistanceSymbols + kLengthSymbols;  // 374
+constexpr uint32_t kMaxChannels = 4;
+static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymbols);
+static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= kSavedLengthCount);
+
+// ---- LZ loop and window ----------------------------------------------------
+
+constexpr uint32_t kFlushMargin = 270;  // flush when less free window space is left
+constexpr uint32_t kLargestMatch = 260;
+
+// Main symbols.
+constexpr uint32_t kSymbolRepeatLast = 256;
+constexpr uint32_t kSymbolOldDistance = 257;  // 257..260
+constexpr uint32_t kSymbolShortMatch = 261;   // 261..268
+constexpr uint32_t kSymbolNewTables = 269;
+constexpr uint32_t kSymbolMatch = 270;        // 270..297
+
+// Slot tables: the extra-bit counts are given; every base is the previous
+// base plus 2 to the previous slot's extra bits.
+template <size_t N>
+constexpr std::array<uint32_t, N> SlotBases(const std::array<uint8_t, N>& bits) {
+    std::array<uint32_t, N> base{};
+    for (size_t i = 1; i < N; i++) base[i] = base[i - 1] + (1u << bits[i - 1]);
+    return base;
+}
+constexpr std::array<uint8_t, 28> kLengthBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                                 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr std::array<uint8_t, 48> kDistanceBits = {
+    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
+    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+constexpr std::array<uint8_t, 8> kShortBits = {2, 2, 3, 4, 5, 6, 6, 6};
+constexpr std::array<uint32_t, 28> kLengthBase = SlotBases(kLengthBits);
+constexpr std::array<uint32_t, 48> kDistanceBase = SlotBases(kDistanceBits);
+constexpr std::array<uint32_t, 8> kShortBase = SlotBases(kShortBits);
+
+static_assert(kWindowSize == 0x100000 && (kWindowSize & kWindowMask) == 0 &&
+              kWindowMask == 0xFFFFF);
+static_assert(kLengthBits.size() == kLengthSymbols && kDistanceBits.size() == kDistanceSymbols);
+// The largest distance reaches exactly one window back (the byte written 1 MiB ago).
+static_assert(kDistanceBase[47] + 1 + 0xFFFF == kWindowSize);
+// The largest match: length slot 27 with all extra bits set and both distance
+// bonuses (new matches), or the three bonuses of a repeated distance.
+static_assert(kLengthBase[27] + 3 + 31 + 2 == kLargestMatch);
+static_assert(kLengthBase[27] + 2 + 31 + 3 == kLargestMatch);
+static_assert(kShortBase[7] + 1 + 63 == 256);
+// One step writes at most kLargestMatch bytes and the loop flushes while fewer
+// than kFlushMargin are free, so pending output never overtakes the flush point.
+static_assert(kLargestMatch < kFlushMargin && kFlushMargin < kWindowSize);
+
 void ResetDecoder(ExtractContext* ctx, int solid);
+// Decodes the current entry into window through WriteUnpacked. Stops early
+// (nothing more is written) when an audio block is announced (audioSeen) or
+// when the packed data is used up (inputExhausted).
 void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid);
 void CopyMatch(ExtractContext* ctx);
 void FlushWindow(ExtractContext* ctx);

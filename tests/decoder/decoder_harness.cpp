@@ -1,0 +1,142 @@
+#include "decoder_harness.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/checksum.h"
+#include "engine/decoder.h"
+
+TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected,
+                      bool solid) {
+    TestEntry e;
+    e.name = name;
+    e.data = expected;
+    e.packed = packed;
+    e.usePacked = true;
+    e.method = 0x33;
+    if (solid) e.flags |= 0x0010;
+    return e;
+}
+
+namespace {
+
+struct RunState {
+    const TempDir* dir;
+    int index;
+    bool skipAll;
+    std::vector<EntryOutcome> entries;
+    std::vector<std::string> paths;
+};
+
+int NameOutput(char* name, const uint8_t*, uint32_t, void* user) {
+    RunState* run = static_cast<RunState*>(user);
+    if (run->skipAll) {
+        name[0] = '\0';
+        return 0;
+    }
+    const std::string path = run->dir->File("out" + std::to_string(run->index++));
+    snprintf(name, 260, "%s", path.c_str());
+    run->paths.push_back(path);
+    return 0;
+}
+
+void RecordStatus(const FileHeader* header, const char* name, EntryStatus status, void* user) {
+    RunState* run = static_cast<RunState*>(user);
+    if (header->attributes & 0x10) return;  // directories
+    run->entries.push_back({name, status, false, {}});
+}
+
+RunOutcome Run(const std::string& path, const TempDir& dir, bool skipAll) {
+    RunState run{&dir, 0, skipAll, {}, {}};
+    ExtractObserver observer{};
+    observer.onEntryDone = RecordStatus;
+    observer.verifySkipped = 1;
+    observer.keepGoing = 1;
+    RunOutcome out;
+    out.result = ExtractArchiveObserved(path.c_str(), NameOutput, &run, &observer, nullptr);
+    for (size_t i = 0; i < run.entries.size() && i < run.paths.size(); i++) {
+        run.entries[i].kept = FileExists(run.paths[i]);
+        if (run.entries[i].kept) run.entries[i].output = ReadFileBytes(run.paths[i]);
+    }
+    out.entries = std::move(run.entries);
+    return out;
+}
+
+}  // namespace
+
+RunOutcome RunArchive(const ArchiveWriter& archive) {
+    TempDir dir;
+    const std::string path = dir.File("test.rar");
+    archive.WriteTo(path);
+    return Run(path, dir, false);
+}
+
+RunOutcome ExtractArchiveFile(const std::string& path) {
+    TempDir dir;
+    return Run(path, dir, false);
+}
+
+RunOutcome VerifyArchiveFile(const std::string& path) {
+    TempDir dir;
+    return Run(path, dir, true);
+}
+
+namespace {
+
+std::unique_ptr<ExtractContext> ZeroedContext() {
+    std::unique_ptr<ExtractContext> ctx(new ExtractContext());  // value-initialised: all zero
+    for (int i = 0; i < 4; i++) ctx->audioTableRefs[i] = &ctx->audioTables[i];
+    BuildCrcTable(ctx.get());
+    ctx->archiveFormat = 2;
+    return ctx;
+}
+
+Stream OpenPacked(const TempDir& dir, const std::string& leaf, const Bytes& packed) {
+    const std::string path = dir.File(leaf);
+    WriteFileBytes(path, packed);
+    return OpenArchiveShared(path.c_str());
+}
+
+}  // namespace
+
+DirectDecoder::DirectDecoder() : ctx_(ZeroedContext()), window_(kWindowSize, 0) {
+    GrowBufferInit(&collected_);
+}
+
+DirectDecoder::~DirectDecoder() { GrowBufferRelease(&collected_); }
+
+Bytes DirectDecoder::Decode(const Bytes& packed, uint32_t unpackedSize, bool solid) {
+    ExtractContext* ctx = ctx_.get();
+    ctx->archive = OpenPacked(dir_, "packed" + std::to_string(calls_++), packed);
+    ctx->remainingPacked = static_cast<uint32_t>(packed.size());
+    ctx->remainingUnpacked = static_cast<int32_t>(unpackedSize);
+    ctx->dataChecksum = 0xFFFFFFFFu;
+    ctx->discardOutput = 0;
+    ctx->audioSeen = 0;
+    ctx->inputExhausted = 0;
+    GrowBufferReset(&collected_);
+    ctx->memoryOutput = &collected_;
+    DecodeEntry(ctx, window_.data(), solid ? 1 : 0);
+    CloseStream(ctx->archive);
+    ctx->archive = nullptr;
+    ctx->memoryOutput = nullptr;
+    return Collected();
+}
+
+void DirectDecoder::Collect() {
+    GrowBufferReset(&collected_);
+    ctx_->memoryOutput = &collected_;
+    ctx_->lzWindow = window_.data();
+}
+
+Bytes DirectDecoder::Collected() const {
+    if (!collected_.data) return {};
+    return Bytes(collected_.data, collected_.data + collected_.length);
+}
+
+InputFixture::InputFixture(const Bytes& packed) : ctx_(ZeroedContext()) {
+    ctx_->archive = OpenPacked(dir_, "packed", packed);
+    ctx_->remainingPacked = static_cast<uint32_t>(packed.size());
+}
+
+InputFixture::~InputFixture() { CloseStream(ctx_->archive); }

@@ -1,0 +1,155 @@
+// Hostile packed data: random bytes, truncated and damaged real streams. Every
+// run must end (the test finishing is the check: without the stop at the end
+// of the packed data some of these never did), stay inside its buffers (the
+// sanitizer tree runs this under AddressSanitizer and UBSan), produce at most
+// the size plus one match's surplus, and never report damaged data as good.
+#include <gtest/gtest.h>
+
+#include "decoder_harness.h"
+#include "engine/decoder.h"
+
+namespace {
+
+bool IsFailure(EntryStatus s) {
+    return s == ENTRY_BAD_CRC || s == ENTRY_TRUNCATED || s == ENTRY_UNSUPPORTED_AUDIO;
+}
+
+TEST(Robustness, RandomPackedDataInTheDecoder) {
+    const uint32_t packedSizes[] = {0, 1, 5, 17, 300, 8191, 8192, 8193, 20000};
+    const uint32_t unpackedSizes[] = {0, 1, 1000, 300000, 0x7FFFFFFF};
+    uint32_t seed = 1;
+    for (const uint32_t packed : packedSizes) {
+        for (const uint32_t unpacked : unpackedSizes) {
+            const Bytes data = RandomBytes(packed, seed++);
+            DirectDecoder d;
+            const Bytes first = d.Decode(data, unpacked, false);
+            EXPECT_LE(first.size(), static_cast<uint64_t>(unpacked) + kLargestMatch - 1);
+            // The same bytes again as a solid continuation of that state.
+            const Bytes second = d.Decode(data, unpacked, true);
+            EXPECT_LE(second.size(), static_cast<uint64_t>(unpacked) + kLargestMatch - 1);
+            ExtractContext* ctx = d.ctx();
+            EXPECT_TRUE(ctx->remainingUnpacked < 0 || ctx->inputExhausted || ctx->audioSeen)
+                << packed << " " << unpacked;
+        }
+    }
+}
+
+TEST(Robustness, RandomPackedDataThroughTheEngine) {
+    for (uint32_t seed = 100; seed < 140; seed++) {
+        ArchiveWriter a;
+        for (int i = 0; i < 3; i++) {
+            const Bytes packed = RandomBytes(50 + seed * 37 % 3000, seed * 7 + i);
+            TestEntry e = PackedEntry("e" + std::to_string(i), packed, RandomBytes(64, seed), i > 0);
+            e.overrideUnpackedSize = true;
+            e.unpackedSize = seed * 1013 % 70000;
+            a.Add(e);
+        }
+        const RunOutcome run = RunArchive(a);
+        EXPECT_EQ(run.result, EXTRACT_OK);
+        ASSERT_EQ(run.entries.size(), 3u);
+        for (const EntryOutcome& e : run.entries) {
+            EXPECT_TRUE(IsFailure(e.status)) << seed << " " << e.status;
+            EXPECT_FALSE(e.kept);
+        }
+    }
+}
+
+struct RealEntry {
+    std::string archive;
+    Bytes packed;
+    FileHeader header;
+};
+
+struct Collected {
+    std::vector<RealEntry> entries;
+    std::vector<std::pair<int32_t, FileHeader>> found;
+};
+
+void NoteEntry(const FileHeader* h, const char*, int32_t offset, void* user) {
+    if (h->method != 0x30 && h->unpackVersion == 20 && !(h->attributes & 0x10) &&
+        !(h->blockFlags & 0x10))
+        static_cast<Collected*>(user)->found.push_back({offset + h->headerSize, *h});
+}
+
+int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
+    name[0] = '\0';
+    return 0;
+}
+
+// The packed data of the non-solid compressed entries of some real archives.
+std::vector<RealEntry> RealStreams(const std::string& folder) {
+    Collected c;
+    for (const char* name : {"BIGLZ.RAR", "rar2_lz.rar", "Rar2.rar", "AUTOREJ.RAR", "test_v2solid5.rar"}) {
+        const std::string path = folder + "/" + name;
+        c.found.clear();
+        ExtractObserver observer{};
+        observer.onEntry = NoteEntry;
+        observer.headersOnly = 1;
+        ExtractArchiveObserved(path.c_str(), SkipAll, &c, &observer, nullptr);
+        const Bytes file = ReadFileBytes(path);
+        for (const auto& [offset, h] : c.found) {
+            if (static_cast<size_t>(offset) + h.packedSize > file.size()) continue;
+            c.entries.push_back(
+                {name, Bytes(file.begin() + offset, file.begin() + offset + h.packedSize), h});
+        }
+    }
+    return c.entries;
+}
+
+TestEntry LikeReal(const RealEntry& r, const Bytes& packed) {
+    TestEntry e = PackedEntry("cut", packed, {});
+    e.overrideCrc = true;
+    e.crc = r.header.fileCrc;
+    e.overrideUnpackedSize = true;
+    e.unpackedSize = r.header.unpackedSize;
+    return e;
+}
+
+TEST(Robustness, TruncatedRealStreamsAreReportedAsTruncated) {
+    REQUIRE_SHARED(folder, "fixtures/real");
+    const std::vector<RealEntry> streams = RealStreams(folder);
+    ASSERT_EQ(streams.size(), 7u);
+    for (const RealEntry& r : streams) {
+        const size_t n = r.packed.size();
+        for (const size_t keep : {size_t{0}, size_t{1}, size_t{9}, n / 3, n / 2, n > 9 ? n - 9 : 0}) {
+            if (keep >= n) continue;
+            ArchiveWriter a;
+            a.Add(LikeReal(r, Bytes(r.packed.begin(), r.packed.begin() + keep)));
+            const RunOutcome run = RunArchive(a);
+            ASSERT_EQ(run.entries.size(), 1u);
+            EXPECT_TRUE(IsFailure(run.entries[0].status)) << r.archive << " " << keep;
+            EXPECT_FALSE(run.entries[0].kept);
+            // Real streams announce no audio; cut short they run out of input
+            // (or, cut into a table header, may yield garbage that ends early).
+            if (keep >= 9 && keep + 9 < n && r.header.unpackedSize > 4 * n) {
+                EXPECT_EQ(run.entries[0].status, ENTRY_TRUNCATED) << r.archive << " " << keep;
+            }
+        }
+    }
+}
+
+TEST(Robustness, DamagedRealStreamsFailTheirChecksum) {
+    REQUIRE_SHARED(folder, "fixtures/real");
+    const std::vector<RealEntry> streams = RealStreams(folder);
+    uint32_t seed = 7;
+    for (const RealEntry& r : streams) {
+        for (int round = 0; round < 4; round++) {
+            Bytes packed = r.packed;
+            const Bytes noise = RandomBytes(8, seed++);
+            for (int k = 0; k < 4; k++) {
+                const size_t at = (noise[2 * k] * 257u + noise[2 * k + 1] * 65537u) % packed.size();
+                packed[at] ^= static_cast<uint8_t>(1u << (k + round));
+            }
+            ArchiveWriter a;
+            a.Add(LikeReal(r, packed));
+            const RunOutcome run = RunArchive(a);
+            ASSERT_EQ(run.entries.size(), 1u);
+            // A flipped bit in padding can leave the data intact; anything
+            // reported good must then really be good (its CRC matched).
+            if (run.entries[0].status == ENTRY_OK) continue;
+            EXPECT_TRUE(IsFailure(run.entries[0].status)) << r.archive;
+        }
+    }
+}
+
+}  // namespace
