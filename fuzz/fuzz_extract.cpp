@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/extract.h"
@@ -18,16 +19,23 @@ int Route(char* name, const uint8_t*, uint32_t, void* user) {
     return 0;
 }
 
-std::string TempPath() {
-    const char* dir = getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/setupkit-fuzz-extract-" +
-           std::to_string(getpid()) + ".rar";
+const std::string& TempPath() {
+    static const std::string path = [] {
+        const char* dir = getenv("TMPDIR");
+        return std::string(dir && *dir ? dir : "/tmp") + "/setupkit-fuzz-extract-" +
+               std::to_string(getpid()) + ".rar";
+    }();
+    return path;
 }
+
+void RemoveTemp() { remove(TempPath().c_str()); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = TempPath();
+    static const std::string& path = TempPath();
+    static const int removeAtExit = atexit(RemoveTemp);
+    (void)removeAtExit;
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return 0;
     fwrite(data, 1, size, f);

@@ -165,6 +165,24 @@ TEST(DecodeEntry, RepeatAndOldDistanceRightAfterANonSolidStart) {
     for (uint32_t i = 4099; i < kWindowSize; i += 4099) ASSERT_EQ(d.window()[i], 0) << i;
 }
 
+// The window is cleared only as far as it was written; a far match at a
+// non-solid start must still see zeros where the previous entry wrote.
+TEST(DecodeEntry, NonSolidStartClearsWhatThePreviousEntryWrote) {
+    BitWriter first;
+    PutUniformHeader(first);
+    PutLiterals(first, "abcdefg");
+    BitWriter second;
+    PutUniformHeader(second);
+    PutMatch(second, 3, kWindowSize);  // the bytes 1 MiB back: where "abcde" was
+    ArchiveWriter a;
+    a.Add(PackedEntry("one", first.Finish(), BytesOf("abcdefg")))
+        .Add(PackedEntry("two", second.Finish(), Bytes(5, 0)));
+    const RunOutcome run = RunArchive(a);
+    ASSERT_EQ(run.entries.size(), 2u);
+    EXPECT_EQ(run.entries[1].status, ENTRY_OK);
+    EXPECT_EQ(run.entries[1].output, Bytes(5, 0));
+}
+
 // The last match is copied whole: the surplus is output, and it stays in the
 // window where a solid successor continues.
 TEST(DecodeEntry, LastMatchOvershootsTheSize) {
