@@ -1,0 +1,167 @@
+#include "packer/blocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "packer/huffman.h"
+
+namespace {
+
+struct TablePart {
+    uint32_t offset;
+    uint32_t size;
+};
+constexpr TablePart kParts[3] = {
+    {0, kMainSymbols}, {kDistanceOffset, kDistanceSymbols}, {kLengthOffset, kLengthSymbols}};
+
+// Bits of the block's symbols under its own code, and of its header as if
+// nothing were saved (close enough for comparing splits).
+uint64_t BlockCost(const SymbolCounts& counts) {
+    TableLengths lengths;
+    BuildBlockLengths(counts, &lengths);
+    static const TableLengths kNothingSaved = {};
+    return CodedBits(counts.counts, lengths.lengths, kTableLengths) +
+           TableHeaderBits(lengths, kNothingSaved);
+}
+
+void AddCounts(SymbolCounts* into, const SymbolCounts& from) {
+    for (uint32_t i = 0; i < kTableLengths; ++i) into->counts[i] += from.counts[i];
+}
+
+// A new entry starts a piece of its own once the piece before has this many
+// symbols (and an eighth of a whole piece): files differ, and their
+// statistics with them, but thousands of tiny pieces would only cost time.
+constexpr uint32_t kMinEntryPiece = 32;
+
+struct Piece {
+    uint32_t begin, end;
+    SymbolCounts counts;
+    uint64_t cost;
+    int64_t mergeSaving;  // with the next piece; negative: not worth it
+    SymbolCounts merged;  // counts with the next piece
+};
+
+}  // namespace
+
+void BuildBlockLengths(const SymbolCounts& counts, TableLengths* out) {
+    SymbolCounts c = counts;
+    if (c.counts[kSymNewTables] == 0) c.counts[kSymNewTables] = 1;
+    for (const TablePart& part : kParts)
+        BuildCodeLengths(c.counts + part.offset, part.size, kMaxCodeLength,
+                         out->lengths + part.offset);
+}
+
+void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
+                const std::vector<uint32_t>& entryStarts, const TableLengths* current,
+                std::vector<BlockPlan>* blocks) {
+    blocks->clear();
+    if (count == 0) return;
+    std::vector<uint32_t> starts = {0};
+    if (chunkSymbols) {
+        size_t nextEntry = 0;
+        for (uint32_t i = 1; i < count; ++i) {
+            while (nextEntry < entryStarts.size() && entryStarts[nextEntry] < i) nextEntry++;
+            const bool entryStart = nextEntry < entryStarts.size() && entryStarts[nextEntry] == i;
+            const uint32_t since = i - starts.back();
+            if (since >= chunkSymbols || (entryStart && since >= std::max(kMinEntryPiece, chunkSymbols / 8)))
+                starts.push_back(i);
+        }
+    }
+    std::vector<Piece> pieces(starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        Piece& piece = pieces[k];
+        piece = Piece{};
+        piece.begin = starts[k];
+        piece.end = k + 1 < starts.size() ? starts[k + 1] : count;
+        for (uint32_t i = piece.begin; i < piece.end; ++i) CountSymbol(&piece.counts, symbols[i]);
+    }
+    if (pieces.size() > 1) {
+        for (Piece& p : pieces) p.cost = BlockCost(p.counts);
+        auto evaluate = [&](size_t i) {
+            Piece& a = pieces[i];
+            const Piece& b = pieces[i + 1];
+            a.merged = a.counts;
+            AddCounts(&a.merged, b.counts);
+            a.mergeSaving = static_cast<int64_t>(a.cost + b.cost) -
+                            static_cast<int64_t>(BlockCost(a.merged));
+        };
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) evaluate(i);
+        // Merge the most profitable neighbours first, until no merge saves.
+        for (;;) {
+            size_t bestIndex = 0;
+            int64_t bestSaving = 0;
+            for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+                if (pieces[i].mergeSaving > bestSaving) {
+                    bestSaving = pieces[i].mergeSaving;
+                    bestIndex = i;
+                }
+            }
+            if (bestSaving <= 0) break;
+            Piece& a = pieces[bestIndex];
+            a.end = pieces[bestIndex + 1].end;
+            a.counts = a.merged;
+            a.cost = static_cast<uint64_t>(static_cast<int64_t>(a.cost + pieces[bestIndex + 1].cost) -
+                                           bestSaving);
+            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(bestIndex) + 1);
+            if (bestIndex + 1 < pieces.size()) evaluate(bestIndex);
+            else pieces[bestIndex].mergeSaving = -1;
+            if (bestIndex > 0) evaluate(bestIndex - 1);
+        }
+    }
+    for (const Piece& p : pieces) {
+        BlockPlan plan;
+        plan.begin = p.begin;
+        plan.end = p.end;
+        plan.newTables = true;
+        BuildBlockLengths(p.counts, &plan.lengths);
+        blocks->push_back(plan);
+    }
+    if (current) {
+        // The first block may do without a header of its own.
+        BlockPlan& first = blocks->front();
+        const SymbolCounts& counts = pieces.front().counts;
+        bool coded = true;
+        for (uint32_t i = 0; i < kTableLengths && coded; ++i)
+            if (counts.counts[i] && current->lengths[i] == 0) coded = false;
+        if (coded) {
+            const uint64_t keep = CodedBits(counts.counts, current->lengths, kTableLengths);
+            const uint64_t renew = CodedBits(counts.counts, first.lengths.lengths, kTableLengths) +
+                                   TableHeaderBits(first.lengths, *current) +
+                                   current->lengths[kSymNewTables];
+            if (keep <= renew) {
+                first.newTables = false;
+                first.lengths = *current;
+            }
+        }
+    }
+}
+
+void PricesFromLengths(const TableLengths& lengths, LzPrices* prices) {
+    for (uint32_t i = 0; i < kMainSymbols; ++i)
+        prices->main[i] = lengths.lengths[i] ? lengths.lengths[i] : 13;
+    for (uint32_t i = 0; i < kDistanceSymbols; ++i)
+        prices->distance[i] = lengths.lengths[kDistanceOffset + i] ? lengths.lengths[kDistanceOffset + i] : 8;
+    for (uint32_t i = 0; i < kLengthSymbols; ++i)
+        prices->length[i] = lengths.lengths[kLengthOffset + i] ? lengths.lengths[kLengthOffset + i] : 7;
+}
+
+void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices) {
+    uint32_t histogram[256] = {};
+    for (uint32_t i = 0; i < size; ++i) histogram[data[i]]++;
+    for (uint32_t b = 0; b < 256; ++b) {
+        double p = (histogram[b] + 0.5) / (size + 128.0);
+        long bits = std::lround(-std::log2(p));
+        prices->main[b] = static_cast<uint16_t>(bits < 1 ? 1 : bits > 15 ? 15 : bits);
+    }
+    for (uint32_t i = 256; i < kMainSymbols; ++i) prices->main[i] = 9;
+    prices->main[kSymRepFirst] = 6;
+    for (uint32_t i = 0; i < kDistanceSymbols; ++i) prices->distance[i] = 6;
+    for (uint32_t i = 0; i < kLengthSymbols; ++i) prices->length[i] = 4;
+}
+
+void MakeCodeSet(const TableLengths& lengths, CodeSet* set) {
+    set->lengths = lengths;
+    for (const TablePart& part : kParts)
+        AssignCanonicalCodes(lengths.lengths + part.offset, part.size, set->codes + part.offset);
+}

@@ -1,0 +1,3 @@
+#include "packer/lz_format.h"
+
+const SlotTables kSlots = MakeSlotTables();

@@ -1,0 +1,161 @@
+#include "packer/match_finder.h"
+
+namespace {
+
+void Rebase(std::vector<uint32_t>* table, uint32_t shift) {
+    for (uint32_t& p : *table) p = p > shift ? p - shift : 0;
+}
+
+}  // namespace
+
+void InitHashChain(HashChain* t, uint32_t hashBits) {
+    t->hashBits = hashBits;
+    t->head.assign(size_t{1} << hashBits, 0);
+    t->prev.assign(kLzWindowSize, 0);
+    t->head3.assign(size_t{1} << kHead3Bits, 0);
+    t->head2.assign(65536, 0);
+}
+
+void InitBinaryTree(BinaryTree* t, uint32_t hashBits) {
+    t->hashBits = hashBits;
+    t->head.assign(size_t{1} << hashBits, 0);
+    t->son.assign(size_t{2} * kLzWindowSize, 0);
+    t->head3.assign(size_t{1} << kHead3Bits, 0);
+    t->head2.assign(65536, 0);
+}
+
+void RebaseHashChain(HashChain* t, uint32_t shift) {
+    Rebase(&t->head, shift);
+    Rebase(&t->prev, shift);
+    Rebase(&t->head3, shift);
+    Rebase(&t->head2, shift);
+}
+
+void RebaseBinaryTree(BinaryTree* t, uint32_t shift) {
+    Rebase(&t->head, shift);
+    Rebase(&t->son, shift);
+    Rebase(&t->head3, shift);
+    Rebase(&t->head2, shift);
+}
+
+uint32_t FindLongestMatch(const HashChain* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
+                          uint32_t maxLength, uint32_t depth, uint32_t good, uint32_t nice,
+                          uint32_t* distance) {
+    uint32_t best = 0;
+    if (maxLength < kMinMatchLength) return 0;
+    const uint8_t* cur = data + pos;
+    // A three-byte match only from the nearest position with that prefix.
+    const uint32_t near = t->head3[Hash3(cur, kHead3Bits)];
+    if (near != 0 && near >= lowLimit && near < pos) {
+        const uint32_t d = pos - near;
+        uint32_t limit = MaxMatchLength(d);
+        if (limit > maxLength) limit = maxLength;
+        const uint32_t len = CommonLength(data + near, cur, limit);
+        if (len >= MinMatchLength(d)) {
+            best = len;
+            *distance = d;
+            if (len >= nice || len == maxLength) return best;
+        }
+    }
+    uint32_t probe = best > 3 ? best : 3;  // the byte a longer match must also match
+    if (probe >= maxLength) return best;
+    uint32_t cand = t->head[Hash4(cur, t->hashBits)];
+    while (cand >= lowLimit && cand != 0 && cand < pos && depth-- > 0) {
+        const uint8_t* p = data + cand;
+        if (p[probe] == cur[probe] && p[0] == cur[0]) {
+            const uint32_t d = pos - cand;
+            uint32_t limit = MaxMatchLength(d);
+            if (limit > maxLength) limit = maxLength;
+            const uint32_t len = CommonLength(p, cur, limit);
+            if (len > best && len >= MinMatchLength(d)) {
+                if (best < good && len >= good) depth /= 4;
+                best = len;
+                *distance = d;
+                if (len >= nice || len >= maxLength) break;
+                probe = len;
+            }
+        }
+        const uint32_t next = t->prev[cand & kLzWindowMask];
+        if (next >= cand) break;  // a slot reused by a newer position
+        cand = next;
+    }
+    return best;
+}
+
+namespace {
+
+// The three-byte candidate (nearest position with that prefix), recorded as
+// the first match when it has 3 bytes or more.
+uint32_t NearCandidate(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
+                       uint32_t lenLimit, LzMatch* matches, uint32_t* best) {
+    const uint8_t* cur = data + pos;
+    const uint32_t h3 = Hash3(cur, kHead3Bits);
+    const uint32_t near = t->head3[h3];
+    uint32_t count = 0;
+    if (near != 0 && near >= lowLimit && near < pos) {
+        const uint32_t len = CommonLength(data + near, cur, lenLimit);
+        if (len > *best) {
+            *best = len;
+            matches[count++] = {len, pos - near};
+        }
+    }
+    // Positions inserted late (see SearchBinaryTree) must not hide newer ones.
+    if (t->head3[h3] < pos) t->head3[h3] = pos;
+    if (t->head2[Hash2(cur)] < pos) t->head2[Hash2(cur)] = pos;
+    return count;
+}
+
+}  // namespace
+
+uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd,
+                          uint32_t lowLimit, uint32_t depth, uint32_t nice, bool insert, LzMatch* matches) {
+    uint32_t lenLimit = dataEnd - pos;
+    if (lenLimit > nice) lenLimit = nice;
+    const uint8_t* cur = data + pos;
+    uint32_t best = kMinMatchLength - 1;
+    uint32_t count = NearCandidate(t, data, pos, lowLimit, lenLimit, matches, &best);
+    const uint32_t h = Hash4(cur, t->hashBits);
+    uint32_t cand = t->head[h];
+    uint32_t dummy[2];
+    uint32_t* ptr0 = &dummy[0];
+    uint32_t* ptr1 = &dummy[1];
+    if (insert) {
+        t->head[h] = pos;
+        ptr0 = &t->son[2 * (pos & kLzWindowMask) + 1];
+        ptr1 = &t->son[2 * (pos & kLzWindowMask)];
+    }
+    uint32_t len0 = 0, len1 = 0;
+    for (;;) {
+        if (cand == 0 || cand < lowLimit || cand >= pos || depth-- == 0) {
+            *ptr0 = 0;
+            *ptr1 = 0;
+            return count;
+        }
+        uint32_t* pair = &t->son[2 * (cand & kLzWindowMask)];
+        const uint8_t* pb = data + cand;
+        uint32_t len = len0 < len1 ? len0 : len1;
+        if (pb[len] == cur[len]) {
+            len += CommonLength(pb + len + 1, cur + len + 1, lenLimit - len - 1) + 1;
+            if (len > best) {
+                best = len;
+                matches[count++] = {len, pos - cand};
+            }
+            if (len == lenLimit) {
+                *ptr1 = pair[0];
+                *ptr0 = pair[1];
+                return count;
+            }
+        }
+        if (pb[len] < cur[len]) {
+            *ptr1 = cand;
+            ptr1 = insert ? pair + 1 : ptr1;
+            cand = pair[1];
+            len1 = len;
+        } else {
+            *ptr0 = cand;
+            ptr0 = insert ? pair : ptr0;
+            cand = pair[0];
+            len0 = len;
+        }
+    }
+}

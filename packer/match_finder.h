@@ -1,0 +1,112 @@
+// Match finders over the encoder's buffer. Positions are buffer indexes;
+// index 0 never holds data, so 0 means "none" in every table. The cyclic
+// tables have one slot per window byte (see kMaxMatchDistance).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "packer/lz_format.h"
+
+struct LzMatch {
+    uint32_t length;
+    uint32_t distance;
+};
+
+// Length of the common prefix of a and b, at most limit. Reads up to 7
+// bytes past limit: the buffer keeps that much padding.
+inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x, y;
+        memcpy(&x, a + n, 8);
+        memcpy(&y, b + n, 8);
+        if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) n++;
+    return n;
+}
+
+inline uint32_t Hash3(const uint8_t* p, uint32_t bits) {
+    const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                       (static_cast<uint32_t>(p[2]) << 16);
+    return (v * 2654435761u) >> (32 - bits);
+}
+inline uint32_t Hash4(const uint8_t* p, uint32_t bits) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return (v * 2654435761u) >> (32 - bits);
+}
+inline uint32_t Hash2(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (p[1] << 8); }
+
+// Hash chains over four-byte prefixes; the latest position of every
+// three-byte prefix (length-3 matches are worth it only close by) and of
+// every two-byte pair (length-2 matches at short distances).
+struct HashChain {
+    uint32_t hashBits = 0;
+    std::vector<uint32_t> head;
+    std::vector<uint32_t> prev;
+    std::vector<uint32_t> head3;
+    std::vector<uint32_t> head2;
+};
+constexpr uint32_t kHead3Bits = 15;
+
+// Binary trees over four-byte-prefix buckets, as in the classic "bt"
+// finders: every search also inserts, and reports the best distance for
+// each longer length it meets. Three- and two-byte matches come from the
+// latest position of their prefix, as with the hash chains.
+struct BinaryTree {
+    uint32_t hashBits = 0;
+    std::vector<uint32_t> head;
+    std::vector<uint32_t> son;  // two links per cyclic slot
+    std::vector<uint32_t> head3;
+    std::vector<uint32_t> head2;
+};
+
+void InitHashChain(HashChain* t, uint32_t hashBits);
+void InitBinaryTree(BinaryTree* t, uint32_t hashBits);
+// After the buffer dropped its first shift bytes (a multiple of the window
+// size, so cyclic slots stay where they are).
+void RebaseHashChain(HashChain* t, uint32_t shift);
+void RebaseBinaryTree(BinaryTree* t, uint32_t shift);
+
+// Bytes a position needs after it to be indexed.
+constexpr uint32_t kChainHashBytes = 4;
+
+// Needs data[pos..pos+3].
+inline void InsertHashChain(HashChain* t, const uint8_t* data, uint32_t pos) {
+    const uint32_t h = Hash4(data + pos, t->hashBits);
+    t->prev[pos & kLzWindowMask] = t->head[h];
+    t->head[h] = pos;
+    t->head3[Hash3(data + pos, kHead3Bits)] = pos;
+    t->head2[Hash2(data + pos)] = pos;
+}
+
+// Longest match for pos among the candidates at or above lowLimit, usable
+// with symbols 270..297 (its length at least MinMatchLength of its
+// distance); 0 when none. maxLength caps the length (the rest of the
+// entry). depth candidates of the chain are tried, a quarter of them once a
+// match of good bytes is known. Needs data[pos..pos+3].
+uint32_t FindLongestMatch(const HashChain* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
+                          uint32_t maxLength, uint32_t depth, uint32_t good, uint32_t nice,
+                          uint32_t* distance);
+
+// Nearest earlier position with the same two bytes, as a distance; 0 when
+// none is within 256 bytes (or below lowLimit).
+inline uint32_t NearestPair(const std::vector<uint32_t>& head2, const uint8_t* data, uint32_t pos,
+                            uint32_t lowLimit) {
+    const uint32_t cand = head2[Hash2(data + pos)];
+    if (cand == 0 || cand < lowLimit || cand >= pos || pos - cand > 256) return 0;
+    return pos - cand;
+}
+
+// Fills matches (ascending lengths, each longer than the last, from 3 up)
+// with what the search meets; returns their number. With insert, pos goes
+// into the tree: positions must be inserted in order, each while at least
+// nice bytes lie ahead of it (dataEnd - pos >= nice), because a node that
+// replaces an equal one is only known equal for as many bytes as were
+// compared. Without insert, the tree is only read. Needs dataEnd - pos >=
+// kChainHashBytes; matches needs room for kMaxMatchLength entries.
+uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd,
+                          uint32_t lowLimit, uint32_t depth, uint32_t nice, bool insert, LzMatch* matches);
