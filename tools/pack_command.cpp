@@ -1,9 +1,176 @@
-// Placeholder until the packer lands.
-#include <cstdio>
+// setupkit pack: a product folder into a finished setup program (or an
+// archive alone), with the product checks' warnings and a progress line.
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "packer/pack_product.h"
 #include "tools/commands.h"
 
-int RunPack(int, char**) {
-    fputs("setupkit pack: not available in this build\n", stderr);
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
+    "                     [--level 0..5] [--no-solid] [--quiet]\n"
+    "\n"
+    "  -o OUT          the setup program to write (stub followed by the archive)\n"
+    "  --stub FILE     the setup stub; default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
+    "  --archive-only  write the archive alone, without a stub\n"
+    "  --level N       0 stores; 1 fastest .. 5 smallest; default 3\n"
+    "  --no-solid      every file packed on its own (default: one solid stream)\n"
+    "  --quiet         no progress line and no warnings; only errors\n"
+    "\n"
+    "Entry times come from the files, or from SOURCE_DATE_EPOCH (taken as UTC) when it is set.\n";
+
+constexpr char kDefaultStubName[] = "setup-x64.exe";
+
+struct Progress {
+    std::chrono::steady_clock::time_point start, last;
+    bool shown = false;
+};
+
+void ShowProgress(void* user, const PackProgress& p) {
+    Progress* progress = static_cast<Progress*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    const bool done = p.bytesIn == p.totalIn;
+    if (!done && now - progress->last < std::chrono::milliseconds(200)) return;
+    progress->last = now;
+    const double seconds = std::chrono::duration<double>(now - progress->start).count();
+    const double mb = 1e6;
+    fprintf(stderr, "\rpacking: %.1f of %.1f MB, %.1f%% of the size, %.1f MB/s   ", p.bytesIn / mb,
+            p.totalIn / mb, p.bytesIn ? 100.0 * p.bytesOut / p.bytesIn : 100.0,
+            seconds > 0 ? p.bytesIn / mb / seconds : 0.0);
+    progress->shown = true;
+}
+
+// The stub beside the running program (dist/setupkit and dist/setup-x64.exe
+// are built side by side), else in dist/ below the current folder.
+fs::path FindDefaultStub() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = self.parent_path() / kDefaultStubName;
+        if (fs::is_regular_file(beside, ec)) return beside;
+    }
+    const fs::path dist = fs::path("dist") / kDefaultStubName;
+    if (fs::is_regular_file(dist, ec)) return dist;
+    return fs::path();
+}
+
+bool ParseSourceDateEpoch(TimeSource* times) {
+    const char* text = getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text) return true;
+    char* end = nullptr;
+    const long long value = strtoll(text, &end, 10);
+    if (*end || value < 0) return false;
+    times->fixed = true;
+    times->epochSeconds = value;
+    return true;
+}
+
+int Usage(const char* problem) {
+    fprintf(stderr, "setupkit pack: %s\n(setupkit pack --help for the options)\n", problem);
     return EXIT_USAGE;
+}
+
+int ExitStatusFor(PackResult result) {
+    switch (result) {
+        case PACK_OK: return EXIT_SUCCESS_ALL;
+        case PACK_INPUT_FAILED: return EXIT_BAD_INPUT;
+        default: return EXIT_ENTRY_FAILED;
+    }
+}
+
+int Pack(int argc, char** argv) {
+    PackOptions options;
+    bool archiveOnly = false, quiet = false, haveStub = false;
+    const char* product = nullptr;
+    const char* output = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (!strcmp(arg, "-h") || !strcmp(arg, "--help")) {
+            fputs(kUsage, stdout);
+            return EXIT_SUCCESS_ALL;
+        } else if (!strcmp(arg, "-o")) {
+            if (!hasValue) return Usage("-o needs a file name");
+            output = argv[++i];
+        } else if (!strcmp(arg, "--stub")) {
+            if (!hasValue) return Usage("--stub needs a file name");
+            options.stub = fs::u8path(argv[++i]);
+            haveStub = true;
+        } else if (!strcmp(arg, "--archive-only")) {
+            archiveOnly = true;
+        } else if (!strcmp(arg, "--level")) {
+            if (!hasValue) return Usage("--level needs a number from 0 to 5");
+            const char* level = argv[++i];
+            if (strlen(level) != 1 || level[0] < '0' || level[0] > '5')
+                return Usage("--level needs a number from 0 to 5");
+            options.level = level[0] - '0';
+        } else if (!strcmp(arg, "--no-solid")) {
+            options.solid = false;
+        } else if (!strcmp(arg, "--quiet")) {
+            quiet = true;
+        } else if (arg[0] == '-' && arg[1]) {
+            return Usage((std::string("unknown option ") + arg).c_str());
+        } else if (!product) {
+            product = arg;
+        } else {
+            return Usage("only one product folder");
+        }
+    }
+    if (!product) return Usage("no product folder given");
+    if (!output) return Usage("no output given (-o OUT)");
+    if (archiveOnly && haveStub) return Usage("--stub and --archive-only exclude each other");
+    if (!archiveOnly && !haveStub) {
+        options.stub = FindDefaultStub();
+        if (options.stub.empty())
+            return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
+                         "'make dist'), give --stub FILE, or use --archive-only");
+    }
+    if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
+    options.productDir = fs::u8path(product);
+    options.output = fs::u8path(output);
+
+    Progress progress;
+    progress.start = progress.last = std::chrono::steady_clock::now();
+    if (!quiet && isatty(fileno(stderr))) {
+        options.progress = ShowProgress;
+        options.progressUser = &progress;
+    }
+    PackReport report;
+    const PackResult result = PackProduct(options, &report);
+    if (progress.shown) fputc('\n', stderr);
+    if (!quiet)
+        for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+    for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
+    if (result == PACK_OK && progress.shown) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
+        fprintf(stderr, "%s: %u files, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",
+                output, report.entries, report.unpackedBytes / 1e6, report.outputBytes / 1e6,
+                report.unpackedBytes ? 100.0 * report.outputBytes / report.unpackedBytes : 100.0,
+                static_cast<unsigned long long>(report.stubBytes), seconds);
+    }
+    return ExitStatusFor(result);
+}
+
+}  // namespace
+
+int RunPack(int argc, char** argv) {
+    try {
+        return Pack(argc, argv);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "setupkit pack: %s\n", e.what());
+        return EXIT_ENTRY_FAILED;
+    }
 }

@@ -1,0 +1,66 @@
+#include "packer/container_writer.h"
+
+#include "engine/checksum.h"
+#include "engine/container.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>* out, uint32_t v) {
+    out->push_back(static_cast<uint8_t>(v));
+    out->push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void SetCheckValue(std::vector<uint8_t>* header, size_t start) {
+    const uint16_t check = HeaderCheckValue(header->data() + start, header->size() - start);
+    (*header)[start] = static_cast<uint8_t>(check);
+    (*header)[start + 1] = static_cast<uint8_t>(check >> 8);
+}
+
+}  // namespace
+
+uint16_t HeaderCheckValue(const uint8_t* header, size_t size) {
+    static uint32_t table[256];
+    static bool built = false;
+    if (!built) {
+        BuildCrcTable(table);
+        built = true;
+    }
+    const uint32_t crc = ~UpdateCrc32(table, 0xFFFFFFFFu, header + 2, static_cast<uint32_t>(size - 2));
+    return static_cast<uint16_t>(crc & 0xFFFF);
+}
+
+std::vector<uint8_t> ArchiveHead(bool solid) {
+    std::vector<uint8_t> out(kArchiveMarker, kArchiveMarker + sizeof kArchiveMarker);
+    Put16(&out, 0);  // check value, set below
+    out.push_back(BLOCK_MAIN);
+    Put16(&out, solid ? kMainFlagSolid : 0);
+    Put16(&out, kMainHeaderSize);
+    Put16(&out, 0);
+    Put32(&out, 0);
+    SetCheckValue(&out, kMarkerSize);
+    return out;
+}
+
+std::vector<uint8_t> FileHeaderBytes(const EntryHeader& e) {
+    std::vector<uint8_t> out;
+    Put16(&out, 0);  // check value, set below
+    out.push_back(BLOCK_FILE);
+    Put16(&out, e.flags);
+    Put16(&out, static_cast<uint32_t>(kFileHeaderFixedBytes + e.name.size()));
+    Put32(&out, e.packedSize);
+    Put32(&out, e.unpackedSize);
+    out.push_back(kHostWindows);
+    Put32(&out, e.crc);
+    Put32(&out, e.dosDateTime);
+    out.push_back(kUnpackVersion20);
+    out.push_back(e.method);
+    Put16(&out, static_cast<uint32_t>(e.name.size()));
+    Put32(&out, e.attributes);
+    out.insert(out.end(), e.name.begin(), e.name.end());
+    SetCheckValue(&out, 0);
+    return out;
+}

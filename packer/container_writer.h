@@ -1,0 +1,41 @@
+// The archive container as the packer writes it: new-form marker, a 13-byte
+// main header, then one file header per file, each followed by its data
+// area. No comments, no end block.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The new-form marker ("Rar!" 1A 07 00) and the old form ("RE~^", 1.x
+// self-extractors), which the stub check must also look for.
+constexpr uint8_t kArchiveMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+constexpr uint8_t kOldArchiveMarker[4] = {0x52, 0x45, 0x7E, 0x5E};
+
+constexpr uint16_t kMainFlagSolid = 0x0008;
+constexpr uint16_t kFileFlagHasData = 0x8000;
+constexpr uint16_t kFileFlagSolid = 0x0010;
+constexpr uint16_t kFileFlagWindow1024 = 0x0080;  // in the 0x00E0 dictionary field
+constexpr uint8_t kHostWindows = 2;
+constexpr uint8_t kUnpackVersion20 = 20;
+constexpr uint8_t kMethodStored = 0x30;
+constexpr uint8_t kMethodLevel1 = 0x31;  // 0x31..0x35: levels 1..5
+
+constexpr size_t kArchiveHeadSize = 7 + 13;  // marker and main header
+constexpr size_t kFileHeaderFixedBytes = 32;
+
+struct EntryHeader {
+    std::string name;  // stored name (Windows-1252)
+    uint16_t flags;
+    uint32_t packedSize;
+    uint32_t unpackedSize;
+    uint32_t crc;
+    uint32_t dosDateTime;
+    uint8_t method;
+    uint32_t attributes;
+};
+
+// Low 16 bits of the CRC-32 of the header from its third byte on.
+uint16_t HeaderCheckValue(const uint8_t* header, size_t size);
+
+std::vector<uint8_t> ArchiveHead(bool solid);
+std::vector<uint8_t> FileHeaderBytes(const EntryHeader& entry);

@@ -1,0 +1,402 @@
+#include "packer/pack_product.h"
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "engine/checksum.h"
+#include "engine/extract.h"
+#include "packer/container_writer.h"
+#include "packer/encoder.h"
+#include "packer/engine_path.h"
+#include "packer/stored_names.h"
+#include "packer/stub_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kReadChunk = 1u << 20;
+// Archive positions are signed 32-bit in the engine.
+constexpr uint64_t kMaxOutputBytes = (uint64_t{1} << 31) - 1;
+
+std::string Shown(const fs::path& p) { return p.u8string(); }
+
+uint32_t CrcTableUpdate(uint32_t crc, const uint8_t* data, size_t n) {
+    static uint32_t table[256];
+    static bool built = false;
+    if (!built) {
+        BuildCrcTable(table);
+        built = true;
+    }
+    return UpdateCrc32(table, crc, data, static_cast<uint32_t>(n));
+}
+
+// Removes the partial output unless the run got through.
+struct PartFile {
+    fs::path path;
+    bool keep = false;
+    ~PartFile() {
+        if (keep || path.empty()) return;
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+};
+
+struct EntryState {
+    const ProductFile* file;
+    EntryHeader header;
+    uint64_t headerOffset = 0;
+    bool headerWritten = false;
+    bool fed = false;        // all its bytes went to the encoder; crc and size are final
+};
+
+struct ArchiveWriter {
+    std::fstream out;
+    uint64_t position = 0;
+    std::vector<EntryState> entries;
+    size_t delivering = 0;  // the entry the encoder's next bytes belong to
+    bool solid = false;
+    bool failed = false;
+    bool inputFailed = false;
+    std::string error;
+
+    void Fail(const std::string& message) {
+        if (!failed) error = message;
+        failed = true;
+    }
+
+    void WriteAt(uint64_t offset, const uint8_t* data, size_t n) {
+        if (failed) return;
+        out.seekp(static_cast<std::streamoff>(offset));
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+        if (!out) Fail("cannot write the output");
+    }
+
+    void Append(const uint8_t* data, size_t n) {
+        if (position + n > kMaxOutputBytes) Fail("the output would pass 2 GiB, which the engine cannot read");
+        WriteAt(position, data, n);
+        position += n;
+    }
+
+    void BeginEntry(EntryState* e) {
+        e->headerOffset = position;
+        e->headerWritten = true;
+        const std::vector<uint8_t> bytes = FileHeaderBytes(e->header);
+        Append(bytes.data(), bytes.size());
+    }
+
+    void PatchHeader(const EntryState& e) {
+        const std::vector<uint8_t> bytes = FileHeaderBytes(e.header);
+        WriteAt(e.headerOffset, bytes.data(), bytes.size());
+    }
+
+    // Copies a file's bytes to the output; computes its CRC and size.
+    bool CopyFile(const ProductFile& file, uint32_t* crc, uint64_t* size) {
+        std::ifstream in(file.source, std::ios::binary);
+        if (!in) return false;
+        std::vector<uint8_t> chunk(kReadChunk);
+        uint32_t c = 0xFFFFFFFFu;
+        *size = 0;
+        for (;;) {
+            in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+            const size_t got = static_cast<size_t>(in.gcount());
+            if (got == 0) break;
+            c = CrcTableUpdate(c, chunk.data(), got);
+            Append(chunk.data(), got);
+            *size += got;
+        }
+        *crc = ~c;
+        return !in.bad();
+    }
+
+    // An entry of a non-solid archive that did not get smaller is stored.
+    void StoreInstead(EntryState* e) {
+        const uint32_t crc = e->header.crc;
+        position = e->headerOffset + kFileHeaderFixedBytes + e->header.name.size();
+        uint64_t size = 0;
+        uint32_t again = 0;
+        if (!CopyFile(*e->file, &again, &size) || again != crc || size != e->header.unpackedSize) {
+            Fail(Shown(e->file->source) + ": changed while it was packed");
+            return;
+        }
+        e->header.method = kMethodStored;
+        e->header.flags = kFileFlagHasData;
+        e->header.packedSize = e->header.unpackedSize;
+        PatchHeader(*e);
+    }
+
+    void Packed(const uint8_t* data, size_t n, bool done) {
+        if (delivering >= entries.size()) return Fail("internal error: packed data without an entry");
+        EntryState* e = &entries[delivering];
+        if (!e->headerWritten) BeginEntry(e);
+        Append(data, n);
+        e->header.packedSize += static_cast<uint32_t>(n);
+        if (!done) return;
+        if (!e->fed) return Fail("internal error: an entry ended before its data");
+        if (!solid && e->header.packedSize >= e->header.unpackedSize) StoreInstead(e);
+        else PatchHeader(*e);
+        delivering++;
+    }
+};
+
+void OnPacked(void* user, const uint8_t* data, size_t n, bool done) {
+    static_cast<ArchiveWriter*>(user)->Packed(data, n, done);
+}
+
+// Feeds one file to the encoder, keeping its CRC and size.
+bool FeedFile(LzEncoder* encoder, EntryState* e, const PackOptions& options, PackProgress* progress,
+              ArchiveWriter* writer) {
+    std::ifstream in(e->file->source, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> chunk(kReadChunk);
+    uint32_t crc = 0xFFFFFFFFu;
+    uint64_t size = 0;
+    for (;;) {
+        in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (got == 0) break;
+        size += got;
+        if (size > kMaxEntryBytes) return false;
+        crc = CrcTableUpdate(crc, chunk.data(), got);
+        FeedLzEntry(encoder, chunk.data(), got);
+        progress->bytesIn += got;
+        progress->bytesOut = writer->position;
+        if (options.progress) options.progress(options.progressUser, *progress);
+    }
+    if (in.bad()) return false;
+    e->header.crc = ~crc;
+    e->header.unpackedSize = static_cast<uint32_t>(size);
+    e->fed = true;
+    return true;
+}
+
+struct VerifyRun {
+    uint32_t entries = 0;
+    uint32_t passed = 0;
+};
+
+int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
+    name[0] = '\0';
+    return 0;
+}
+
+void CountOutcome(const FileHeader*, const char*, EntryStatus status, void* user) {
+    VerifyRun* run = static_cast<VerifyRun*>(user);
+    run->entries++;
+    if (status == ENTRY_OK) run->passed++;
+}
+
+// The engine finds the archive right behind the stub, walks every entry and
+// unpacks each with the right checksum.
+bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries, std::string* problem) {
+    std::string narrow;
+    // A Windows path the ANSI code page cannot spell (and without a short
+    // name) cannot be handed to the engine: the test is left out then.
+    if (!EnginePath(path, &narrow)) return true;
+    VerifyRun run;
+    ExtractObserver observer{};
+    observer.onEntryDone = CountOutcome;
+    observer.verifySkipped = 1;
+    ExtractReport engineReport{};
+    const int result = ExtractArchiveObserved(narrow.c_str(), SkipAll, &run, &observer, &engineReport);
+    if (result != EXTRACT_OK) {
+        *problem = "the engine cannot read the archive back (result " + std::to_string(result) + ")";
+    } else if (static_cast<uint64_t>(engineReport.archiveOffset) != stubBytes) {
+        *problem = "the engine finds the archive at offset " + std::to_string(engineReport.archiveOffset) +
+                   ", not behind the stub";
+    } else if (run.entries != entries || run.passed != entries) {
+        *problem = "the engine unpacks " + std::to_string(run.passed) + " of " + std::to_string(entries) +
+                   " entries correctly";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    in.seekg(0);
+    out->resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(out->data()), size);
+    return static_cast<bool>(in) || size == 0;
+}
+
+bool Inside(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    if (ec) return false;
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    if (ec) return false;
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty()) continue;  // a trailing separator
+        if (ai == a.end() || *ai != *bi) return false;
+    }
+    return true;
+}
+
+std::string StubProblemText(StubProblem problem, const fs::path& stub, size_t size, int64_t foundAt) {
+    const std::string name = Shown(stub);
+    switch (problem) {
+        case STUB_TOO_SMALL:
+            return name + ": a stub of " + std::to_string(size) +
+                   " bytes puts the archive where the engine does not look (offsets 1 to 6)";
+        case STUB_TOO_LARGE:
+            return name + ": " + std::to_string(size) + " bytes; the archive must start by offset " +
+                   std::to_string(kLastArchiveStart) + ", the engine searches only the first 250,006 bytes";
+        case STUB_HAS_MARKER:
+            return name + ": the engine would take the bytes at offset " + std::to_string(foundAt) +
+                   " of the stub for the archive marker";
+        case STUB_HAS_OLD_MARKER:
+            return name + ": holds an old-form (1.x) archive marker at offset " + std::to_string(foundAt) +
+                   " with \"RSFX\" at offset 28; the engine would stop there";
+        default: return name;
+    }
+}
+
+}  // namespace
+
+PackResult PackProduct(const PackOptions& options, PackReport* report) {
+    if (options.level < 0 || options.level > kHighestLzLevel) {
+        report->errors.push_back("level must be 0 to 5");
+        return PACK_REFUSED;
+    }
+    if (Inside(options.output, options.productDir)) {
+        report->errors.push_back(Shown(options.output) + ": the output may not lie inside the product folder");
+        return PACK_REFUSED;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(options.productDir, ec)) {
+        report->errors.push_back(Shown(options.productDir) + ": no such folder");
+        return PACK_INPUT_FAILED;
+    }
+    ProductScan scan;
+    ScanProduct(options.productDir, options.times, &scan);
+    if (!scan.errors.empty()) {
+        report->errors = scan.errors;
+        return PACK_REFUSED;
+    }
+    report->warnings = CheckProduct(scan.files);
+
+    const bool compress = options.level > 0;
+    // Stored entries share nothing, so a stored archive is never solid.
+    const bool solid = options.solid && compress;
+    const std::vector<uint8_t> head = ArchiveHead(solid);
+    std::vector<uint8_t> stub;
+    if (!options.stub.empty()) {
+        if (!ReadWholeFile(options.stub, &stub)) {
+            report->errors.push_back(Shown(options.stub) + ": cannot read the stub");
+            return PACK_INPUT_FAILED;
+        }
+        int64_t foundAt = -1;
+        const StubProblem problem = CheckStub(stub, head, &foundAt);
+        if (problem != STUB_FITS) {
+            report->errors.push_back(StubProblemText(problem, options.stub, stub.size(), foundAt));
+            return PACK_REFUSED;
+        }
+    }
+    uint64_t headerBytes = 0;
+    for (const ProductFile& f : scan.files) headerBytes += kFileHeaderFixedBytes + f.storedName.size();
+    if (stub.size() + head.size() + headerBytes + scan.totalBytes > kMaxOutputBytes && !compress) {
+        report->errors.push_back("the output would pass 2 GiB, which the engine cannot read");
+        return PACK_REFUSED;
+    }
+
+    PartFile part;
+    part.path = options.output;
+    part.path += ".part";
+    ArchiveWriter writer;
+    writer.solid = solid;
+    writer.out.open(part.path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    if (!writer.out) {
+        report->errors.push_back(Shown(part.path) + ": cannot create it");
+        return PACK_WRITE_FAILED;
+    }
+    writer.Append(stub.data(), stub.size());
+    writer.Append(head.data(), head.size());
+
+    writer.entries.resize(scan.files.size());
+    for (size_t i = 0; i < scan.files.size(); ++i) {
+        EntryState& e = writer.entries[i];
+        e.file = &scan.files[i];
+        e.header = EntryHeader{scan.files[i].storedName, kFileFlagHasData, 0, 0, 0,
+                               scan.files[i].dosDateTime, kMethodStored, scan.files[i].attributes};
+        if (compress) {
+            e.header.method = static_cast<uint8_t>(kMethodLevel1 + options.level - 1);
+            e.header.flags |= kFileFlagWindow1024;
+            if (solid && i > 0) e.header.flags |= kFileFlagSolid;
+        }
+    }
+
+    PackProgress progress{0, scan.totalBytes, 0};
+    std::unique_ptr<LzEncoder, void (*)(LzEncoder*)> encoder(
+        compress ? CreateLzEncoder(options.level, solid, OnPacked, &writer) : nullptr, DestroyLzEncoder);
+    for (size_t i = 0; i < writer.entries.size() && !writer.failed; ++i) {
+        EntryState& e = writer.entries[i];
+        if (!compress || (!solid && e.file->size == 0)) {
+            // Stored (an empty file needs no tables unless a solid run depends on it).
+            e.header.method = kMethodStored;
+            e.header.flags = kFileFlagHasData;
+            writer.BeginEntry(&e);
+            uint64_t size = 0;
+            if (!writer.CopyFile(*e.file, &e.header.crc, &size) || size > kMaxEntryBytes) {
+                report->errors.push_back(Shown(e.file->source) + ": cannot read it");
+                return PACK_INPUT_FAILED;
+            }
+            e.header.unpackedSize = e.header.packedSize = static_cast<uint32_t>(size);
+            e.fed = true;
+            writer.PatchHeader(e);
+            writer.delivering = i + 1;
+            progress.bytesIn += size;
+            progress.bytesOut = writer.position;
+            if (options.progress) options.progress(options.progressUser, progress);
+            continue;
+        }
+        BeginLzEntry(encoder.get());
+        if (!FeedFile(encoder.get(), &e, options, &progress, &writer)) {
+            report->errors.push_back(Shown(e.file->source) + ": cannot read it");
+            return PACK_INPUT_FAILED;
+        }
+        EndLzEntry(encoder.get());
+    }
+    if (encoder) FinishLzEncoder(encoder.get());
+    if (!writer.failed && writer.delivering != writer.entries.size())
+        writer.Fail("internal error: not every entry was written");
+    writer.out.close();
+    if (writer.failed) {
+        report->errors.push_back(Shown(options.output) + ": " + writer.error);
+        return PACK_WRITE_FAILED;
+    }
+    fs::resize_file(part.path, writer.position, ec);  // drops what a stored entry left behind
+    if (ec) {
+        report->errors.push_back(Shown(part.path) + ": " + ec.message());
+        return PACK_WRITE_FAILED;
+    }
+    std::string problem;
+    if (options.verify &&
+        !VerifyWithEngine(part.path, stub.size(), static_cast<uint32_t>(writer.entries.size()), &problem)) {
+        report->errors.push_back(Shown(options.output) + ": not written: " + problem);
+        return PACK_VERIFY_FAILED;
+    }
+    fs::rename(part.path, options.output, ec);
+    if (ec) {
+        report->errors.push_back(Shown(options.output) + ": " + ec.message());
+        return PACK_WRITE_FAILED;
+    }
+    part.keep = true;
+    report->entries = static_cast<uint32_t>(writer.entries.size());
+    report->unpackedBytes = progress.bytesIn;
+    report->stubBytes = stub.size();
+    report->outputBytes = writer.position;
+    if (options.progress) {
+        progress.bytesOut = writer.position;
+        options.progress(options.progressUser, progress);
+    }
+    return PACK_OK;
+}

@@ -1,0 +1,50 @@
+// Packing a product folder into a setup program (stub + archive) or an
+// archive alone. The output appears only when it is complete and verified:
+// it is written to OUT.part, walked and tested with the engine, then renamed.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "packer/product.h"
+
+constexpr int kDefaultPackLevel = 3;
+
+enum PackResult {
+    PACK_OK = 0,
+    PACK_REFUSED,       // the product or the stub cannot be packed as it is (errors say why)
+    PACK_INPUT_FAILED,  // a file of the product or the stub could not be read
+    PACK_WRITE_FAILED,  // the output could not be written
+    PACK_VERIFY_FAILED, // the engine does not read back what was written
+};
+
+struct PackProgress {
+    uint64_t bytesIn;     // product bytes read so far
+    uint64_t totalIn;     // product bytes in all
+    uint64_t bytesOut;    // output bytes written so far
+};
+typedef void (*PackProgressFn)(void* user, const PackProgress& progress);
+
+struct PackOptions {
+    std::filesystem::path productDir;
+    std::filesystem::path output;
+    std::filesystem::path stub;  // empty: the archive alone
+    int level = kDefaultPackLevel;  // 0 stores; 1..5
+    bool solid = true;
+    TimeSource times;
+    bool verify = true;  // have the engine test the output before it is renamed
+    PackProgressFn progress = nullptr;
+    void* progressUser = nullptr;
+};
+
+struct PackReport {
+    std::vector<std::string> warnings;
+    std::vector<std::string> errors;
+    uint32_t entries = 0;
+    uint64_t unpackedBytes = 0;
+    uint64_t stubBytes = 0;
+    uint64_t outputBytes = 0;
+};
+
+PackResult PackProduct(const PackOptions& options, PackReport* report);

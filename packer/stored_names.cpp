@@ -1,0 +1,153 @@
+#include "packer/stored_names.h"
+
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
+constexpr uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Decodes the native form of one path part into code points (one of the
+// two serves the host).
+[[maybe_unused]] bool CodePoints(const std::string& utf8, std::vector<uint32_t>* out) {
+    for (size_t i = 0; i < utf8.size();) {
+        const uint8_t b = static_cast<uint8_t>(utf8[i]);
+        uint32_t code, extra;
+        if (b < 0x80) { code = b; extra = 0; }
+        else if ((b & 0xE0) == 0xC0) { code = b & 0x1F; extra = 1; }
+        else if ((b & 0xF0) == 0xE0) { code = b & 0x0F; extra = 2; }
+        else if ((b & 0xF8) == 0xF0) { code = b & 0x07; extra = 3; }
+        else return false;
+        if (i + extra >= utf8.size()) return false;
+        for (uint32_t k = 1; k <= extra; ++k) {
+            const uint8_t c = static_cast<uint8_t>(utf8[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            code = (code << 6) | (c & 0x3F);
+        }
+        static const uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
+        out->push_back(code);
+        i += extra + 1;
+    }
+    return true;
+}
+
+[[maybe_unused]] bool CodePoints(const std::wstring& utf16, std::vector<uint32_t>* out) {
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        uint32_t code = static_cast<uint16_t>(utf16[i]);
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < utf16.size()) {
+            const uint32_t low = static_cast<uint16_t>(utf16[i + 1]);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        out->push_back(code);
+    }
+    return true;
+}
+
+void AppendUtf8(std::string* out, uint32_t code) {
+    if (code < 0x80) {
+        out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+bool IsDeviceName(const std::string& part) {
+    // The name before the first dot decides: "nul.txt" is the device too.
+    std::string stem = part.substr(0, part.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* d : kDevices)
+        if (stem == d) return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+}  // namespace
+
+int Cp1252FromCodePoint(uint32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] && kHigh[i] == code) return 0x80 + i;
+    return -1;
+}
+
+uint32_t CodePointFromCp1252(uint8_t byte) {
+    if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80] ? kHigh[byte - 0x80] : 0xFFFD;
+    return byte;
+}
+
+std::string Cp1252ToUtf8(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) AppendUtf8(&out, CodePointFromCp1252(static_cast<uint8_t>(c)));
+    return out;
+}
+
+NameProblem StoredNameFor(const fs::path& relative, std::string* stored, std::string* offending) {
+    stored->clear();
+    offending->clear();
+    for (const fs::path& part : relative) {
+        std::vector<uint32_t> codes;
+        if (!CodePoints(part.native(), &codes)) {
+            *offending = part.u8string();
+            return NAME_NOT_UNICODE;
+        }
+        std::string bytes;
+        for (uint32_t code : codes) {
+            std::string shown;
+            AppendUtf8(&shown, code);
+            if (code < 0x20 || code == 0x7F || (code < 0x80 && strchr("<>:\"|?*\\/", static_cast<int>(code)))) {
+                *offending = code < 0x20 || code == 0x7F ? "a control character" : "'" + shown + "'";
+                return NAME_FORBIDDEN_CHARACTER;
+            }
+            const int byte = Cp1252FromCodePoint(code);
+            if (byte < 0) {
+                *offending = "'" + shown + "'";
+                return NAME_NOT_IN_CODE_PAGE;
+            }
+            bytes.push_back(static_cast<char>(byte));
+        }
+        if (IsDeviceName(bytes)) {
+            *offending = "'" + Cp1252ToUtf8(bytes) + "'";
+            return NAME_DEVICE;
+        }
+        if (!stored->empty()) stored->push_back('\\');
+        *stored += bytes;
+    }
+    if (stored->size() > kMaxStoredNameBytes) return NAME_TOO_LONG;
+    return NAME_FITS;
+}
+
+const char* NameProblemText(NameProblem problem) {
+    switch (problem) {
+        case NAME_FITS: return "fits";
+        case NAME_NOT_UNICODE: return "the name is not valid UTF-8";
+        case NAME_NOT_IN_CODE_PAGE: return "the name has a character that Windows-1252 cannot write";
+        case NAME_FORBIDDEN_CHARACTER: return "the name has a character Windows does not allow in file names";
+        case NAME_DEVICE: return "the name is a Windows device name";
+        case NAME_TOO_LONG: return "the name is longer than 259 bytes";
+    }
+    return "?";
+}

@@ -1,0 +1,30 @@
+// Entry names as the archive stores them: the path relative to the product
+// folder, backslash-separated, in the Windows-1252 code page.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+constexpr size_t kMaxStoredNameBytes = 259;  // the engine keeps 259 bytes and a terminator
+
+enum NameProblem {
+    NAME_FITS = 0,
+    NAME_NOT_UNICODE,        // the file system's bytes are no valid UTF-8 (POSIX)
+    NAME_NOT_IN_CODE_PAGE,   // a character Windows-1252 cannot write
+    NAME_FORBIDDEN_CHARACTER,  // a control character or one of < > : " | ? * \ (Windows refuses them)
+    NAME_DEVICE,             // CON, NUL, COM1... (Windows would open the device)
+    NAME_TOO_LONG,           // more than 259 bytes
+};
+
+// The stored name for a path relative to the product folder. On a problem,
+// *offending names the character or part at fault.
+NameProblem StoredNameFor(const std::filesystem::path& relative, std::string* stored,
+                          std::string* offending);
+const char* NameProblemText(NameProblem problem);
+
+// Windows-1252 byte for a Unicode code point; -1 when there is none.
+int Cp1252FromCodePoint(uint32_t code);
+// Unicode code point for a Windows-1252 byte (0xFFFD for the five unused ones).
+uint32_t CodePointFromCp1252(uint8_t byte);
+// A stored name as UTF-8, for messages.
+std::string Cp1252ToUtf8(const std::string& bytes);

@@ -1,0 +1,42 @@
+// Packing test products and reading them back with the engine.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/extract.h"
+#include "packer/pack_product.h"
+#include "support/testutil.h"
+
+struct TestFile {
+    std::string name;  // stored form: backslashes
+    Bytes data;
+};
+
+// Writes a file by its path object, so that names outside the ANSI code page
+// reach the file system as they are on Windows too.
+void WritePath(const std::filesystem::path& path, const Bytes& data);
+
+// Writes files under dir/product and packs them into dir/out.rar (the
+// archive alone). PackProduct itself has the engine test the output.
+PackResult PackTestProduct(const TempDir& dir, const std::vector<TestFile>& files, int level, bool solid,
+                           PackReport* report, std::string* archive);
+
+// Packs an existing folder into dir/out.rar.
+PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, bool solid,
+                      PackReport* report, std::string* archive);
+
+// Every file entry unpacked into memory, in archive order.
+struct Unpacked {
+    int result = -100;
+    std::vector<TestFile> entries;
+};
+Unpacked UnpackToMemory(const std::string& archive);
+
+// Headers of every block the engine walks, in order.
+std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& archive, int32_t* archiveOffset);
+
+// Words, numbers and punctuation with repeats near and far: data that
+// exercises every kind of match.
+Bytes TextLike(size_t n, uint32_t seed);

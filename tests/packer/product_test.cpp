@@ -1,0 +1,180 @@
+// The product folder: stored names, archive order, and the warnings the
+// setup program's own rules give for it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "packer/product.h"
+#include "packer/stored_names.h"
+#include "pack_support.h"
+
+namespace fs = std::filesystem;
+
+TEST(StoredNames, RelativePathsBecomeBackslashedWindows1252) {
+    struct Case {
+        const char* utf8Path;
+        NameProblem problem;
+        const char* stored;
+    };
+    const std::string longName(260, 'a');
+    const Case cases[] = {
+        {"a.txt", NAME_FITS, "a.txt"},
+        {"xp/sub/Kedit.exe", NAME_FITS, "xp\\sub\\Kedit.exe"},
+        {"Caf\xC3\xA9.txt", NAME_FITS, "Caf\xE9.txt"},
+        {"\xE2\x82\xAC" "uro \xC5\x93.txt", NAME_FITS, "\x80uro \x9C.txt"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", NAME_NOT_IN_CODE_PAGE, ""},
+        {"a:b.txt", NAME_FORBIDDEN_CHARACTER, ""},
+        {"why?.txt", NAME_FORBIDDEN_CHARACTER, ""},
+        {"tab\there.txt", NAME_FORBIDDEN_CHARACTER, ""},
+        {"docs/nul.txt", NAME_DEVICE, ""},
+        {"COM1", NAME_DEVICE, ""},
+        {"COM10.txt", NAME_FITS, "COM10.txt"},
+        {longName.c_str(), NAME_TOO_LONG, ""},
+    };
+    for (const Case& c : cases) {
+        std::string stored, offending;
+        EXPECT_EQ(StoredNameFor(fs::u8path(c.utf8Path), &stored, &offending), c.problem) << c.utf8Path;
+        if (c.problem == NAME_FITS) {
+            EXPECT_EQ(stored, c.stored);
+        }
+    }
+    std::string stored, offending;
+    const std::string fits(259, 'b');
+    EXPECT_EQ(StoredNameFor(fs::u8path(fits), &stored, &offending), NAME_FITS);
+#ifndef _WIN32
+    EXPECT_EQ(StoredNameFor(fs::path("bad\xFF.txt"), &stored, &offending), NAME_NOT_UNICODE);
+#endif
+}
+
+TEST(ProductOrder, DescriptorsFirstThenByFolderAndExtension) {
+    const char* const given[] = {"xp\\Kedit.exe", "readme.txt", "Edit_DE.LNG", "FILE_ID.DIZ", "9x\\Kedit.exe",
+                                 "setup.inf",     "a.dll",      "Edit_US.LNG", "b.DLL",       "xp\\Edit_IT.lng",
+                                 "UnInst.exe",    "xp\\a.dll",  "docs\\FILE_ID.DIZ"};
+    const char* const want[] = {"setup.inf",      "FILE_ID.DIZ", "Edit_DE.LNG",  "Edit_US.LNG", "xp\\Edit_IT.lng",
+                                "a.dll",          "b.DLL",       "UnInst.exe",   "readme.txt",  "9x\\Kedit.exe",
+                                "docs\\FILE_ID.DIZ", "xp\\a.dll",  "xp\\Kedit.exe"};
+    std::vector<ProductFile> files;
+    for (const char* name : given) files.push_back({fs::path(), name, 0, 0, 0x20});
+    OrderEntries(&files);
+    ASSERT_EQ(files.size(), sizeof want / sizeof want[0]);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i].storedName, want[i]) << i;
+}
+
+namespace {
+
+struct Product {
+    std::vector<std::pair<std::string, std::string>> files;  // stored name, text
+};
+
+// A product with nothing to warn about; cases change it.
+Product GoodProduct() {
+    return {{{"SAMPLE.INF", "[Product]\r\nID=SED\r\nGroup=Sample Editor\r\nClass=SampleEdit\r\n"},
+             {"FILE_ID.DIZ", "Sample Editor Version 3.0 (build 7)\r\n"},
+             {"Edit_US.LNG", "[Names]\r\nLanguage=English\r\n"},
+             {"Edit_DE.LNG", "[Names]\r\nLanguage=Deutsch\r\n"},
+             {"UnInst.exe", "MZ uninstaller"},
+             {"readme.txt", "read me"},
+             {"9x\\Kedit.exe", "MZ 9x"},
+             {"xp\\Kedit.exe", "MZ xp"}}};
+}
+
+std::vector<std::string> WarningsFor(const Product& product) {
+    TempDir dir;
+    for (const auto& f : product.files) {
+        std::string p = f.first;
+        for (char& c : p)
+            if (c == '\\') c = '/';
+        const fs::path path = dir.path() / fs::u8path(p);
+        fs::create_directories(path.parent_path());
+        WritePath(path, BytesOf(f.second));
+    }
+    ProductScan scan;
+    ScanProduct(dir.path(), TimeSource{}, &scan);
+    EXPECT_TRUE(scan.errors.empty());
+    return CheckProduct(scan.files);
+}
+
+Product Without(Product p, const std::string& name) {
+    for (size_t i = 0; i < p.files.size(); ++i)
+        if (p.files[i].first == name) p.files.erase(p.files.begin() + static_cast<std::ptrdiff_t>(i));
+    return p;
+}
+
+Product With(Product p, const std::string& name, const std::string& text) {
+    p = Without(p, name);
+    p.files.push_back({name, text});
+    return p;
+}
+
+}  // namespace
+
+TEST(ProductChecks, WarningsFollowTheSetupRules) {
+    struct Case {
+        const char* what;
+        Product product;
+        std::vector<const char*> expected;  // a part of each warning wanted, in order
+    };
+    const Case cases[] = {
+        {"good product", GoodProduct(), {}},
+        {"no description", Without(GoodProduct(), "FILE_ID.DIZ"), {"no FILE_ID.DIZ"}},
+        {"description in a folder", With(Without(GoodProduct(), "FILE_ID.DIZ"), "docs\\FILE_ID.DIZ", "X Version 1"),
+         {"'docs\\FILE_ID.DIZ' is not read there", "never installed"}},
+        {"description without a name", With(GoodProduct(), "FILE_ID.DIZ", "\r\nSample"), {"gives no product name"}},
+        {"ID key not followed by =", With(GoodProduct(), "SAMPLE.INF", "Group=Sample\r\nID =SED\r\n"),
+         {"has no \"ID\""}},
+        {"ID found inside GUID", With(GoodProduct(), "SAMPLE.INF", "GUID=7\r\nGroup=Sample\r\nID=SED\r\n"),
+         {"reads \"ID\" from 'GUID=7'"}},
+        {"no Group key", With(GoodProduct(), "SAMPLE.INF", "ID=SED\r\n"), {"has no \"Group\""}},
+        {"ID too long", With(GoodProduct(), "SAMPLE.INF", "ID=SEDX\r\nGroup=S\r\n"), {"cut to its first 3"}},
+        {"no INF", Without(GoodProduct(), "SAMPLE.INF"), {"no INF file"}},
+        {"two INF files", With(GoodProduct(), "xp\\more.inf", "ID=A\r\nGroup=B\r\n"), {"several INF files"}},
+        {"edition without main program", With(Without(GoodProduct(), "9x\\Kedit.exe"), "9x\\other.exe", "MZ"),
+         {"Classic (9x) edition has no main program"}},
+        {"main program at the top serves both",
+         With(Without(Without(GoodProduct(), "9x\\Kedit.exe"), "xp\\Kedit.exe"), "kview.exe", "MZ"), {}},
+        {"one edition folder missing", Without(GoodProduct(), "9x\\Kedit.exe"),
+         {"no folder '9x'", "Classic (9x) edition has no main program"}},
+        {"no uninstaller", Without(GoodProduct(), "UnInst.exe"),
+         {"Classic (9x) edition installs no UnInst.exe", "XP edition installs no UnInst.exe"}},
+        {"uninstaller in one edition only", With(Without(GoodProduct(), "UnInst.exe"), "xp\\uninst.EXE", "MZ"),
+         {"Classic (9x) edition installs no UnInst.exe"}},
+        {"language files with two base names", With(GoodProduct(), "Other_IT.LNG", "[Names]\r\nLanguage=Italiano\r\n"),
+         {"'Other_IT.LNG'"}},
+        {"language file without a language line", With(GoodProduct(), "Edit_IT.LNG", "[Names]\r\nName=Italiano\r\n"),
+         {"offers no language"}},
+        {"name parts collide in an edition", With(GoodProduct(), "xp\\readme.txt", "other"),
+         {"'readme.txt' and 'xp\\readme.txt' are installed to the same file"}},
+        {"file never installed", With(GoodProduct(), "xp\\sub\\deep.dll", "MZ"), {"never installed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> warnings = WarningsFor(c.product);
+        std::string all;
+        for (const std::string& w : warnings) all += "\n  " + w;
+        ASSERT_EQ(warnings.size(), c.expected.size()) << all;
+        for (size_t i = 0; i < warnings.size(); ++i)
+            EXPECT_NE(warnings[i].find(c.expected[i]), std::string::npos) << all;
+    }
+}
+
+TEST(ProductScan, RefusesWhatCannotBePacked) {
+    TempDir dir;
+    ProductScan empty;
+    ScanProduct(dir.path(), TimeSource{}, &empty);
+    ASSERT_EQ(empty.errors.size(), 1u);
+    EXPECT_NE(empty.errors.front().find("no files"), std::string::npos);
+
+    ProductScan missing;
+    ScanProduct(dir.path() / "missing", TimeSource{}, &missing);
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_NE(missing.errors.front().find("not a folder"), std::string::npos);
+
+    WritePath(dir.path() / fs::u8path("\xE6\x97\xA5.txt"), BytesOf("x"));
+    WritePath(dir.path() / "fine.txt", BytesOf("x"));
+    ProductScan bad;
+    ScanProduct(dir.path(), TimeSource{}, &bad);
+    ASSERT_EQ(bad.errors.size(), 1u);
+    EXPECT_NE(bad.errors.front().find("Windows-1252"), std::string::npos);
+}

@@ -1,0 +1,110 @@
+// Stubs: the engine must find our archive right behind the stub, so stubs
+// that hide it (too large, or holding something the search takes for a
+// marker) are refused and nothing is written.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "packer/container_writer.h"
+#include "packer/stub_check.h"
+#include "pack_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes Stub(size_t size) {
+    Bytes stub = RandomBytes(size, 5);
+    for (uint8_t& b : stub)
+        if (b == 'R') b = 'r';  // no accidental markers
+    if (size >= 2) {
+        stub[0] = 'M';
+        stub[1] = 'Z';
+    }
+    return stub;
+}
+
+Bytes WithBytesAt(Bytes stub, size_t at, const Bytes& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) stub.at(at + i) = bytes[i];
+    return stub;
+}
+
+const Bytes kMarker(kArchiveMarker, kArchiveMarker + 7);
+Bytes MarkerWithMainType() {
+    Bytes b = kMarker;
+    b.insert(b.end(), {0x00, 0x00, 0x73});
+    return b;
+}
+
+}  // namespace
+
+TEST(StubCheck, RefusesStubsThatHideTheArchive) {
+    struct Case {
+        const char* what;
+        Bytes stub;
+        StubProblem problem;
+    };
+    Bytes oldForm = WithBytesAt(Stub(4000), 1000, {'R', 'E', '~', '^'});
+    oldForm = WithBytesAt(oldForm, 28, {'R', 'S', 'F', 'X'});
+    const Case cases[] = {
+        {"none", {}, STUB_FITS},
+        {"plain", Stub(30000), STUB_FITS},
+        {"shortest", Stub(7), STUB_FITS},
+        {"largest", Stub(kLastArchiveStart), STUB_FITS},
+        {"one byte too large", Stub(kLastArchiveStart + 1), STUB_TOO_LARGE},
+        {"too small", Stub(3), STUB_TOO_SMALL},
+        {"marker inside", WithBytesAt(Stub(5000), 2000, MarkerWithMainType()), STUB_HAS_MARKER},
+        {"marker without a main header type", WithBytesAt(Stub(5000), 2000, kMarker), STUB_FITS},
+        {"marker at offset 0", WithBytesAt(Stub(5000), 0, kMarker), STUB_HAS_MARKER},
+        // 9 bytes on lies the third byte of our own marker, never the main header type.
+        {"marker as the stub's last bytes", WithBytesAt(Stub(5000), 5000 - 7, kMarker), STUB_FITS},
+        {"marker and type byte at the very end", WithBytesAt(Stub(5000), 5000 - 10, MarkerWithMainType()), STUB_HAS_MARKER},
+        {"old form with RSFX", oldForm, STUB_HAS_OLD_MARKER},
+        {"old form without RSFX", WithBytesAt(Stub(4000), 1000, {'R', 'E', '~', '^'}), STUB_FITS},
+    };
+    const std::vector<uint8_t> head = ArchiveHead(true);
+    for (const Case& c : cases) {
+        int64_t foundAt = 0;
+        EXPECT_EQ(CheckStub(c.stub, head, &foundAt), c.problem) << c.what;
+    }
+}
+
+TEST(StubCheck, TheEngineFindsTheArchiveBehindAcceptedStubs) {
+    for (size_t size : {size_t{7}, size_t{40000}, size_t{kLastArchiveStart}}) {
+        TempDir dir;
+        const fs::path product = dir.path() / "product";
+        fs::create_directories(product);
+        WritePath(product / "a.txt", TextLike(20000, 1));
+        WriteFileBytes(dir.File("stub.exe"), Stub(size));
+        PackOptions options;
+        options.productDir = product;
+        options.output = dir.path() / "Setup.exe";
+        options.stub = dir.path() / "stub.exe";
+        PackReport report;
+        ASSERT_EQ(PackProduct(options, &report), PACK_OK) << size;
+        int32_t offset = -1;
+        EXPECT_EQ(ReadHeaders(options.output.string(), &offset).size(), 1u);
+        EXPECT_EQ(offset, static_cast<int32_t>(size));
+        const Bytes out = ReadFileBytes(options.output.string());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size), Stub(size).begin()));
+    }
+}
+
+TEST(StubCheck, ARefusedStubLeavesNothingBehind) {
+    TempDir dir;
+    const fs::path product = dir.path() / "product";
+    fs::create_directories(product);
+    WritePath(product / "a.txt", TextLike(2000, 1));
+    WriteFileBytes(dir.File("stub.exe"), WithBytesAt(Stub(5000), 100, MarkerWithMainType()));
+    PackOptions options;
+    options.productDir = product;
+    options.output = dir.path() / "Setup.exe";
+    options.stub = dir.path() / "stub.exe";
+    PackReport report;
+    EXPECT_EQ(PackProduct(options, &report), PACK_REFUSED);
+    ASSERT_EQ(report.errors.size(), 1u);
+    EXPECT_NE(report.errors.front().find("offset 100"), std::string::npos) << report.errors.front();
+    EXPECT_FALSE(fs::exists(options.output));
+    EXPECT_FALSE(fs::exists(dir.path() / "Setup.exe.part"));
+}
