@@ -154,10 +154,13 @@ void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices) {
         long bits = std::lround(-std::log2(p));
         prices->main[b] = static_cast<uint16_t>(bits < 1 ? 1 : bits > 15 ? 15 : bits);
     }
-    for (uint32_t i = 256; i < kMainSymbols; ++i) prices->main[i] = 9;
-    prices->main[kSymRepFirst] = 6;
-    for (uint32_t i = 0; i < kDistanceSymbols; ++i) prices->distance[i] = 6;
-    for (uint32_t i = 0; i < kLengthSymbols; ++i) prices->length[i] = 4;
+    // Guesses on the low side: a parse that starts out shy of matches gives
+    // its tables little reason to make matches cheap (measured on the corpus'
+    // small files, where this first guess decides the whole parse).
+    for (uint32_t i = 256; i < kMainSymbols; ++i) prices->main[i] = 6;
+    prices->main[kSymRepFirst] = 4;
+    for (uint32_t i = 0; i < kDistanceSymbols; ++i) prices->distance[i] = 4;
+    for (uint32_t i = 0; i < kLengthSymbols; ++i) prices->length[i] = 3;
 }
 
 void MakeCodeSet(const TableLengths& lengths, CodeSet* set) {

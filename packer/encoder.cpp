@@ -16,13 +16,16 @@ namespace {
 // What each level does:
 //   1  greedy parsing over hash chains of 4 candidates; positions inside
 //      long matches are not indexed; one set of tables per segment.
-//   2  lazy parsing (one byte ahead) over chains of 8; blocks split where
-//      the statistics change.
+//   2  lazy parsing (a match is held back when the next byte starts a
+//      better one) over chains of 8; blocks split where the statistics
+//      change; the first segment's prices come from a trial parse.
 //   3  (default) lazy parsing over chains of 24, finer block splitting.
-//   4  lazy parsing two bytes ahead over chains of 96.
+//   4  lazy parsing over chains of 96. (Looking two bytes ahead was
+//      tried: it lost up to a fifth on tabular data such as kennedy.xls.)
 //   5  binary-tree match finder and a cost-based parse: a first parse under
 //      the previous tables, block splitting, then a second parse under the
-//      tables those blocks will get, and the final split.
+//      tables those blocks will get (a third for a run's first segment,
+//      whose first parse had only guesses), and the final split.
 // Every level uses the repeated distances, the repeat of the latest match
 // and the length-2 matches, and lets a segment's first block go on with the
 // tables in force when a header of its own would not pay. Measured on the
@@ -46,7 +49,7 @@ constexpr LevelConfig kLevels[kHighestLzLevel + 1] = {
     {false, 16, 4, 8, 32, 0, 0, 32, 0, 1},
     {false, 17, 8, 16, 64, 16, 1, 0, 32768, 1},
     {false, 17, 24, 32, 128, 32, 1, 0, 16384, 1},
-    {false, 18, 96, 64, 258, 128, 2, 0, 8192, 1},
+    {false, 18, 96, 64, 258, 128, 1, 0, 8192, 1},
     {true, 18, 48, 0, 192, 0, 0, 0, 4096, 2},
 };
 
@@ -179,6 +182,28 @@ void ParseSegment(LzEncoder* e, const PriceMap* map) {
 }
 
 
+// The first segment of a run has no tables to price its choices by: a
+// trial parse with fresh hash chains under the default guesses gives the
+// prices for the real one.
+void GuessPrices(LzEncoder* e) {
+    const LevelConfig& c = e->config;
+    HashChain scratch;
+    InitHashChain(&scratch, c.hashBits);
+    uint32_t scratchInsert = e->processed;
+    LzState state = e->state;
+    std::vector<LzSymbol> trial;
+    const LazyParams params{c.depth, c.good, c.nice, c.lazyLimit, c.lazySteps, c.skipInsert};
+    for (const Piece& piece : e->pieces) {
+        const ParseSpan span{e->buffer.data(), piece.begin, piece.end, e->dataEnd, e->runStart};
+        ParseLazy(span, params, e->prices, &scratch, &scratchInsert, &state, &trial);
+    }
+    SymbolCounts counts{};
+    for (const LzSymbol& symbol : trial) CountSymbol(&counts, symbol);
+    TableLengths lengths;
+    BuildBlockLengths(counts, &lengths);
+    PricesFromLengths(lengths, &e->prices);
+}
+
 void PlanSegmentBlocks(LzEncoder* e) {
     std::vector<uint32_t> entryStarts;
     for (const Piece& piece : e->pieces) entryStarts.push_back(piece.symbolBegin);
@@ -218,11 +243,14 @@ void ProcessSegment(LzEncoder* e) {
         const uint32_t end = entry.closed && entry.end < to ? entry.end : to;
         if (begin < end) e->pieces.push_back({entry.serial, begin, end, 0, 0});
     }
+    const LzState startState = e->state;
+    uint32_t passes = e->config.passes;
     if (!e->havePrices) {
+        passes++;  // the first parse only had guesses to go by
         DefaultPrices(e->buffer.data() + from, to - from, &e->prices);
         e->havePrices = true;
+        if (!e->config.optimal && e->config.chunkSymbols) GuessPrices(e);
     }
-    const LzState startState = e->state;
     if (e->config.optimal) {
         FillMatchCache(e->buffer.data(), from, to, e->runStart, e->config.depth, e->config.nice, &e->tree,
                        &e->nextInsert, &e->cache);
@@ -230,7 +258,7 @@ void ProcessSegment(LzEncoder* e) {
         map.starts.push_back(from);
         map.prices.push_back(&e->prices);
         ParseSegment(e, &map);
-        for (uint32_t pass = 1; pass < e->config.passes; ++pass) {
+        for (uint32_t pass = 1; pass < passes; ++pass) {
             // Parse again under the tables the first parse's blocks get.
             PlanSegmentBlocks(e);
             e->blockPrices.resize(e->blocks.size());
