@@ -150,6 +150,9 @@ int Pack(int argc, char** argv) {
     PackReport report;
     const PackResult result = PackProduct(options, &report);
     if (progress.shown) fputc('\n', stderr);
+    // The progress line and the summary are for a terminal only; warnings go
+    // to stderr on a pipe as well (a build log is where a vendor finds out
+    // the setup would misbehave), unless --quiet.
     if (!quiet)
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
     for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());

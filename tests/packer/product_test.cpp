@@ -178,3 +178,28 @@ TEST(ProductScan, RefusesWhatCannotBePacked) {
     ASSERT_EQ(bad.errors.size(), 1u);
     EXPECT_NE(bad.errors.front().find("Windows-1252"), std::string::npos);
 }
+
+#ifndef _WIN32
+// Sparse files: sizes without the disk space.
+TEST(ProductScan, RefusesFilesAndTotalsOfTwoGiB) {
+    TempDir dir;
+    const fs::path one = dir.path() / "one", two = dir.path() / "two";
+    fs::create_directories(one);
+    fs::create_directories(two);
+    WritePath(one / "big.bin", {});
+    fs::resize_file(one / "big.bin", uint64_t{1} << 31);
+    ProductScan big;
+    ScanProduct(one, TimeSource{}, &big);
+    ASSERT_EQ(big.errors.size(), 1u);
+    EXPECT_NE(big.errors.front().find("2 GiB or larger"), std::string::npos) << big.errors.front();
+
+    for (const char* name : {"a.bin", "b.bin"}) {
+        WritePath(two / name, {});
+        fs::resize_file(two / name, (uint64_t{1} << 30) + 1);
+    }
+    ProductScan total;
+    ScanProduct(two, TimeSource{}, &total);
+    ASSERT_EQ(total.errors.size(), 1u);
+    EXPECT_NE(total.errors.front().find("add up to 2 GiB"), std::string::npos) << total.errors.front();
+}
+#endif

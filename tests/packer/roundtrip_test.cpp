@@ -2,6 +2,7 @@
 // unpacked by the engine and compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,10 +84,16 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<size_t, int>>& in
     return std::string(kCases[std::get<0>(info.param)].name) + "_Level" + std::to_string(std::get<1>(info.param));
 }
 
-int RunTestCommand(const std::string& archive) {
-    std::string arg = archive;
-    char* argv[] = {&arg[0]};
-    return RunTest(1, argv);
+int RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    return command(static_cast<int>(argv.size()), argv.data());
+}
+
+std::filesystem::path OnDisk(const std::filesystem::path& folder, std::string name) {
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    return folder / name;
 }
 
 }  // namespace
@@ -103,19 +110,13 @@ TEST_P(RoundTrip, PackTestAndUnpackGiveTheSameBytes) {
     std::string archive;
     ASSERT_EQ(PackTestProduct(dir, files, level, c.solid, &report, &archive), PACK_OK)
         << (report.errors.empty() ? "" : report.errors.front());
-    EXPECT_EQ(RunTestCommand(archive), EXIT_SUCCESS_ALL);
-    const Unpacked unpacked = UnpackToMemory(archive);
-    ASSERT_EQ(unpacked.result, 0);
-    ASSERT_EQ(unpacked.entries.size(), files.size());
-    // Archive order differs from the list's; match by name.
+    EXPECT_EQ(RunCommand(RunTest, {archive}), EXIT_SUCCESS_ALL);
+    const std::filesystem::path out = dir.path() / "extracted";
+    ASSERT_EQ(RunCommand(RunExtract, {archive, "-C", out.string(), "--quiet"}), EXIT_SUCCESS_ALL);
+    ASSERT_EQ(UnpackToMemory(archive).entries.size(), files.size());
     for (const TestFile& f : files) {
-        bool found = false;
-        for (const TestFile& u : unpacked.entries) {
-            if (u.name != f.name) continue;
-            found = true;
-            EXPECT_TRUE(u.data == f.data) << f.name << ": " << u.data.size() << " bytes, want " << f.data.size();
-        }
-        EXPECT_TRUE(found) << f.name;
+        const Bytes extracted = ReadFileBytes(OnDisk(out, f.name).string());
+        EXPECT_TRUE(extracted == f.data) << f.name << ": " << extracted.size() << " bytes, want " << f.data.size();
     }
 }
 
