@@ -50,14 +50,14 @@ constexpr LevelConfig kLevels[kHighestLzLevel + 1] = {
     {false, 17, 8, 16, 64, 16, 1, 0, 32768, 1},
     {false, 17, 24, 32, 128, 32, 1, 0, 16384, 1},
     {false, 18, 96, 64, 258, 128, 1, 0, 8192, 1},
-    {true, 18, 48, 0, 192, 0, 0, 0, 4096, 2},
+    {true, 18, 32, 0, 192, 0, 0, 0, 4096, 2},
 };
 
 // Input is coded a segment at a time; the buffer keeps at least one window
 // of history before the segment (between one and two windows, so that it
 // drops whole windows and the finders' cyclic slots stay put).
 constexpr uint32_t kSegmentSize = 1u << 20;
-constexpr uint32_t kBufferPadding = 16;  // CommonLength reads up to 7 bytes ahead
+constexpr uint32_t kBufferPadding = 16;  // slack at the end; nothing reads past the data
 constexpr size_t kBufferSize = 1 + 2 * size_t{kLzWindowSize} + kSegmentSize + kBufferPadding;
 
 struct PendingEntry {

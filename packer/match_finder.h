@@ -13,8 +13,8 @@ struct LzMatch {
     uint32_t distance;
 };
 
-// Length of the common prefix of a and b, at most limit. Reads up to 7
-// bytes past limit: the buffer keeps that much padding.
+// Length of the common prefix of a and b, at most limit; reads nothing past
+// limit (eight bytes at a time while they fit, then byte by byte).
 inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     uint32_t n = 0;
     while (n + 8 <= limit) {
