@@ -181,7 +181,6 @@ void ParseSegment(LzEncoder* e, const PriceMap* map) {
     }
 }
 
-
 // The first segment of a run has no tables to price its choices by: a
 // trial parse with fresh hash chains under the default guesses gives the
 // prices for the real one.

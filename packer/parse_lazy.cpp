@@ -9,6 +9,10 @@
 
 namespace {
 
+// Bits a later match must save beyond the one in hand to be preferred.
+constexpr int32_t kKeepMatchMargin = 2;
+constexpr int32_t kKeepRepMargin = 16;
+
 enum ChoiceKind : uint8_t { CHOICE_NONE, CHOICE_REPEAT_LAST, CHOICE_REP, CHOICE_SHORT, CHOICE_MATCH };
 
 struct Choice {
@@ -141,8 +145,14 @@ void ParseLazy(const ParseSpan& span, const LazyParams& params, const LzPrices& 
             bool later = false;
             for (uint32_t step = 1; step <= params.lazySteps && pos + step < span.end; ++step) {
                 Choice next = parser.Evaluate(pos + step, *state);
-                // Gains are counted against literals, so the skipped bytes cost nothing extra.
-                if (next.kind != CHOICE_NONE && next.gain > current.gain) {
+                // Gains are counted against literals, so the skipped bytes cost
+                // nothing extra; the margins favour the match in hand, most of
+                // all a repeated distance, whose ring order later matches reuse
+                // (tabular data such as kennedy.xls lost a quarter without).
+                const int32_t margin = current.kind == CHOICE_REP || current.kind == CHOICE_REPEAT_LAST
+                                           ? kKeepRepMargin
+                                           : kKeepMatchMargin;
+                if (next.kind != CHOICE_NONE && next.gain > current.gain + margin) {
                     for (uint32_t k = 0; k < step; ++k) out->push_back(LiteralSymbol(span.data[pos + k]));
                     pos += step;
                     current = next;
