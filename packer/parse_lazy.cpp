@@ -59,20 +59,11 @@ struct LazyParser {
     }
 
     uint32_t RepLength(uint32_t pos, uint32_t distance, uint32_t limit) const {
-        if (distance == 0 || distance > pos || pos - distance < LowestReachable(pos, span.runStart) ||
-            distance > kMaxMatchDistance)
-            return 0;
-        if (limit > MaxRepLength(distance)) limit = MaxRepLength(distance);
-        return CommonLength(span.data + pos - distance, span.data + pos, limit);
+        return RepMatchLength(span, pos, distance, limit);
     }
 
-    // Symbol 256 copies exactly lastLength bytes from reps[0].
     bool CanRepeatLast(uint32_t pos, const LzState& st, uint32_t remain) const {
-        const uint32_t d = st.reps[0];
-        if (st.lastLength < 2 || st.lastLength > remain || d == 0 || d > pos ||
-            pos - d < LowestReachable(pos, span.runStart))
-            return false;
-        return CommonLength(span.data + pos - d, span.data + pos, st.lastLength) == st.lastLength;
+        return CanRepeatLastMatch(span, pos, st, remain);
     }
 
     void Consider(Choice* best, ChoiceKind kind, uint32_t rep, uint32_t length, uint32_t distance,

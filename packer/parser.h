@@ -23,6 +23,27 @@ inline uint32_t LowestReachable(uint32_t pos, uint32_t runStart) {
     return window > runStart ? window : runStart;
 }
 
+// Length of the match at pos with a distance from the ring, up to limit; 0
+// when that distance cannot be used there.
+inline uint32_t RepMatchLength(const ParseSpan& span, uint32_t pos, uint32_t distance,
+                               uint32_t limit) {
+    if (distance == 0 || distance > pos || pos - distance < LowestReachable(pos, span.runStart) ||
+        distance > kMaxMatchDistance)
+        return 0;
+    if (limit > MaxRepLength(distance)) limit = MaxRepLength(distance);
+    return CommonLength(span.data + pos - distance, span.data + pos, limit);
+}
+
+// Symbol 256 copies exactly lastLength bytes from reps[0].
+inline bool CanRepeatLastMatch(const ParseSpan& span, uint32_t pos, const LzState& st,
+                               uint32_t remain) {
+    const uint32_t d = st.reps[0];
+    if (st.lastLength < 2 || st.lastLength > remain || d == 0 || d > pos ||
+        pos - d < LowestReachable(pos, span.runStart))
+        return false;
+    return CommonLength(span.data + pos - d, span.data + pos, st.lastLength) == st.lastLength;
+}
+
 // Greedy or lazy parsing over hash chains.
 struct LazyParams {
     uint32_t depth;       // chain candidates tried per search
