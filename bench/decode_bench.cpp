@@ -1,4 +1,5 @@
-// Decompression speed on the compressible third-party archives: each one is
+// Decompression speed on the compressible third-party archives, and on the
+// shared corpus packed solid by our own packer at levels 3 and 5: each one is
 // run through the whole engine (block walk, decoding, CRC-32), writing
 // nothing, and every compressed entry must pass its checksum or the benchmark
 // fails. Reported: MB (10^6 bytes) of unpacked output per second of CPU time.
@@ -8,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/extract.h"
+#include "packer/pack_product.h"
 
 namespace {
 
@@ -58,6 +61,20 @@ void ExtractArchiveBench(benchmark::State& state, const std::string& path) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Packs the corpus folder into one solid archive at the given level; "" when
+// that fails.
+std::string PackCorpus(const std::filesystem::path& corpus, int level) {
+    const std::filesystem::path out = std::filesystem::temp_directory_path() /
+                                      ("setupkit-decode-bench-L" + std::to_string(level) + ".rar");
+    PackOptions options;
+    options.productDir = corpus;
+    options.output = out;
+    options.level = level;
+    options.verify = false;  // the benchmark checks every entry itself
+    PackReport report;
+    return PackProduct(options, &report) == PACK_OK ? out.string() : std::string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,9 +94,25 @@ int main(int argc, char** argv) {
                                      path)
             ->Unit(benchmark::kMillisecond);
     }
+    std::vector<std::string> packed;
+    const std::filesystem::path corpus = std::filesystem::path(shared) / "corpus";
+    if (std::filesystem::is_directory(corpus, ec)) {
+        for (int level : {3, 5}) {
+            const std::string path = PackCorpus(corpus, level);
+            if (path.empty()) {
+                fprintf(stderr, "decode_bench: packing the corpus at level %d failed\n", level);
+                continue;
+            }
+            packed.push_back(path);
+            benchmark::RegisterBenchmark(("Extract/corpus-solid-L" + std::to_string(level)).c_str(),
+                                         ExtractArchiveBench, path)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::string& path : packed) std::filesystem::remove(path, ec);
     return 0;
 }
