@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/context.h"
+#include "engine/lz_tables.h"
 
 // ---- Bit input -------------------------------------------------------------
 
@@ -59,14 +60,6 @@ void ReadTrailingTables(ExtractContext* ctx);
 // True once the bits consumed reach past the entry's real packed bytes.
 bool InputUsedUp(const ExtractContext* ctx);
 
-// Alphabet sizes and the length totals of a table header.
-constexpr uint32_t kPreSymbols = 19;
-constexpr uint32_t kMainSymbols = 298;
-constexpr uint32_t kDistanceSymbols = 48;
-constexpr uint32_t kLengthSymbols = 28;
-constexpr uint32_t kAudioSymbols = 257;
-constexpr uint32_t kLzTotal = kMainSymbols + kDistanceSymbols + kLengthSymbols;  // 374
-constexpr uint32_t kMaxChannels = 4;
 static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymbols);
 static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= kSavedLengthCount);
 
@@ -75,30 +68,7 @@ static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= k
 constexpr uint32_t kFlushMargin = 270;  // flush when less free window space is left
 constexpr uint32_t kLargestMatch = 260;
 
-// Main symbols.
-constexpr uint32_t kSymbolRepeatLast = 256;
-constexpr uint32_t kSymbolOldDistance = 257;  // 257..260
-constexpr uint32_t kSymbolShortMatch = 261;   // 261..268
-constexpr uint32_t kSymbolNewTables = 269;
-constexpr uint32_t kSymbolMatch = 270;        // 270..297
 
-// Slot tables: the extra-bit counts are given; every base is the previous
-// base plus 2 to the previous slot's extra bits.
-template <size_t N>
-constexpr std::array<uint32_t, N> SlotBases(const std::array<uint8_t, N>& bits) {
-    std::array<uint32_t, N> base{};
-    for (size_t i = 1; i < N; i++) base[i] = base[i - 1] + (1u << bits[i - 1]);
-    return base;
-}
-constexpr std::array<uint8_t, 28> kLengthBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                                 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::array<uint8_t, 48> kDistanceBits = {
-    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
-    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-constexpr std::array<uint8_t, 8> kShortBits = {2, 2, 3, 4, 5, 6, 6, 6};
-constexpr std::array<uint32_t, 28> kLengthBase = SlotBases(kLengthBits);
-constexpr std::array<uint32_t, 48> kDistanceBase = SlotBases(kDistanceBits);
-constexpr std::array<uint32_t, 8> kShortBase = SlotBases(kShortBits);
 
 static_assert(kWindowSize == 0x100000 && (kWindowSize & kWindowMask) == 0 &&
               kWindowMask == 0xFFFFF);

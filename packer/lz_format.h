@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/lz_tables.h"
+
 // The decoder's window: matches reach back at most this far.
 constexpr uint32_t kLzWindowSize = 0x100000;
 constexpr uint32_t kLzWindowMask = kLzWindowSize - 1;
@@ -13,43 +15,20 @@ constexpr uint32_t kLzWindowMask = kLzWindowSize - 1;
 // searched: they reach one byte short of the window.
 constexpr uint32_t kMaxMatchDistance = kLzWindowSize - 1;
 
-// Alphabet sizes of the three LZ tables and the table header.
-constexpr uint32_t kMainSymbols = 298;
-constexpr uint32_t kDistanceSymbols = 48;
-constexpr uint32_t kLengthSymbols = 28;
-constexpr uint32_t kTableLengths = kMainSymbols + kDistanceSymbols + kLengthSymbols;  // 374
-constexpr uint32_t kPreCodeSymbols = 19;
+// Alphabet sizes of the table header (the LZ tables' are the engine's).
+constexpr uint32_t kTableLengths = kLzTotal;  // 374
+constexpr uint32_t kPreCodeSymbols = kPreSymbols;
 constexpr uint32_t kMaxCodeLength = 15;  // the decoder peeks 16 bits and ignores the lowest
 
 // Main symbols.
-constexpr uint32_t kSymRepeatLast = 256;    // the latest match again, same length
-constexpr uint32_t kSymRepFirst = 257;      // 257..260: the 1st..4th most recent distance
-constexpr uint32_t kSymShortFirst = 261;    // 261..268: length 2, distance up to 256
-constexpr uint32_t kSymNewTables = 269;     // a table header follows
-constexpr uint32_t kSymMatchFirst = 270;    // 270..297: length slot, then a distance slot
+constexpr uint32_t kSymRepeatLast = kSymbolRepeatLast;  // the latest match again, same length
+constexpr uint32_t kSymRepFirst = kSymbolOldDistance;   // 257..260: the 1st..4th most recent distance
+constexpr uint32_t kSymShortFirst = kSymbolShortMatch;  // 261..268: length 2, distance up to 256
+constexpr uint32_t kSymNewTables = kSymbolNewTables;    // a table header follows
+constexpr uint32_t kSymMatchFirst = kSymbolMatch;       // 270..297: length slot, then a distance slot
 static_assert(kSymMatchFirst + kLengthSymbols == kMainSymbols, "main alphabet ends with matches");
 
-namespace lzdetail {
-
-template <std::size_t N>
-constexpr std::array<uint32_t, N> BasesFromBits(const std::array<uint8_t, N>& bits) {
-    std::array<uint32_t, N> base{};
-    for (size_t i = 1; i < N; ++i) base[i] = base[i - 1] + (1u << bits[i - 1]);
-    return base;
-}
-
-}  // namespace lzdetail
-
-// Each base is the previous base plus 2 to the previous slot's extra bits.
-constexpr std::array<uint8_t, 28> kLengthBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                                 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::array<uint32_t, 28> kLengthBase = lzdetail::BasesFromBits(kLengthBits);
-constexpr std::array<uint8_t, 48> kDistanceBits = {
-    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
-    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-constexpr std::array<uint32_t, 48> kDistanceBase = lzdetail::BasesFromBits(kDistanceBits);
-constexpr std::array<uint8_t, 8> kShortBits = {2, 2, 3, 4, 5, 6, 6, 6};
-constexpr std::array<uint32_t, 8> kShortBase = lzdetail::BasesFromBits(kShortBits);
+// The slot tables are the engine's (engine/lz_tables.h).
 
 static_assert(kLengthBase[27] + (1u << kLengthBits[27]) == 256, "length slots cover 0..255");
 static_assert(kDistanceBase[47] + (1u << kDistanceBits[47]) == kLzWindowSize,
