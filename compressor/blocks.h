@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "packer/bit_writer.h"
-#include "packer/lz_symbols.h"
-#include "packer/table_header.h"
+#include "compressor/bit_writer.h"
+#include "compressor/lz_symbols.h"
+#include "compressor/table_header.h"
 
 struct BlockPlan {
     uint32_t begin;      // first symbol

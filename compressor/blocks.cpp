@@ -1,10 +1,10 @@
-#include "packer/blocks.h"
+#include "compressor/blocks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "packer/huffman.h"
+#include "compressor/huffman.h"
 
 namespace {
 

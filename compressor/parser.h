@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "packer/lz_symbols.h"
-#include "packer/match_finder.h"
+#include "compressor/lz_symbols.h"
+#include "compressor/match_finder.h"
 
 // Positions begin..end lie in one entry; no match passes end. The finder has
 // data up to dataEnd. Matches never reach below runStart (the entry start

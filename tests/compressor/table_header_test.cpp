@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine_probe.h"
-#include "packer/table_header.h"
+#include "compressor/table_header.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "packer/lz_format.h"
+#include "compressor/lz_format.h"
 
 const SlotTables kSlots = MakeSlotTables();

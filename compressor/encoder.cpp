@@ -1,15 +1,15 @@
-#include "packer/encoder.h"
+#include "compressor/encoder.h"
 
 #include <cstring>
 #include <deque>
 #include <vector>
 
-#include "packer/bit_writer.h"
-#include "packer/blocks.h"
-#include "packer/lz_format.h"
-#include "packer/match_finder.h"
-#include "packer/parser.h"
-#include "packer/table_header.h"
+#include "compressor/bit_writer.h"
+#include "compressor/blocks.h"
+#include "compressor/lz_format.h"
+#include "compressor/match_finder.h"
+#include "compressor/parser.h"
+#include "compressor/table_header.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // bytes later saves more.
 #include <algorithm>
 
-#include "packer/parser.h"
+#include "compressor/parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "packer/huffman.h"
+#include "compressor/huffman.h"
 
 #include <algorithm>
 #include <cassert>

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "packer/bit_writer.h"
-#include "packer/lz_format.h"
+#include "compressor/bit_writer.h"
+#include "compressor/lz_format.h"
 
 // The lengths a header gives, in stream order: 298 main, 48 distance, 28
 // length-table lengths.

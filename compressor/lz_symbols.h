@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "packer/lz_format.h"
-#include "packer/table_header.h"
+#include "compressor/lz_format.h"
+#include "compressor/table_header.h"
 
 // Read in this order: main symbol; firstBits extra bits; for 257..260 and
 // 270..297 the second symbol (length slot or distance slot) from its table;

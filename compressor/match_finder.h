@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "packer/lz_format.h"
+#include "compressor/lz_format.h"
 
 struct LzMatch {
     uint32_t length;

@@ -2,8 +2,8 @@
 // or a wrong bit order would spoil every stream.
 #include <gtest/gtest.h>
 
-#include "packer/bit_writer.h"
-#include "packer/lz_format.h"
+#include "compressor/bit_writer.h"
+#include "compressor/lz_format.h"
 
 TEST(FormatTables, SlotTablesMatchTheListedValues) {
     const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,

@@ -1,4 +1,4 @@
-#include "packer/match_finder.h"
+#include "compressor/match_finder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine_probe.h"
-#include "packer/bit_writer.h"
-#include "packer/huffman.h"
+#include "compressor/bit_writer.h"
+#include "compressor/huffman.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "packer/table_header.h"
+#include "compressor/table_header.h"
 
 #include <cstring>
 
-#include "packer/huffman.h"
+#include "compressor/huffman.h"
 
 namespace {
 

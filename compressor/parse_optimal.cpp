@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "packer/parser.h"
+#include "compressor/parser.h"
 
 namespace {
 
