@@ -8,7 +8,7 @@
 #include "engine/checksum.h"
 #include "engine/extract.h"
 #include "packer/container_writer.h"
-#include "packer/encoder.h"
+#include "compressor/encoder.h"
 #include "packer/engine_path.h"
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
@@ -260,9 +260,15 @@ std::string StubProblemText(StubProblem problem, const fs::path& stub, size_t si
     }
 }
 
-}  // namespace
+// The output as it is written: OUT.part, removed unless the run gets through.
+struct Output {
+    PartFile part;
+    ArchiveWriter writer;
+    bool compress = false;
+};
 
-PackResult PackProduct(const PackOptions& options, PackReport* report) {
+// What can be refused before anything is read.
+PackResult CheckOptions(const PackOptions& options, PackReport* report) {
     if (options.level < 0 || options.level > kHighestLzLevel) {
         report->errors.push_back("level must be 0 to 5");
         return PACK_REFUSED;
@@ -276,94 +282,120 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
         report->errors.push_back(Shown(options.productDir) + ": no such folder");
         return PACK_INPUT_FAILED;
     }
-    ProductScan scan;
-    ScanProduct(options.productDir, options.times, &scan);
-    if (!scan.errors.empty()) {
-        report->errors = scan.errors;
+    return PACK_OK;
+}
+
+// The product's files in archive order, and what the setup would make of them.
+PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, PackReport* report) {
+    ScanProduct(options.productDir, options.times, scan);
+    if (!scan->errors.empty()) {
+        report->errors = scan->errors;
         return PACK_REFUSED;
     }
-    report->warnings = CheckProduct(scan.files);
+    report->warnings = CheckProduct(scan->files);
+    return PACK_OK;
+}
 
-    const bool compress = options.level > 0;
-    // Stored entries share nothing, so a stored archive is never solid.
-    const bool solid = options.solid && compress;
-    const std::vector<uint8_t> head = ArchiveHead(solid);
-    std::vector<uint8_t> stub;
-    if (!options.stub.empty()) {
-        if (!ReadWholeFile(options.stub, &stub)) {
-            report->errors.push_back(Shown(options.stub) + ": cannot read the stub");
-            return PACK_INPUT_FAILED;
-        }
-        int64_t foundAt = -1;
-        const StubProblem problem = CheckStub(stub, head, &foundAt);
-        if (problem != STUB_FITS) {
-            report->errors.push_back(StubProblemText(problem, options.stub, stub.size(), foundAt));
-            return PACK_REFUSED;
-        }
+// The stub, read and checked against the archive head that will follow it.
+PackResult ReadStub(const PackOptions& options, const std::vector<uint8_t>& head, std::vector<uint8_t>* stub,
+                    PackReport* report) {
+    if (options.stub.empty()) return PACK_OK;
+    if (!ReadWholeFile(options.stub, stub)) {
+        report->errors.push_back(Shown(options.stub) + ": cannot read the stub");
+        return PACK_INPUT_FAILED;
     }
+    int64_t foundAt = -1;
+    const StubProblem problem = CheckStub(*stub, head, &foundAt);
+    if (problem != STUB_FITS) {
+        report->errors.push_back(StubProblemText(problem, options.stub, stub->size(), foundAt));
+        return PACK_REFUSED;
+    }
+    return PACK_OK;
+}
+
+// A stored archive's size is known before anything is written.
+PackResult CheckStoredSize(const ProductScan& scan, size_t fixedBytes, PackReport* report) {
     uint64_t headerBytes = 0;
     for (const ProductFile& f : scan.files) headerBytes += kFileHeaderFixedBytes + f.storedName.size();
-    if (stub.size() + head.size() + headerBytes + scan.totalBytes > kMaxOutputBytes && !compress) {
+    if (fixedBytes + headerBytes + scan.totalBytes > kMaxOutputBytes) {
         report->errors.push_back("the output would pass 2 GiB, which the engine cannot read");
         return PACK_REFUSED;
     }
+    return PACK_OK;
+}
 
-    PartFile part;
-    part.path = options.output;
-    part.path += ".part";
-    ArchiveWriter writer;
-    writer.solid = solid;
-    writer.out.open(part.path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+// Creates OUT.part with the stub and the archive head in it.
+PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& stub,
+                      const std::vector<uint8_t>& head, Output* output, PackReport* report) {
+    output->part.path = options.output;
+    output->part.path += ".part";
+    ArchiveWriter& writer = output->writer;
+    writer.out.open(output->part.path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
     if (!writer.out) {
-        report->errors.push_back(Shown(part.path) + ": cannot create it");
+        report->errors.push_back(Shown(output->part.path) + ": cannot create it");
         return PACK_WRITE_FAILED;
     }
     writer.Append(stub.data(), stub.size());
     writer.Append(head.data(), head.size());
+    return PACK_OK;
+}
 
-    writer.entries.resize(scan.files.size());
+// Every entry's header as far as it is known before its data is written.
+void PlanEntries(const ProductScan& scan, int level, ArchiveWriter* writer) {
+    writer->entries.resize(scan.files.size());
     for (size_t i = 0; i < scan.files.size(); ++i) {
-        EntryState& e = writer.entries[i];
+        EntryState& e = writer->entries[i];
         e.file = &scan.files[i];
         e.header = EntryHeader{scan.files[i].storedName, kFileFlagHasData, 0, 0, 0,
                                scan.files[i].dosDateTime, kMethodStored, scan.files[i].attributes};
-        if (compress) {
-            e.header.method = static_cast<uint8_t>(kMethodLevel1 + options.level - 1);
+        if (level > 0) {
+            e.header.method = static_cast<uint8_t>(kMethodLevel1 + level - 1);
             e.header.flags |= kFileFlagWindow1024;
-            if (solid && i > 0) e.header.flags |= kFileFlagSolid;
+            if (writer->solid && i > 0) e.header.flags |= kFileFlagSolid;
         }
     }
+}
 
-    PackProgress progress{0, scan.totalBytes, 0};
+// An entry copied as it is, header first.
+bool WriteStoredEntry(size_t index, const PackOptions& options, PackProgress* progress, ArchiveWriter* writer) {
+    EntryState& e = writer->entries[index];
+    e.header.method = kMethodStored;
+    e.header.flags = kFileFlagHasData;
+    writer->BeginEntry(&e);
+    uint64_t size = 0;
+    if (!writer->CopyFile(*e.file, &e.header.crc, &size) || size > kMaxEntryBytes) return false;
+    e.header.unpackedSize = e.header.packedSize = static_cast<uint32_t>(size);
+    e.fed = true;
+    writer->PatchHeader(e);
+    writer->delivering = index + 1;
+    progress->bytesIn += size;
+    progress->bytesOut = writer->position;
+    if (options.progress) options.progress(options.progressUser, *progress);
+    return true;
+}
+
+// Every entry, stored or through the encoder, in archive order.
+PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Output* output, PackReport* report) {
+    ArchiveWriter& writer = output->writer;
     std::unique_ptr<LzEncoder, void (*)(LzEncoder*)> encoder(
-        compress ? CreateLzEncoder(options.level, solid, OnPacked, &writer) : nullptr, DestroyLzEncoder);
+        output->compress ? CreateLzEncoder(options.level, writer.solid, OnPacked, &writer) : nullptr,
+        DestroyLzEncoder);
     for (size_t i = 0; i < writer.entries.size() && !writer.failed; ++i) {
         EntryState& e = writer.entries[i];
-        if (!compress || (!solid && e.file->size == 0)) {
-            // Stored (an empty file needs no tables unless a solid run depends on it).
-            e.header.method = kMethodStored;
-            e.header.flags = kFileFlagHasData;
-            writer.BeginEntry(&e);
-            uint64_t size = 0;
-            if (!writer.CopyFile(*e.file, &e.header.crc, &size) || size > kMaxEntryBytes) {
-                report->errors.push_back(Shown(e.file->source) + ": cannot read it");
-                return PACK_INPUT_FAILED;
-            }
-            e.header.unpackedSize = e.header.packedSize = static_cast<uint32_t>(size);
-            e.fed = true;
-            writer.PatchHeader(e);
-            writer.delivering = i + 1;
-            progress.bytesIn += size;
-            progress.bytesOut = writer.position;
-            if (options.progress) options.progress(options.progressUser, progress);
-            continue;
+        // An empty file needs no tables unless a solid run depends on it.
+        const bool stored = !output->compress || (!writer.solid && e.file->size == 0);
+        bool read = true;
+        if (stored) {
+            read = WriteStoredEntry(i, options, progress, &writer);
+        } else {
+            BeginLzEntry(encoder.get());
+            read = FeedFile(encoder.get(), &e, options, progress, &writer);
+            if (read) EndLzEntry(encoder.get());
         }
-        BeginLzEntry(encoder.get());
-        if (!FeedFile(encoder.get(), &e, options, &progress, &writer)) {
+        if (!read) {
             report->errors.push_back(Shown(e.file->source) + ": cannot read it");
             return PACK_INPUT_FAILED;
         }
-        EndLzEntry(encoder.get());
     }
     if (encoder) FinishLzEncoder(encoder.get());
     if (!writer.failed && writer.delivering != writer.entries.size())
@@ -373,29 +405,63 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
         report->errors.push_back(Shown(options.output) + ": " + writer.error);
         return PACK_WRITE_FAILED;
     }
-    fs::resize_file(part.path, writer.position, ec);  // drops what a stored entry left behind
+    return PACK_OK;
+}
+
+// Cuts OUT.part to what was written, has the engine test it and renames it.
+PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* output, PackReport* report) {
+    const fs::path& part = output->part.path;
+    std::error_code ec;
+    fs::resize_file(part, output->writer.position, ec);  // drops what a stored entry left behind
     if (ec) {
-        report->errors.push_back(Shown(part.path) + ": " + ec.message());
+        report->errors.push_back(Shown(part) + ": " + ec.message());
         return PACK_WRITE_FAILED;
     }
     std::string problem;
     if (options.verify &&
-        !VerifyWithEngine(part.path, stub.size(), static_cast<uint32_t>(writer.entries.size()), &problem)) {
+        !VerifyWithEngine(part, stubBytes, static_cast<uint32_t>(output->writer.entries.size()), &problem)) {
         report->errors.push_back(Shown(options.output) + ": not written: " + problem);
         return PACK_VERIFY_FAILED;
     }
-    fs::rename(part.path, options.output, ec);
+    fs::rename(part, options.output, ec);
     if (ec) {
         report->errors.push_back(Shown(options.output) + ": " + ec.message());
         return PACK_WRITE_FAILED;
     }
-    part.keep = true;
-    report->entries = static_cast<uint32_t>(writer.entries.size());
+    output->part.keep = true;
+    return PACK_OK;
+}
+
+}  // namespace
+
+PackResult PackProduct(const PackOptions& options, PackReport* report) {
+    PackResult result = CheckOptions(options, report);
+    if (result != PACK_OK) return result;
+    ProductScan scan;
+    if ((result = ScanAndCheckProduct(options, &scan, report)) != PACK_OK) return result;
+
+    Output output;
+    output.compress = options.level > 0;
+    // Stored entries share nothing, so a stored archive is never solid.
+    output.writer.solid = options.solid && output.compress;
+    const std::vector<uint8_t> head = ArchiveHead(output.writer.solid);
+    std::vector<uint8_t> stub;
+    if ((result = ReadStub(options, head, &stub, report)) != PACK_OK) return result;
+    if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size(), report)) != PACK_OK)
+        return result;
+
+    if ((result = OpenOutput(options, stub, head, &output, report)) != PACK_OK) return result;
+    PlanEntries(scan, options.level, &output.writer);
+    PackProgress progress{0, scan.totalBytes, 0};
+    if ((result = WriteEntries(options, &progress, &output, report)) != PACK_OK) return result;
+    if ((result = FinishOutput(options, stub.size(), &output, report)) != PACK_OK) return result;
+
+    report->entries = static_cast<uint32_t>(output.writer.entries.size());
     report->unpackedBytes = progress.bytesIn;
     report->stubBytes = stub.size();
-    report->outputBytes = writer.position;
+    report->outputBytes = output.writer.position;
     if (options.progress) {
-        progress.bytesOut = writer.position;
+        progress.bytesOut = output.writer.position;
         options.progress(options.progressUser, progress);
     }
     return PACK_OK;

@@ -130,79 +130,89 @@ void CheckInfKeys(const ProductFile& file, const std::string& text, std::vector<
     }
 }
 
-}  // namespace
-
-std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files) {
-    std::vector<std::string> warnings;
+// What the pre-scan found, played entry by entry as the setup runs it at
+// dialog start.
+struct PreScanResult {
     SetupState state;
-    ResetSetupState(&state);
     ScanWatch watch;
-    const ScanSink sink{ShowDescription, OfferLanguage, WideToCp1252, &watch};
     size_t infCount = 0;
-    std::vector<std::string> languageFiles, deepDescriptions;
+    std::vector<std::string> languageFiles;
+    std::vector<std::string> deepDescriptions;  // FILE_ID.DIZ inside a folder: never read
+};
 
-    // The pre-scan, entry by entry, as the setup runs it at dialog start.
+void PlayPreScan(const std::vector<ProductFile>& files, PreScanResult* scan, std::vector<std::string>* warnings) {
+    ResetSetupState(&scan->state);
+    const ScanSink sink{ShowDescription, OfferLanguage, WideToCp1252, &scan->watch};
     for (const ProductFile& file : files) {
         char name[PATH_CAPACITY] = {};
         CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
         const uint32_t size = static_cast<uint32_t>(file.size);
-        ScanEntry(&state, &sink, name, nullptr, size);
+        ScanEntry(&scan->state, &sink, name, nullptr, size);
         const uint8_t tag = static_cast<uint8_t>(name[0]);
         if (tag == SCAN_SKIP) {
-            if (Folded(NamePart(file.storedName)) == "FILE_ID.DIZ") deepDescriptions.push_back(file.storedName);
+            if (Folded(NamePart(file.storedName)) == "FILE_ID.DIZ") scan->deepDescriptions.push_back(file.storedName);
             continue;
         }
         bool ok = false;
         const std::string text = ReadStart(file, &ok);
         if (!ok) {
-            warnings.push_back(Quoted(file.storedName) + ": cannot be read to check it");
+            warnings->push_back(Quoted(file.storedName) + ": cannot be read to check it");
             continue;
         }
         if (tag == SCAN_INF) {
-            infCount++;
-            CheckInfKeys(file, text, &warnings);
+            scan->infCount++;
+            CheckInfKeys(file, text, warnings);
         }
-        if (tag == SCAN_LANGUAGE) languageFiles.push_back(file.storedName);
-        watch.languageOffered = false;
-        ScanEntry(&state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
-        if (tag == SCAN_LANGUAGE && !watch.languageOffered) {
-            warnings.push_back(Quoted(file.storedName) +
-                               (size <= MIN_LANGUAGE_FILE_SIZE
-                                    ? std::string(" is too small: the setup ignores it")
-                                    : std::string(" offers no language: the setup wants '[' first and a "
-                                                  "\"Language=\" line with the display name")));
+        if (tag == SCAN_LANGUAGE) scan->languageFiles.push_back(file.storedName);
+        scan->watch.languageOffered = false;
+        ScanEntry(&scan->state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
+        if (tag == SCAN_LANGUAGE && !scan->watch.languageOffered) {
+            warnings->push_back(Quoted(file.storedName) +
+                                (size <= MIN_LANGUAGE_FILE_SIZE
+                                     ? std::string(" is too small: the setup ignores it")
+                                     : std::string(" offers no language: the setup wants '[' first and a "
+                                                   "\"Language=\" line with the display name")));
         }
     }
+}
 
-    if (!watch.descriptionSeen) {
-        warnings.push_back(
+// The product name, the INF files and the group name.
+void CheckDescriptors(const PreScanResult& scan, std::vector<std::string>* warnings) {
+    if (!scan.watch.descriptionSeen) {
+        warnings->push_back(
             "no FILE_ID.DIZ at the top of the product folder: the setup shows no product name or version" +
-            (deepDescriptions.empty() ? std::string() : " (" + ListOf(deepDescriptions) + " is not read there)"));
-    } else if (!watch.description.name[0]) {
-        warnings.push_back("FILE_ID.DIZ: its first line gives no product name");
+            (scan.deepDescriptions.empty() ? std::string()
+                                           : " (" + ListOf(scan.deepDescriptions) + " is not read there)"));
+    } else if (!scan.watch.description.name[0]) {
+        warnings->push_back("FILE_ID.DIZ: its first line gives no product name");
     }
-    if (infCount == 0)
-        warnings.push_back("no INF file: the setup gets no product ID (the install location is not recorded) "
-                           "and no window class");
-    if (infCount > 1)
-        warnings.push_back("several INF files: the setup appends their values to one another, in archive order");
-    if (!state.groupName[0])
-        warnings.push_back("no group name (INF \"Group\" or the product name in FILE_ID.DIZ): the setup "
-                           "writes no uninstall entry and its folder has no name");
+    if (scan.infCount == 0)
+        warnings->push_back("no INF file: the setup gets no product ID (the install location is not recorded) "
+                            "and no window class");
+    if (scan.infCount > 1)
+        warnings->push_back("several INF files: the setup appends their values to one another, in archive order");
+    if (!scan.state.groupName[0])
+        warnings->push_back("no group name (INF \"Group\" or the product name in FILE_ID.DIZ): the setup "
+                            "writes no uninstall entry and its folder has no name");
+}
 
+// Every language file should share the base name of the first one.
+void CheckLanguageBases(const PreScanResult& scan, std::vector<std::string>* warnings) {
     std::vector<std::string> otherBases;
-    for (const std::string& name : languageFiles) {
+    const std::string base = scan.state.languageBaseName;
+    for (const std::string& name : scan.languageFiles) {
         const std::string namePart = NamePart(name);
-        const std::string base = state.languageBaseName;
         if (LanguageBaseOf(name) != base || namePart.size() != base.size() + 7 || namePart[base.size()] != '_')
             otherBases.push_back(name);
     }
     if (!otherBases.empty())
-        warnings.push_back("language files with another base name than '" + Cp1252ToUtf8(state.languageBaseName) +
-                           "' (from " + Quoted(languageFiles.front()) + "): " + ListOf(otherBases) +
-                           "; the setup expects BASE_XX.LNG for every language");
+        warnings->push_back("language files with another base name than '" + Cp1252ToUtf8(base) + "' (from " +
+                            Quoted(scan.languageFiles.front()) + "): " + ListOf(otherBases) +
+                            "; the setup expects BASE_XX.LNG for every language");
+}
 
-    // The install run, once per edition, with every language chosen.
+// The edition folders that hold files directly.
+std::set<std::string> FindEditionFolders(const std::vector<ProductFile>& files) {
     std::set<std::string> editionFolders;
     for (const ProductFile& file : files) {
         const size_t slash = file.storedName.find('\\');
@@ -210,63 +220,88 @@ std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files) {
         for (const EditionFolder& e : kEditions)
             if (Folded(file.storedName.substr(0, slash)) == Folded(e.code)) editionFolders.insert(e.code);
     }
-    std::vector<bool> installedSomewhere(files.size(), false);
-    for (const EditionFolder& edition : kEditions) {
-        const bool present = editionFolders.count(edition.code) > 0;
-        // Without edition folders both editions install the same files: say it once.
-        if (editionFolders.empty() && edition.code != kEditions[0].code) continue;
-        InstallJob job{};
-        SetEditionCode(&job, PackCode(edition.code, 3));
-        CopyBounded(job.destination, "C:\\Product", PATH_CAPACITY);
-        std::map<std::string, std::string> targets;
-        std::vector<std::string> collisions;
-        bool uninstaller = false;
-        for (size_t i = 0; i < files.size(); ++i) {
-            char name[PATH_CAPACITY] = {};
-            CopyBounded(name, files[i].storedName.c_str(), PATH_CAPACITY);
-            char target[PATH_CAPACITY] = {};
-            if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
-            installedSomewhere[i] = true;
-            const std::string part = Folded(NamePart(files[i].storedName));
-            uninstaller |= part == Folded(UNINSTALLER_NAME);
-            auto found = targets.find(part);
-            if (found != targets.end())
-                collisions.push_back(Quoted(found->second) + " and " + Quoted(files[i].storedName));
-            else
-                targets[part] = files[i].storedName;
-        }
-        const std::string who = editionFolders.empty() ? std::string("the product")
-                                                       : std::string("the ") + edition.label + " edition";
-        if (!editionFolders.empty() && !present) {
-            warnings.push_back(std::string("no folder '") + edition.code + "': " + who +
-                               " installs only the files at the top of the product folder");
-        }
-        if (!job.mainProgram[0])
-            warnings.push_back(who + " has no main program (a file directly in its folder or at the top, "
-                                     "named K*.exe or k*.exe): the setup makes no shortcuts");
-        if (!uninstaller)
-            warnings.push_back(who + " installs no " + UNINSTALLER_NAME +
-                               ", which the uninstall entry points to");
-        for (const std::string& c : collisions)
-            warnings.push_back(who + ": " + c + " are installed to the same file");
-    }
+    return editionFolders;
+}
 
+// The install run of one edition with every language chosen; marks the
+// files it installs.
+void CheckEdition(const std::vector<ProductFile>& files, const SetupState& state, const EditionFolder& edition,
+                  const std::set<std::string>& editionFolders, std::vector<bool>* installedSomewhere,
+                  std::vector<std::string>* warnings) {
+    InstallJob job{};
+    SetEditionCode(&job, PackCode(edition.code, 3));
+    CopyBounded(job.destination, "C:\\Product", PATH_CAPACITY);
+    std::map<std::string, std::string> targets;
+    std::vector<std::string> collisions;
+    bool uninstaller = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        char name[PATH_CAPACITY] = {};
+        CopyBounded(name, files[i].storedName.c_str(), PATH_CAPACITY);
+        char target[PATH_CAPACITY] = {};
+        if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
+        (*installedSomewhere)[i] = true;
+        const std::string part = Folded(NamePart(files[i].storedName));
+        uninstaller |= part == Folded(UNINSTALLER_NAME);
+        auto found = targets.find(part);
+        if (found != targets.end())
+            collisions.push_back(Quoted(found->second) + " and " + Quoted(files[i].storedName));
+        else
+            targets[part] = files[i].storedName;
+    }
+    const std::string who = editionFolders.empty() ? std::string("the product")
+                                                   : std::string("the ") + edition.label + " edition";
+    if (!editionFolders.empty() && !editionFolders.count(edition.code)) {
+        warnings->push_back(std::string("no folder '") + edition.code + "': " + who +
+                            " installs only the files at the top of the product folder");
+    }
+    if (!job.mainProgram[0])
+        warnings->push_back(who + " has no main program (a file directly in its folder or at the top, "
+                                  "named K*.exe or k*.exe): the setup makes no shortcuts");
+    if (!uninstaller)
+        warnings->push_back(who + " installs no " + UNINSTALLER_NAME + ", which the uninstall entry points to");
+    for (const std::string& c : collisions) warnings->push_back(who + ": " + c + " are installed to the same file");
+}
+
+void CheckNeverInstalled(const std::vector<ProductFile>& files, const std::vector<bool>& installedSomewhere,
+                         std::vector<std::string>* warnings) {
     std::vector<std::string> never;
     for (size_t i = 0; i < files.size(); ++i) {
         if (!installedSomewhere[i] && !IsInfName(NamePart(files[i].storedName))) never.push_back(files[i].storedName);
     }
     if (!never.empty())
-        warnings.push_back("never installed (only files at the top and directly in an edition folder are): " +
-                           ListOf(never));
+        warnings->push_back("never installed (only files at the top and directly in an edition folder are): " +
+                            ListOf(never));
+}
 
+void CheckCaseClashes(const std::vector<ProductFile>& files, std::vector<std::string>* warnings) {
     std::map<std::string, std::string> seen;
     for (const ProductFile& file : files) {
         auto found = seen.find(Folded(file.storedName));
         if (found != seen.end())
-            warnings.push_back(Quoted(found->second) + " and " + Quoted(file.storedName) +
-                               " differ only in case: Windows keeps one of them");
+            warnings->push_back(Quoted(found->second) + " and " + Quoted(file.storedName) +
+                                " differ only in case: Windows keeps one of them");
         else
             seen[Folded(file.storedName)] = file.storedName;
     }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files) {
+    std::vector<std::string> warnings;
+    PreScanResult scan;
+    PlayPreScan(files, &scan, &warnings);
+    CheckDescriptors(scan, &warnings);
+    CheckLanguageBases(scan, &warnings);
+
+    const std::set<std::string> editionFolders = FindEditionFolders(files);
+    std::vector<bool> installedSomewhere(files.size(), false);
+    for (const EditionFolder& edition : kEditions) {
+        // Without edition folders both editions install the same files: say it once.
+        if (editionFolders.empty() && edition.code != kEditions[0].code) continue;
+        CheckEdition(files, scan.state, edition, editionFolders, &installedSomewhere, &warnings);
+    }
+    CheckNeverInstalled(files, installedSomewhere, &warnings);
+    CheckCaseClashes(files, &warnings);
     return warnings;
 }
