@@ -10,6 +10,9 @@ constexpr int EXTRACT_BAD_CRC = 3;
 constexpr int EXTRACT_NO_WINDOW = 9;
 constexpr int EXTRACT_NO_COPY_BUFFER = -1;
 constexpr int EXTRACT_CREATE_FAILED = -5;
+// An entry's output could not be written whole (a full disk, a write or a
+// close that failed); its partial file is deleted.
+constexpr int EXTRACT_WRITE_FAILED = -6;
 
 // callback(name, data, size, userValue). First call: data is null; leave the
 // 260-byte name empty to skip the entry, put a byte 1..31 first to collect it
@@ -47,6 +50,7 @@ enum EntryStatus {
     ENTRY_UNSUPPORTED_AUDIO,      // holds a multimedia (audio) block
     ENTRY_TOO_LARGE,              // 2 GiB or more
     ENTRY_CREATE_FAILED,          // the output file could not be created
+    ENTRY_WRITE_FAILED,           // the output file could not be written whole
 };
 
 // Inspection hooks beside the callback protocol, for tools that need more
@@ -80,6 +84,9 @@ struct ExtractReport {
     int32_t archiveOffset;         // where the archive marker starts
     uint16_t archiveFlags;         // the main header's flags
     BadArchiveReason badArchiveReason;
+    // The system's error code (GetLastError on Windows, errno elsewhere) of
+    // an output that could not be created or written; 0 when not known.
+    uint32_t systemError;
 };
 
 // ExtractArchive with an observer; with a null observer and report it is

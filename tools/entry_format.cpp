@@ -51,6 +51,7 @@ const char* StatusText(EntryStatus status) {
         case ENTRY_UNSUPPORTED_AUDIO: return "unsupported method (multimedia)";
         case ENTRY_TOO_LARGE: return "entry of 2 GiB or more is not supported";
         case ENTRY_CREATE_FAILED: return "cannot create the output file";
+        case ENTRY_WRITE_FAILED: return "cannot write the output file";
     }
     return "unknown";
 }
