@@ -78,7 +78,6 @@ struct Piece {
 
 struct LzEncoder {
     LevelConfig config;
-    bool solid;
     PackedOutputFn output;
     void* user;
 
@@ -288,12 +287,11 @@ void ProcessSegment(LzEncoder* e) {
 
 }  // namespace
 
-LzEncoder* CreateLzEncoder(int level, bool solid, PackedOutputFn output, void* user) {
+LzEncoder* CreateLzEncoder(int level, PackedOutputFn output, void* user) {
     if (level < kLowestLzLevel) level = kLowestLzLevel;
     if (level > kHighestLzLevel) level = kHighestLzLevel;
     LzEncoder* e = new LzEncoder;
     e->config = kLevels[level];
-    e->solid = solid;
     e->output = output;
     e->user = user;
     e->buffer.assign(kBufferSize, 0);
@@ -304,9 +302,11 @@ LzEncoder* CreateLzEncoder(int level, bool solid, PackedOutputFn output, void* u
 
 void DestroyLzEncoder(LzEncoder* encoder) { delete encoder; }
 
-void BeginLzEntry(LzEncoder* e) {
-    if (!e->solid) {
-        // A fresh start, as the decoder makes one for a non-solid entry.
+void BeginLzEntry(LzEncoder* e, bool solid) {
+    if (!solid) {
+        // The entries before share nothing with this one: code them now. Then
+        // a fresh start, as the decoder makes one for a non-solid entry.
+        FinishLzEncoder(e);
         e->state = LzState{};
         e->saved = TableLengths{};
         e->haveTables = false;
@@ -338,7 +338,6 @@ void EndLzEntry(LzEncoder* e) {
     PendingEntry& entry = e->entries.back();
     entry.end = e->dataEnd;
     entry.closed = true;
-    if (!e->solid) ProcessSegment(e);
     FinishEntriesBefore(e, e->nextSerial, e->processed);
 }
 
