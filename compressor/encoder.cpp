@@ -44,7 +44,10 @@ namespace {
 //   once only from 258 bytes instead of 192, or with blocks planned from
 //   pieces of 2048 symbols instead of 4096: each came out slightly larger on
 //   the corpus (its prices follow the tables of the parse before, and more
-//   choices only fit those better), and slower.
+//   choices only fit those better). zstd -19 held to the same window of
+//   1 MiB gets only about 0.5% more out of the corpus than level 5: the
+//   window, not the parse, is what keeps level 5 from the ratio of 3.2 that
+//   zstd -19 reaches with eight times the window.
 struct LevelConfig {
     bool optimal;
     uint32_t hashBits;

@@ -3,9 +3,9 @@
 // Entries are fed in archive order. An entry fed as solid shares the
 // window, the distance history and the tables of the entries before it,
 // exactly as the decoder carries them from entry to entry; any other entry
-// starts a run afresh. Each entry's
-// packed data is a byte-aligned stream of its own that ends right after its
-// last symbol, so the decoder never finds a table header behind it.
+// starts a run afresh. Each entry's packed data is a byte-aligned stream of
+// its own that ends right after its last symbol, so the decoder never finds
+// a table header behind it.
 #pragma once
 #include <cstddef>
 #include <cstdint>

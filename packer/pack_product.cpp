@@ -362,9 +362,10 @@ PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& st
 // window, or drop them from it, and would then read the solid entries after
 // it against other history than the packer matched against. At a run start
 // every reader clears the window, so there is nothing to disagree about.
-// The product order puts incompressible files ahead of the compressed ones
-// (OrderEntries), so this costs a new run only where a stored descriptor
-// file must keep its place.
+// The product order puts the incompressible files between the descriptor
+// files and the other compressed ones (OrderEntries), so a product with
+// stored files has two runs: the descriptor files, which the setup's
+// pre-scan reads, and after the stored entries the rest.
 void PlanEntries(const ProductScan& scan, int level, ArchiveWriter* writer) {
     writer->entries.resize(scan.files.size());
     bool previousPacked = false;

@@ -40,7 +40,8 @@ void ScanProduct(const std::filesystem::path& folder, const TimeSource& times, P
 
 // Archive order: INF files, FILE_ID.DIZ, language files (*.LNG), then the
 // rest grouped by folder and extension, the incompressible files of the rest
-// (stored as they are) before the others; each group by name. Stable for equal inputs.
+// (stored as they are) before the others; each group by name. Stable for
+// equal inputs.
 void OrderEntries(std::vector<ProductFile>* files);
 
 // Whether the setup's pre-scan reads the file (INF files, FILE_ID.DIZ,

@@ -41,12 +41,12 @@ bool EndsWithFolded(const std::string& name, const char* suffix) {
     return name.size() >= s.size() && CompareFolded(name.substr(name.size() - s.size()), s) == 0;
 }
 
+constexpr int kOtherFiles = 3;
+
 // The setup reads descriptors in archive order (the pre-scan's classes:
 // names of four characters or fewer are never descriptors). INF files come
 // first: a "Group" value is appended to whatever the group name already
 // holds, and the description file fills it only while it is empty.
-constexpr int kOtherFiles = 3;
-
 int OrderClass(const std::string& name) {
     if (name.size() <= 4) return kOtherFiles;
     if (CompareFolded(name, "FILE_ID.DIZ") == 0) return 1;
