@@ -285,8 +285,10 @@ void MemoryGoal(const Row& all, const std::vector<int>& levels) {
 }
 
 // Incompressible files at the default level: stored, so that they pack many
-// times faster than text, and grown by no more than their headers. The
-// text is the corpus' largest, dickens.
+// times faster than text, and grown by no more than their headers. Inputs
+// of megabytes, so that the fixed costs of a run do not decide: 32 MiB of
+// random bytes, the corpus' photo 64 times under as many names, its zip;
+// the text is the corpus' largest, dickens.
 bool IncompressibleGoal(const fs::path& corpus, const Scratch& scratch) {
     const fs::path random = scratch.dir / "random.bin";
     {
@@ -303,7 +305,20 @@ bool IncompressibleGoal(const fs::path& corpus, const Scratch& scratch) {
             out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
         }
     }
-    const fs::path inputs[] = {random, corpus / "fireworks.jpeg", corpus / "nci.zip", corpus / "dickens"};
+    const fs::path photos = scratch.dir / "photos";
+    fs::create_directories(photos);
+    for (int i = 0; i < 64; ++i)
+        fs::copy_file(corpus / "fireworks.jpeg", photos / ("photo" + std::to_string(i) + ".jpeg"));
+    struct Input {
+        std::string name;
+        std::vector<fs::path> files;
+    };
+    std::vector<fs::path> photoFiles;
+    for (const auto& entry : fs::directory_iterator(photos)) photoFiles.push_back(entry.path());
+    const Input inputs[] = {{"random, 32 MiB", {random}},
+                            {"64 photos", photoFiles},
+                            {"nci.zip", {corpus / "nci.zip"}},
+                            {"dickens", {corpus / "dickens"}}};
     struct Result {
         std::string name;
         uint64_t input;
@@ -312,17 +327,21 @@ bool IncompressibleGoal(const fs::path& corpus, const Scratch& scratch) {
     };
     std::vector<Result> results;
     bool ok = true;
-    for (const fs::path& f : inputs) {
-        const fs::path product = ProductOf({f}, scratch);
-        Result r{f.filename().string(), fs::file_size(f), Ours(product, 3, true, scratch.dir / "out.rar", 1), 0};
-        r.headers = 7 + 13 + 32 + r.name.size();  // marker, main header, file header
+    for (const Input& in : inputs) {
+        Result r{in.name, 0, {}, 7 + 13};  // marker, main header, then a header per file
+        for (const fs::path& f : in.files) {
+            r.input += fs::file_size(f);
+            r.headers += 32 + f.filename().string().size();
+        }
+        r.m = Ours(ProductOf(in.files, scratch), 3, true, scratch.dir / "out.rar",
+                   static_cast<uint32_t>(in.files.size()));
         ok &= r.m.ok;
         results.push_back(r);
     }
     const Result& text = results.back();
     const double textSpeed = text.input / 1e6 / text.m.seconds;
     printf("\nGoal: incompressible files stored, at least 10x as fast as text, grown by their headers only\n");
-    printf("(default level, each file alone; the text is dickens)\n");
+    printf("(default level, each input alone; the text is dickens)\n");
     printf("%-16s %11s %11s %9s %9s %9s %8s\n", "file", "input", "output", "grown by", "headers", "MB/s", "vs text");
     for (const Result& r : results) {
         const double speed = r.input / 1e6 / r.m.seconds;

@@ -70,6 +70,8 @@ constexpr LevelConfig kLevels[kHighestLzLevel + 1] = {
     {true, 18, 32, 0, 192, 0, 0, 0, 4096, 2},
 };
 
+constexpr uint32_t kMinRowBits = 10;
+
 // Input is coded a segment at a time; the buffer keeps at least one window
 // of history before the segment (between one and two windows, so that it
 // drops whole windows and the finders' cyclic slots stay put).
@@ -203,7 +205,7 @@ void ParseSegment(LzEncoder* e, const PriceMap* map) {
 void GuessPrices(LzEncoder* e) {
     const LevelConfig& c = e->config;
     HashRows scratch;
-    InitHashRows(&scratch, c.hashBits);
+    InitHashRows(&scratch, e->rows.rowBits);
     uint32_t scratchInsert = e->processed;
     LzState state = e->state;
     std::vector<LzSymbol> trial;
@@ -304,7 +306,7 @@ void ProcessSegment(LzEncoder* e) {
 
 }  // namespace
 
-LzEncoder* CreateLzEncoder(int level, PackedOutputFn output, void* user) {
+LzEncoder* CreateLzEncoder(int level, uint64_t inputBytes, PackedOutputFn output, void* user) {
     if (level < kLowestLzLevel) level = kLowestLzLevel;
     if (level > kHighestLzLevel) level = kHighestLzLevel;
     LzEncoder* e = new LzEncoder;
@@ -312,8 +314,16 @@ LzEncoder* CreateLzEncoder(int level, PackedOutputFn output, void* user) {
     e->output = output;
     e->user = user;
     e->buffer.assign(kBufferSize, 0);
-    if (e->config.optimal) InitBinaryTree(&e->tree, e->config.hashBits);
-    else InitHashRows(&e->rows, e->config.hashBits);
+    if (e->config.optimal) {
+        InitBinaryTree(&e->tree, e->config.hashBits);
+    } else {
+        // Rows for two slots per position to come at most: filling tens of
+        // MiB of rows would take longer than packing a small product.
+        const uint64_t positions = inputBytes < kLzWindowSize ? inputBytes : kLzWindowSize;
+        uint32_t rowBits = e->config.hashBits;
+        while (rowBits > kMinRowBits && (uint64_t{kRowEntries} << (rowBits - 1)) >= 2 * positions) rowBits--;
+        InitHashRows(&e->rows, rowBits);
+    }
     return e;
 }
 

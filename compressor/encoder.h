@@ -20,8 +20,10 @@ typedef void (*PackedOutputFn)(void* user, const uint8_t* data, size_t size, boo
 
 struct LzEncoder;
 
-// level 1..5. Throws std::bad_alloc when memory runs out.
-LzEncoder* CreateLzEncoder(int level, PackedOutputFn output, void* user);
+// level 1..5. inputBytes: what will be fed in all, as far as known; the
+// match finder's tables are sized for it (more still codes correctly).
+// Throws std::bad_alloc when memory runs out.
+LzEncoder* CreateLzEncoder(int level, uint64_t inputBytes, PackedOutputFn output, void* user);
 void DestroyLzEncoder(LzEncoder* encoder);
 
 // solid: the entry goes on from the one before (never for the first entry).

@@ -405,8 +405,9 @@ bool WriteStoredEntry(size_t index, const PackOptions& options, PackProgress* pr
 // Every entry, stored or through the encoder, in archive order.
 PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Output* output, PackReport* report) {
     ArchiveWriter& writer = output->writer;
-    std::unique_ptr<LzEncoder, void (*)(LzEncoder*)> encoder(
-        output->compress ? CreateLzEncoder(options.level, OnPacked, &writer) : nullptr, DestroyLzEncoder);
+    // Made at the first compressed entry: its tables take tens of MiB, which
+    // a product of stored files alone should not have to fill.
+    std::unique_ptr<LzEncoder, void (*)(LzEncoder*)> encoder(nullptr, DestroyLzEncoder);
     for (size_t i = 0; i < writer.entries.size() && !writer.failed; ++i) {
         EntryState& e = writer.entries[i];
         bool read = true;
@@ -415,6 +416,7 @@ PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Outp
             if (encoder) FinishLzEncoder(encoder.get());
             read = WriteStoredEntry(i, options, progress, &writer);
         } else {
+            if (!encoder) encoder.reset(CreateLzEncoder(options.level, progress->totalIn, OnPacked, &writer));
             BeginLzEntry(encoder.get(), (e.header.flags & kFileFlagSolid) != 0);
             read = FeedFile(encoder.get(), &e, options, progress, &writer);
             if (read) EndLzEntry(encoder.get());
