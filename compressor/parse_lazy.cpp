@@ -52,7 +52,7 @@ struct LazyParser {
     }
 
     void InsertUpTo(uint32_t target) {
-        const uint32_t limit = span.dataEnd >= kChainHashBytes - 1 ? span.dataEnd - (kChainHashBytes - 1) : 0;
+        const uint32_t limit = span.dataEnd >= kPrefixHashBytes - 1 ? span.dataEnd - (kPrefixHashBytes - 1) : 0;
         if (target > limit) target = limit;
         constexpr uint32_t kAhead = 8;  // rows asked for ahead of the inserts
         for (uint32_t q = *nextInsert; q < target; ++q) {
@@ -93,9 +93,9 @@ struct LazyParser {
                          prices.main[kSymRepFirst + k] + repLengthCost[len - 2 - RepLengthBonus(d)]);
         }
         if (best.length >= params.nice) return best;
-        if (pos + 1 + kChainHashBytes <= span.dataEnd) PrefetchRow(rows, span.data + pos + 1);
+        if (pos + 1 + kPrefixHashBytes <= span.dataEnd) PrefetchRow(rows, span.data + pos + 1);
         InsertUpTo(pos);
-        if (pos + kChainHashBytes <= span.dataEnd && remain >= kMinMatchLength) {
+        if (pos + kPrefixHashBytes <= span.dataEnd && remain >= kMinMatchLength) {
             uint32_t d = 0;
             const uint32_t len = FindLongestMatch(rows, span.data, pos, LowestReachable(pos, span.runStart),
                                                   remain, params.depth, params.good, params.nice, &d);
