@@ -10,7 +10,7 @@ namespace {
 // evenly from the start to the end, so that a file that is compressed only
 // in part (an installer with a text head, a PDF with packed streams) is
 // judged by all of it.
-constexpr size_t kSampleBytes = 256u << 10;
+constexpr size_t kSampleBytes = 64u << 10;
 constexpr size_t kSlices = 8;
 constexpr size_t kSliceBytes = kSampleBytes / kSlices;
 
