@@ -1,15 +1,21 @@
-// The packer's tables, in one run: on the shared corpus (each file, and all
-// files as one solid archive) the size, ratio and speed of every level beside
-// gzip -9 and xz -6 run on the same bytes; then the third-party fixtures'
+// The packer's tables, in one run: first one table per goal, each with our
+// figure, the anchors' and their ratio, all measured in this run; then on
+// the shared corpus (each file, and all files as one solid archive) the
+// size, ratio, speed and peak memory of every level beside gzip -9, xz -6
+// and zstd -19 run on the same bytes; then the third-party fixtures'
 // compressed entries packed again at their own level, our size against
 // theirs. Every archive made here is tested with the engine, and the run
 // fails if one does not pass. Speeds are MB (10^6 bytes) of input per second
-// of CPU time; ours exclude the engine's test.
+// of CPU time; ours exclude the engine's test. Our packs run in a child
+// process each, so that its peak memory (resident set) is the pack's own.
 //
 // Usage: pack_bench [LEVELS] (e.g. 035 for levels 0, 3 and 5; default all)
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +35,7 @@ namespace {
 struct Measure {
     uint64_t bytes = 0;
     double seconds = 0;
+    uint64_t peakKiB = 0;  // ours only
     bool ok = true;
 };
 
@@ -50,11 +57,9 @@ double ChildSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Size of `tool` run over the files (concatenated, in this order).
-Measure External(const char* tool, const std::vector<fs::path>& files) {
-    std::string command = "cat";
-    for (const fs::path& f : files) command += " '" + f.string() + "'";
-    command += std::string(" | ") + tool + " | wc -c";
+// Size of `tool` run over one file, and its CPU time.
+Measure External(const std::string& tool, const fs::path& input) {
+    const std::string command = tool + " < '" + input.string() + "' | wc -c";
     const double before = ChildSeconds();
     Measure m;
     FILE* pipe = popen(command.c_str(), "r");
@@ -68,6 +73,13 @@ Measure External(const char* tool, const std::vector<fs::path>& files) {
     m.bytes = size;
     m.seconds = ChildSeconds() - before;
     return m;
+}
+
+// The files one after another in a scratch file, as the anchors read them.
+fs::path Concatenated(const std::vector<fs::path>& files, const fs::path& out) {
+    std::ofstream o(out, std::ios::binary | std::ios::trunc);
+    for (const fs::path& f : files) o << std::ifstream(f, std::ios::binary).rdbuf();
+    return out;
 }
 
 struct EngineTally {
@@ -94,22 +106,52 @@ bool EngineTests(const fs::path& archive, uint32_t entries) {
     return result == EXTRACT_OK && tally.entries == entries && tally.passed == entries;
 }
 
-// Packs a folder at a level; the size is the whole archive's.
+// Peak resident set of this process since the last reset, in KiB.
+uint64_t PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
+    return 0;
+}
+
+// Packs a folder at a level in a child process; the size is the whole
+// archive's, the memory the child's peak while it packed.
 Measure Ours(const fs::path& product, int level, bool solid, const fs::path& out, uint32_t entries) {
-    PackOptions options;
-    options.productDir = product;
-    options.output = out;
-    options.level = level;
-    options.solid = solid;
-    options.verify = false;  // tested below, outside the timing
-    options.times.fixed = true;
-    PackReport report;
-    const std::clock_t start = std::clock();
-    const PackResult result = PackProduct(options, &report);
     Measure m;
-    m.seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-    m.bytes = report.outputBytes;
-    m.ok = result == PACK_OK && EngineTests(out, entries);
+    int fds[2];
+    if (pipe(fds) != 0) {
+        m.ok = false;
+        return m;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts from here
+        PackOptions options;
+        options.productDir = product;
+        options.output = out;
+        options.level = level;
+        options.solid = solid;
+        options.verify = false;  // tested below, outside the timing
+        options.times.fixed = true;
+        PackReport report;
+        const std::clock_t start = std::clock();
+        const PackResult result = PackProduct(options, &report);
+        Measure r;
+        r.seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        r.bytes = report.outputBytes;
+        r.peakKiB = PeakKiB();
+        r.ok = result == PACK_OK;
+        const bool written = write(fds[1], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    const bool got = child > 0 && read(fds[0], &m, sizeof m) == static_cast<ssize_t>(sizeof m);
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    m.ok = got && m.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0 && EngineTests(out, entries);
     return m;
 }
 
@@ -126,45 +168,51 @@ std::string Speed(const Measure& m, uint64_t input) {
     return text;
 }
 
-bool CorpusTables(const fs::path& corpus, const std::vector<int>& levels, const Scratch& scratch) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(corpus))
-        if (entry.is_regular_file() && entry.path().filename() != "SOURCES.md") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());  // C-locale name order, as the corpus' whole-corpus case
-    struct Row {
-        std::string name;
-        uint64_t input = 0;
-        std::vector<Measure> cells;  // levels..., gzip, xz
-    };
-    std::vector<Row> rows;
-    bool ok = true;
-    auto measureRow = [&](const std::string& name, const std::vector<fs::path>& members) {
-        Row row;
-        row.name = name;
-        const fs::path product = scratch.dir / "product";
-        fs::remove_all(product);
-        fs::create_directories(product);
-        for (const fs::path& f : members) {
-            row.input += fs::file_size(f);
-            fs::copy_file(f, product / f.filename());
-        }
-        for (int level : levels) {
-            row.cells.push_back(Ours(product, level, true, scratch.dir / "out.rar", static_cast<uint32_t>(members.size())));
-            ok &= row.cells.back().ok;
-        }
-        row.cells.push_back(External("gzip -9", members));
-        row.cells.push_back(External("xz -6", members));
-        ok &= row.cells[row.cells.size() - 1].ok && row.cells[row.cells.size() - 2].ok;
-        rows.push_back(row);
-        fprintf(stderr, "  %s done\n", name.c_str());
-    };
-    for (const fs::path& f : files) measureRow(f.filename().string(), {f});
-    measureRow("all files, solid", files);
+const char* const kAnchors[] = {"gzip -9", "xz -6", "zstd -19"};
+constexpr size_t kAnchorCount = sizeof kAnchors / sizeof kAnchors[0];
 
-    printf("\nCorpus sizes (bytes and %% of the input); ours are whole archives (solid)\n%-20s %11s",
-           "file", "input");
+struct Row {
+    std::string name;
+    uint64_t input = 0;
+    std::vector<Measure> cells;  // levels..., then the anchors
+};
+
+// Copies files into a fresh product folder.
+fs::path ProductOf(const std::vector<fs::path>& members, const Scratch& scratch) {
+    const fs::path product = scratch.dir / "product";
+    fs::remove_all(product);
+    fs::create_directories(product);
+    for (const fs::path& f : members) fs::copy_file(f, product / f.filename());
+    return product;
+}
+
+Row MeasureRow(const std::string& name, const std::vector<fs::path>& members, const std::vector<int>& levels,
+               const Scratch& scratch) {
+    Row row;
+    row.name = name;
+    for (const fs::path& f : members) row.input += fs::file_size(f);
+    const fs::path product = ProductOf(members, scratch);
+    for (int level : levels)
+        row.cells.push_back(
+            Ours(product, level, true, scratch.dir / "out.rar", static_cast<uint32_t>(members.size())));
+    const fs::path input = Concatenated(members, scratch.dir / "input.bin");
+    for (const char* tool : kAnchors) row.cells.push_back(External(tool, input));
+    fprintf(stderr, "  %s done\n", name.c_str());
+    return row;
+}
+
+bool RowOk(const Row& row) {
+    bool ok = true;
+    for (const Measure& m : row.cells) ok &= m.ok;
+    return ok;
+}
+
+void CorpusTables(const std::vector<Row>& rows, const std::vector<int>& levels) {
+    printf("\nCorpus sizes (bytes and %% of the input); ours are whole archives (solid)\n%-20s %11s", "file",
+           "input");
     for (int level : levels) printf("  %18s", ("level " + std::to_string(level)).c_str());
-    printf("  %18s  %18s\n", "gzip -9", "xz -6");
+    for (const char* tool : kAnchors) printf("  %18s", tool);
+    printf("\n");
     for (const Row& row : rows) {
         printf("%-20s %11llu", row.name.c_str(), static_cast<unsigned long long>(row.input));
         for (const Measure& m : row.cells) printf("  %s", Cell(m, row.input).c_str());
@@ -172,10 +220,137 @@ bool CorpusTables(const fs::path& corpus, const std::vector<int>& levels, const 
     }
     printf("\nCorpus speeds (MB of input per CPU second; ours without the engine's test)\n%-20s", "file");
     for (int level : levels) printf(" %8s", ("level " + std::to_string(level)).c_str());
-    printf(" %8s %8s\n", "gzip -9", "xz -6");
+    for (const char* tool : kAnchors) printf(" %8s", tool);
+    printf("\n");
     for (const Row& row : rows) {
         printf("%-20s", row.name.c_str());
         for (const Measure& m : row.cells) printf(" %s", Speed(m, row.input).c_str());
+        printf("\n");
+    }
+}
+
+// ---- the goals
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+size_t LevelColumn(const std::vector<int>& levels, int level) {
+    return static_cast<size_t>(std::find(levels.begin(), levels.end(), level) - levels.begin());
+}
+
+// The default level against gzip -9 on the whole corpus, solid.
+void DefaultLevelGoal(const Row& all, const std::vector<int>& levels) {
+    const size_t c = LevelColumn(levels, 3);
+    if (c == levels.size()) return;
+    const Measure& ours = all.cells[c];
+    const Measure& gzip = all.cells[levels.size()];
+    const double time = ours.seconds / gzip.seconds, size = double(ours.bytes) / gzip.bytes;
+    printf("\nGoal: the default level (3) at least as fast as gzip -9, at most 93%% of its size\n");
+    printf("(the corpus, all files, solid; CPU seconds)\n");
+    printf("%-12s %12s %10s\n", "", "bytes", "seconds");
+    printf("%-12s %12llu %10.2f\n", "level 3", static_cast<unsigned long long>(ours.bytes), ours.seconds);
+    printf("%-12s %12llu %10.2f\n", "gzip -9", static_cast<unsigned long long>(gzip.bytes), gzip.seconds);
+    printf("%-12s %11.2f%% %9.2fx   time: %s, size: %s\n", "ours/gzip", 100 * size, time, Verdict(time <= 1.0),
+           Verdict(size <= 0.93));
+}
+
+// Level 5's ratio on the whole corpus against the anchors', and against
+// zstd -19 held to our window of 1 MiB (its default at -19 is 8 MiB): what
+// a strong parser with a better entropy coder gets from the same reach.
+bool TopLevelGoal(const Row& all, const std::vector<int>& levels, const std::vector<fs::path>& files,
+                  const Scratch& scratch) {
+    const size_t c = LevelColumn(levels, 5);
+    if (c == levels.size()) return true;
+    const Measure sameWindow = External("zstd -19 --zstd=wlog=20", Concatenated(files, scratch.dir / "input.bin"));
+    printf("\nGoal: level 5 at a ratio (input / output) of at least 3.2, aiming at xz -6\n");
+    printf("(the corpus, all files, solid)\n");
+    printf("%-12s %12s %8s %12s\n", "", "bytes", "ratio", "ours/theirs");
+    const double ours = double(all.input) / all.cells[c].bytes;
+    printf("%-12s %12llu %8.3f %12s   %s\n", "level 5", static_cast<unsigned long long>(all.cells[c].bytes), ours,
+           "", Verdict(ours >= 3.2));
+    for (size_t a = 0; a < kAnchorCount; ++a) {
+        const Measure& m = all.cells[levels.size() + a];
+        printf("%-12s %12llu %8.3f %11.2f%%\n", kAnchors[a], static_cast<unsigned long long>(m.bytes),
+               double(all.input) / m.bytes, 100.0 * all.cells[c].bytes / m.bytes);
+    }
+    printf("%-12s %12llu %8.3f %11.2f%%   (zstd -19 with a window of 1 MiB, as ours)\n", "zstd -19 1M",
+           static_cast<unsigned long long>(sameWindow.bytes), double(all.input) / sameWindow.bytes,
+           100.0 * all.cells[c].bytes / sameWindow.bytes);
+    return sameWindow.ok;
+}
+
+void MemoryGoal(const Row& all, const std::vector<int>& levels) {
+    printf("\nPeak memory of each level (resident set of the packing process, the corpus solid)\n");
+    printf("%-12s %10s\n", "level", "MiB");
+    for (size_t i = 0; i < levels.size(); ++i) printf("%-12d %10.1f\n", levels[i], all.cells[i].peakKiB / 1024.0);
+}
+
+// Incompressible files at the default level: stored, so that they pack many
+// times faster than text, and grown by no more than their headers. Inputs
+// of megabytes, so that the fixed costs of a run do not decide: 32 MiB of
+// random bytes, the corpus' photo 64 times under as many names, its zip;
+// the text is the corpus' largest, dickens.
+bool IncompressibleGoal(const fs::path& corpus, const Scratch& scratch) {
+    const fs::path random = scratch.dir / "random.bin";
+    {
+        std::ofstream out(random, std::ios::binary);
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        std::vector<uint64_t> block(1 << 16);
+        for (int b = 0; b < 64; ++b) {  // 32 MiB
+            for (uint64_t& v : block) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+                v = x;
+            }
+            out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
+        }
+    }
+    const fs::path photos = scratch.dir / "photos";
+    fs::create_directories(photos);
+    for (int i = 0; i < 64; ++i)
+        fs::copy_file(corpus / "fireworks.jpeg", photos / ("photo" + std::to_string(i) + ".jpeg"));
+    struct Input {
+        std::string name;
+        std::vector<fs::path> files;
+    };
+    std::vector<fs::path> photoFiles;
+    for (const auto& entry : fs::directory_iterator(photos)) photoFiles.push_back(entry.path());
+    const Input inputs[] = {{"random, 32 MiB", {random}},
+                            {"64 photos", photoFiles},
+                            {"nci.zip", {corpus / "nci.zip"}},
+                            {"dickens", {corpus / "dickens"}}};
+    struct Result {
+        std::string name;
+        uint64_t input;
+        Measure m;
+        uint64_t headers;
+    };
+    std::vector<Result> results;
+    bool ok = true;
+    for (const Input& in : inputs) {
+        Result r{in.name, 0, {}, 7 + 13};  // marker, main header, then a header per file
+        for (const fs::path& f : in.files) {
+            r.input += fs::file_size(f);
+            r.headers += 32 + f.filename().string().size();
+        }
+        r.m = Ours(ProductOf(in.files, scratch), 3, true, scratch.dir / "out.rar",
+                   static_cast<uint32_t>(in.files.size()));
+        ok &= r.m.ok;
+        results.push_back(r);
+    }
+    const Result& text = results.back();
+    const double textSpeed = text.input / 1e6 / text.m.seconds;
+    printf("\nGoal: incompressible files stored, at least 10x as fast as text, grown by their headers only\n");
+    printf("(default level, each input alone; the text is dickens)\n");
+    printf("%-16s %11s %11s %9s %9s %9s %8s\n", "file", "input", "output", "grown by", "headers", "MB/s", "vs text");
+    for (const Result& r : results) {
+        const double speed = r.input / 1e6 / r.m.seconds;
+        const long long grown = static_cast<long long>(r.m.bytes) - static_cast<long long>(r.input);
+        printf("%-16s %11llu %11llu %9lld %9llu %9.1f %7.1fx", r.name.c_str(), static_cast<unsigned long long>(r.input),
+               static_cast<unsigned long long>(r.m.bytes), grown, static_cast<unsigned long long>(r.headers), speed,
+               speed / textSpeed);
+        if (&r != &text)
+            printf("   %s", Verdict(grown <= static_cast<long long>(r.headers) && speed >= 10 * textSpeed));
         printf("\n");
     }
     return ok;
@@ -271,7 +446,8 @@ bool FixtureTable(const fs::path& fixtures, const Scratch& scratch) {
         if (theirs[level])
             printf("%-10d %12llu %12llu %7.2f%%\n", level, static_cast<unsigned long long>(theirs[level]),
                    static_cast<unsigned long long>(ours[level]), 100.0 * ours[level] / theirs[level]);
-    printf("level 5 entries above 4 KiB that did not get smaller: %zu\n", notSmaller);
+    printf("Goal: level 5 smaller than theirs on every entry above 4 KiB; not smaller: %zu   %s\n", notSmaller,
+           Verdict(notSmaller == 0));
     return ok;
 }
 
@@ -290,10 +466,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     Scratch scratch;
-    bool ok = CorpusTables(shared / "corpus", levels, scratch);
+    const fs::path corpus = shared / "corpus";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(corpus))
+        if (entry.is_regular_file() && entry.path().filename() != "SOURCES.md") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());  // C-locale name order, as the corpus' whole-corpus case
+    std::vector<Row> rows;
+    for (const fs::path& f : files) rows.push_back(MeasureRow(f.filename().string(), {f}, levels, scratch));
+    rows.push_back(MeasureRow("all files, solid", files, levels, scratch));
+    bool ok = true;
+    for (const Row& row : rows) ok &= RowOk(row);
+    DefaultLevelGoal(rows.back(), levels);
+    ok &= TopLevelGoal(rows.back(), levels, files, scratch);
+    MemoryGoal(rows.back(), levels);
+    ok &= IncompressibleGoal(corpus, scratch);
+    CorpusTables(rows, levels);
     ok &= FixtureTable(shared / "fixtures" / "real", scratch);
     if (!ok) {
-        fprintf(stderr, "pack_bench: an archive did not pass the engine's test, or gzip/xz failed\n");
+        fprintf(stderr, "pack_bench: an archive did not pass the engine's test, or an anchor failed\n");
         return 1;
     }
     return 0;

@@ -14,23 +14,40 @@
 namespace {
 
 // What each level does:
-//   1  greedy parsing over hash chains of 4 candidates; positions inside
-//      long matches are not indexed; one set of tables per segment.
+//   1  greedy parsing over the 4 latest candidates of the hash rows;
+//      positions inside long matches are not indexed; one set of tables
+//      per segment.
 //   2  lazy parsing (a match is held back when the next byte starts a
-//      better one) over chains of 8; blocks split where the statistics
+//      better one) over 8 candidates; blocks split where the statistics
 //      change; the first segment's prices come from a trial parse.
-//   3  (default) lazy parsing over chains of 24, finer block splitting.
-//   4  lazy parsing over chains of 96. (Looking two bytes ahead was
-//      tried: it lost up to a fifth on tabular data such as kennedy.xls.)
+//   3  (default) lazy parsing over all 32 candidates of a row, finer block
+//      splitting.
+//   4  as 3 over twice the rows (fewer prefixes share one), longer matches
+//      before one is taken at once, finer splitting still.
 //   5  binary-tree match finder and a cost-based parse: a first parse under
 //      the previous tables, block splitting, then a second parse under the
 //      tables those blocks will get (a third for a run's first segment,
 //      whose first parse had only guesses), and the final split.
 // Every level uses the repeated distances, the repeat of the latest match
 // and the length-2 matches, and lets a segment's first block go on with the
-// tables in force when a header of its own would not pay. Measured on the
-// shared corpus (bench/pack_bench): level 1 about gzip -9's size at twice
-// its speed, level 5 at 1 to 3 MB/s.
+// tables in force when a header of its own would not pay. Figures:
+// bench/pack_bench (the default level about 92.6% of gzip -9's size on the
+// shared corpus, faster than it; level 5 at about 1.3 MB/s).
+//
+// Tried and dropped:
+// - Hash chains for the lazy levels: every link a cache miss; four fifths
+//   of the default level's time went into walking them. Hash rows with
+//   tags (match_finder.h) give the same depth at under half the time.
+// - Looking two bytes ahead in the lazy parse: lost up to a fifth on
+//   tabular data such as kennedy.xls.
+// - Level 5 with 64 tree candidates instead of 32, with matches taken at
+//   once only from 258 bytes instead of 192, or with blocks planned from
+//   pieces of 2048 symbols instead of 4096: each came out slightly larger on
+//   the corpus (its prices follow the tables of the parse before, and more
+//   choices only fit those better). zstd -19 held to the same window of
+//   1 MiB gets only about 0.5% more out of the corpus than level 5: the
+//   window, not the parse, is what keeps level 5 from the ratio of 3.2 that
+//   zstd -19 reaches with eight times the window.
 struct LevelConfig {
     bool optimal;
     uint32_t hashBits;
@@ -46,12 +63,14 @@ struct LevelConfig {
 constexpr LevelConfig kLevels[kHighestLzLevel + 1] = {
     {},
     // optimal hash depth good nice lazyLimit lazySteps skipInsert chunk passes
-    {false, 16, 4, 8, 32, 0, 0, 32, 0, 1},
-    {false, 17, 8, 16, 64, 16, 1, 0, 32768, 1},
-    {false, 17, 24, 32, 128, 32, 1, 0, 16384, 1},
-    {false, 18, 96, 64, 258, 128, 1, 0, 8192, 1},
+    {false, 15, 4, 8, 32, 0, 0, 32, 0, 1},
+    {false, 16, 8, 16, 64, 16, 1, 0, 32768, 1},
+    {false, 16, 32, 32, 128, 32, 1, 0, 16384, 1},
+    {false, 17, 32, 64, 258, 64, 1, 0, 8192, 1},
     {true, 18, 32, 0, 192, 0, 0, 0, 4096, 2},
 };
+
+constexpr uint32_t kMinRowBits = 10;
 
 // Input is coded a segment at a time; the buffer keeps at least one window
 // of history before the segment (between one and two windows, so that it
@@ -78,7 +97,6 @@ struct Piece {
 
 struct LzEncoder {
     LevelConfig config;
-    bool solid;
     PackedOutputFn output;
     void* user;
 
@@ -87,7 +105,7 @@ struct LzEncoder {
     uint32_t processed = 1;   // first position not yet coded
     uint32_t runStart = 1;    // matches never reach below
     uint32_t nextInsert = 1;  // first position not yet in the match finder
-    HashChain chain;
+    HashRows rows;
     BinaryTree tree;
 
     LzState state{};
@@ -128,7 +146,7 @@ void Slide(LzEncoder* e) {
         if (entry.closed) Rebase(&entry.end, shift);
     }
     if (e->config.optimal) RebaseBinaryTree(&e->tree, shift);
-    else RebaseHashChain(&e->chain, shift);
+    else RebaseHashRows(&e->rows, shift);
 }
 
 void WriteBootstrapTables(LzEncoder* e, BitWriter* w) {
@@ -175,19 +193,19 @@ void ParseSegment(LzEncoder* e, const PriceMap* map) {
             ParseOptimal(span, e->cache, *map, c.nice, &e->state, &e->symbols, &e->positions);
         } else {
             const LazyParams params{c.depth, c.good, c.nice, c.lazyLimit, c.lazySteps, c.skipInsert};
-            ParseLazy(span, params, e->prices, &e->chain, &e->nextInsert, &e->state, &e->symbols);
+            ParseLazy(span, params, e->prices, &e->rows, &e->nextInsert, &e->state, &e->symbols);
         }
         piece.symbolEnd = static_cast<uint32_t>(e->symbols.size());
     }
 }
 
 // The first segment of a run has no tables to price its choices by: a
-// trial parse with fresh hash chains under the default guesses gives the
+// trial parse with fresh hash rows under the default guesses gives the
 // prices for the real one.
 void GuessPrices(LzEncoder* e) {
     const LevelConfig& c = e->config;
-    HashChain scratch;
-    InitHashChain(&scratch, c.hashBits);
+    HashRows scratch;
+    InitHashRows(&scratch, e->rows.rowBits);
     uint32_t scratchInsert = e->processed;
     LzState state = e->state;
     std::vector<LzSymbol> trial;
@@ -288,25 +306,34 @@ void ProcessSegment(LzEncoder* e) {
 
 }  // namespace
 
-LzEncoder* CreateLzEncoder(int level, bool solid, PackedOutputFn output, void* user) {
+LzEncoder* CreateLzEncoder(int level, uint64_t inputBytes, PackedOutputFn output, void* user) {
     if (level < kLowestLzLevel) level = kLowestLzLevel;
     if (level > kHighestLzLevel) level = kHighestLzLevel;
     LzEncoder* e = new LzEncoder;
     e->config = kLevels[level];
-    e->solid = solid;
     e->output = output;
     e->user = user;
     e->buffer.assign(kBufferSize, 0);
-    if (e->config.optimal) InitBinaryTree(&e->tree, e->config.hashBits);
-    else InitHashChain(&e->chain, e->config.hashBits);
+    if (e->config.optimal) {
+        InitBinaryTree(&e->tree, e->config.hashBits);
+    } else {
+        // Rows for two slots per position to come at most: filling tens of
+        // MiB of rows would take longer than packing a small product.
+        const uint64_t positions = inputBytes < kLzWindowSize ? inputBytes : kLzWindowSize;
+        uint32_t rowBits = e->config.hashBits;
+        while (rowBits > kMinRowBits && (uint64_t{kRowEntries} << (rowBits - 1)) >= 2 * positions) rowBits--;
+        InitHashRows(&e->rows, rowBits);
+    }
     return e;
 }
 
 void DestroyLzEncoder(LzEncoder* encoder) { delete encoder; }
 
-void BeginLzEntry(LzEncoder* e) {
-    if (!e->solid) {
-        // A fresh start, as the decoder makes one for a non-solid entry.
+void BeginLzEntry(LzEncoder* e, bool solid) {
+    if (!solid) {
+        // The entries before share nothing with this one: code them now. Then
+        // a fresh start, as the decoder makes one for a non-solid entry.
+        FinishLzEncoder(e);
         e->state = LzState{};
         e->saved = TableLengths{};
         e->haveTables = false;
@@ -338,7 +365,6 @@ void EndLzEntry(LzEncoder* e) {
     PendingEntry& entry = e->entries.back();
     entry.end = e->dataEnd;
     entry.closed = true;
-    if (!e->solid) ProcessSegment(e);
     FinishEntriesBefore(e, e->nextSerial, e->processed);
 }
 

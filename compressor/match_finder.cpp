@@ -8,10 +8,10 @@ void Rebase(std::vector<uint32_t>* table, uint32_t shift) {
 
 }  // namespace
 
-void InitHashChain(HashChain* t, uint32_t hashBits) {
-    t->hashBits = hashBits;
-    t->head.assign(size_t{1} << hashBits, 0);
-    t->prev.assign(kLzWindowSize, 0);
+void InitHashRows(HashRows* t, uint32_t rowBits) {
+    t->rowBits = rowBits;
+    t->rows.assign(size_t{1} << rowBits, HashRow{});
+    t->newest.assign(size_t{1} << rowBits, 0);
     t->head3.assign(size_t{1} << kHead3Bits, 0);
     t->head2.assign(65536, 0);
 }
@@ -24,9 +24,9 @@ void InitBinaryTree(BinaryTree* t, uint32_t hashBits) {
     t->head2.assign(65536, 0);
 }
 
-void RebaseHashChain(HashChain* t, uint32_t shift) {
-    Rebase(&t->head, shift);
-    Rebase(&t->prev, shift);
+void RebaseHashRows(HashRows* t, uint32_t shift) {
+    for (HashRow& row : t->rows)
+        for (uint32_t& p : row.positions) p = p > shift ? p - shift : 0;
     Rebase(&t->head3, shift);
     Rebase(&t->head2, shift);
 }
@@ -38,7 +38,28 @@ void RebaseBinaryTree(BinaryTree* t, uint32_t shift) {
     Rebase(&t->head2, shift);
 }
 
-uint32_t FindLongestMatch(const HashChain* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
+namespace {
+
+// Bit k set where tags[k] equals tag: a zero byte of the XOR, found exactly
+// (no borrow between bytes), eight tags at a time.
+uint64_t TagMatches(const uint8_t* tags, uint8_t tag) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t spread = 0x0101010101010101ull * tag;
+    uint64_t mask = 0;
+    for (uint32_t k = 0; k < kRowEntries; k += 8) {
+        uint64_t word;
+        memcpy(&word, tags + k, 8);
+        const uint64_t x = word ^ spread;
+        const uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);  // 0x80 in each zero byte
+        // Gather the eight flag bits into the low byte.
+        mask |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << k;
+    }
+    return mask;
+}
+
+}  // namespace
+
+uint32_t FindLongestMatch(const HashRows* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
                           uint32_t maxLength, uint32_t depth, uint32_t good, uint32_t nice,
                           uint32_t* distance) {
     uint32_t best = 0;
@@ -59,25 +80,31 @@ uint32_t FindLongestMatch(const HashChain* t, const uint8_t* data, uint32_t pos,
     }
     uint32_t probe = best > 3 ? best : 3;  // the byte a longer match must also match
     if (probe >= maxLength) return best;
-    uint32_t cand = t->head[Hash4(cur, t->hashBits)];
-    while (cand >= lowLimit && cand != 0 && cand < pos && depth-- > 0) {
+    const uint32_t h = RowHash(cur, t->rowBits);
+    const HashRow& row = t->rows[h >> 8];
+    const uint32_t newest = t->newest[h >> 8];
+    uint64_t mask = TagMatches(row.tags, static_cast<uint8_t>(h));
+    // Newest first: bit k of the rotated mask is slot newest + k.
+    mask = ((mask >> newest) | (mask << (kRowEntries - newest))) & ((uint64_t{1} << kRowEntries) - 1);
+    while (mask && depth-- > 0) {
+        const uint32_t k = static_cast<uint32_t>(__builtin_ctzll(mask));
+        mask &= mask - 1;
+        const uint32_t cand = row.positions[(newest + k) & (kRowEntries - 1)];
+        if (cand < lowLimit || cand == 0) break;  // older ones are out of reach too
+        if (cand >= pos) continue;
         const uint8_t* p = data + cand;
-        if (p[probe] == cur[probe] && p[0] == cur[0]) {
-            const uint32_t d = pos - cand;
-            uint32_t limit = MaxMatchLength(d);
-            if (limit > maxLength) limit = maxLength;
-            const uint32_t len = CommonLength(p, cur, limit);
-            if (len > best && len >= MinMatchLength(d)) {
-                if (best < good && len >= good) depth /= 4;
-                best = len;
-                *distance = d;
-                if (len >= nice || len >= maxLength) break;
-                probe = len;
-            }
+        if (p[probe] != cur[probe] || p[0] != cur[0]) continue;
+        const uint32_t d = pos - cand;
+        uint32_t limit = MaxMatchLength(d);
+        if (limit > maxLength) limit = maxLength;
+        const uint32_t len = CommonLength(p, cur, limit);
+        if (len > best && len >= MinMatchLength(d)) {
+            if (best < good && len >= good) depth /= 4;
+            best = len;
+            *distance = d;
+            if (len >= nice || len >= maxLength) break;
+            probe = len;
         }
-        const uint32_t next = t->prev[cand & kLzWindowMask];
-        if (next >= cand) break;  // a slot reused by a newer position
-        cand = next;
     }
     return best;
 }

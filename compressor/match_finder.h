@@ -40,13 +40,22 @@ inline uint32_t Hash4(const uint8_t* p, uint32_t bits) {
 }
 inline uint32_t Hash2(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | (p[1] << 8); }
 
-// Hash chains over four-byte prefixes; the latest position of every
+// Hash rows over four-byte prefixes: every hash owns a row of the
+// kRowEntries latest positions with it, each with a tag of eight more hash
+// bits, so that a search reads one row and compares bytes only where the
+// tag agrees (a hash chain instead takes a cache miss per link, which made
+// it the coder's bottleneck). Beside them the latest position of every
 // three-byte prefix (length-3 matches are worth it only close by) and of
 // every two-byte pair (length-2 matches at short distances).
-struct HashChain {
-    uint32_t hashBits = 0;
-    std::vector<uint32_t> head;
-    std::vector<uint32_t> prev;
+constexpr uint32_t kRowEntries = 32;
+struct HashRow {
+    uint8_t tags[kRowEntries];
+    uint32_t positions[kRowEntries];
+};
+struct HashRows {
+    uint32_t rowBits = 0;
+    std::vector<HashRow> rows;
+    std::vector<uint8_t> newest;  // per row: the slot of its latest position
     std::vector<uint32_t> head3;
     std::vector<uint32_t> head2;
 };
@@ -64,21 +73,40 @@ struct BinaryTree {
     std::vector<uint32_t> head2;
 };
 
-void InitHashChain(HashChain* t, uint32_t hashBits);
+void InitHashRows(HashRows* t, uint32_t rowBits);
 void InitBinaryTree(BinaryTree* t, uint32_t hashBits);
 // After the buffer dropped its first shift bytes (a multiple of the window
 // size, so cyclic slots stay where they are).
-void RebaseHashChain(HashChain* t, uint32_t shift);
+void RebaseHashRows(HashRows* t, uint32_t shift);
 void RebaseBinaryTree(BinaryTree* t, uint32_t shift);
 
 // Bytes a position needs after it to be indexed.
-constexpr uint32_t kChainHashBytes = 4;
+constexpr uint32_t kPrefixHashBytes = 4;
 
-// Needs data[pos..pos+3].
-inline void InsertHashChain(HashChain* t, const uint8_t* data, uint32_t pos) {
-    const uint32_t h = Hash4(data + pos, t->hashBits);
-    t->prev[pos & kLzWindowMask] = t->head[h];
-    t->head[h] = pos;
+// The row and the tag of a four-byte prefix.
+inline uint32_t RowHash(const uint8_t* p, uint32_t rowBits) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return static_cast<uint32_t>((v * 0x9E3779B185EBCA87ull) >> (64 - 8 - rowBits));
+}
+
+// Asks for the row of p[0..3] to be brought into the cache: a search or
+// insert there soon after then need not wait for memory.
+inline void PrefetchRow(const HashRows* t, const uint8_t* p) {
+    const uint32_t row = RowHash(p, t->rowBits) >> 8;
+    __builtin_prefetch(&t->rows[row]);
+    __builtin_prefetch(reinterpret_cast<const uint8_t*>(&t->rows[row]) + 64);
+    __builtin_prefetch(&t->newest[row]);
+}
+
+// Needs data[pos..pos+3]. Positions go in in ascending order.
+inline void InsertHashRows(HashRows* t, const uint8_t* data, uint32_t pos) {
+    const uint32_t h = RowHash(data + pos, t->rowBits);
+    const uint32_t row = h >> 8;
+    const uint32_t slot = (t->newest[row] - 1u) & (kRowEntries - 1);
+    t->newest[row] = static_cast<uint8_t>(slot);
+    t->rows[row].tags[slot] = static_cast<uint8_t>(h);
+    t->rows[row].positions[slot] = pos;
     t->head3[Hash3(data + pos, kHead3Bits)] = pos;
     t->head2[Hash2(data + pos)] = pos;
 }
@@ -86,9 +114,10 @@ inline void InsertHashChain(HashChain* t, const uint8_t* data, uint32_t pos) {
 // Longest match for pos among the candidates at or above lowLimit, usable
 // with symbols 270..297 (its length at least MinMatchLength of its
 // distance); 0 when none. maxLength caps the length (the rest of the
-// entry). depth candidates of the chain are tried, a quarter of them once a
-// match of good bytes is known. Needs data[pos..pos+3].
-uint32_t FindLongestMatch(const HashChain* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
+// entry). At most depth candidates of the row whose tag agrees are
+// compared, a quarter of them once a match of good bytes is known. Needs
+// data[pos..pos+3].
+uint32_t FindLongestMatch(const HashRows* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
                           uint32_t maxLength, uint32_t depth, uint32_t good, uint32_t nice,
                           uint32_t* distance);
 
@@ -107,6 +136,6 @@ inline uint32_t NearestPair(const std::vector<uint32_t>& head2, const uint8_t* d
 // nice bytes lie ahead of it (dataEnd - pos >= nice), because a node that
 // replaces an equal one is only known equal for as many bytes as were
 // compared. Without insert, the tree is only read. Needs dataEnd - pos >=
-// kChainHashBytes; matches needs room for kMaxMatchLength entries.
+// kPrefixHashBytes; matches needs room for kMaxMatchLength entries.
 uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd,
                           uint32_t lowLimit, uint32_t depth, uint32_t nice, bool insert, LzMatch* matches);

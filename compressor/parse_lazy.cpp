@@ -1,5 +1,5 @@
 // Greedy and lazy parsing: at each position the best of the four repeated
-// distances, a repeat of the latest match, the longest hash-chain match and
+// distances, a repeat of the latest match, the longest hash-row match and
 // a short length-2 match, judged by the bits it saves over literals under
 // the current prices; lazy parsing first looks whether starting one or two
 // bytes later saves more.
@@ -27,15 +27,15 @@ struct LazyParser {
     const ParseSpan& span;
     const LazyParams& params;
     const LzPrices& prices;
-    HashChain* chain;
+    HashRows* rows;
     uint32_t* nextInsert;
     std::vector<uint32_t> literalBits;  // prefix sums of literal prices from span.begin
     uint32_t lengthCost[256];           // main symbol and extra bits for 270..297 by length code
     uint32_t repLengthCost[256];        // length symbol and extra bits for 257..260
 
-    LazyParser(const ParseSpan& s, const LazyParams& p, const LzPrices& pr, HashChain* c,
+    LazyParser(const ParseSpan& s, const LazyParams& p, const LzPrices& pr, HashRows* c,
                uint32_t* next)
-        : span(s), params(p), prices(pr), chain(c), nextInsert(next) {
+        : span(s), params(p), prices(pr), rows(c), nextInsert(next) {
         literalBits.resize(span.end - span.begin + 1);
         literalBits[0] = 0;
         for (uint32_t i = span.begin; i < span.end; ++i)
@@ -52,9 +52,13 @@ struct LazyParser {
     }
 
     void InsertUpTo(uint32_t target) {
-        const uint32_t limit = span.dataEnd >= kChainHashBytes - 1 ? span.dataEnd - (kChainHashBytes - 1) : 0;
+        const uint32_t limit = span.dataEnd >= kPrefixHashBytes - 1 ? span.dataEnd - (kPrefixHashBytes - 1) : 0;
         if (target > limit) target = limit;
-        for (uint32_t q = *nextInsert; q < target; ++q) InsertHashChain(chain, span.data, q);
+        constexpr uint32_t kAhead = 8;  // rows asked for ahead of the inserts
+        for (uint32_t q = *nextInsert; q < target; ++q) {
+            if (q + kAhead < limit) PrefetchRow(rows, span.data + q + kAhead);
+            InsertHashRows(rows, span.data, q);
+        }
         if (*nextInsert < target) *nextInsert = target;
     }
 
@@ -89,10 +93,11 @@ struct LazyParser {
                          prices.main[kSymRepFirst + k] + repLengthCost[len - 2 - RepLengthBonus(d)]);
         }
         if (best.length >= params.nice) return best;
+        if (pos + 1 + kPrefixHashBytes <= span.dataEnd) PrefetchRow(rows, span.data + pos + 1);
         InsertUpTo(pos);
-        if (pos + kChainHashBytes <= span.dataEnd && remain >= kMinMatchLength) {
+        if (pos + kPrefixHashBytes <= span.dataEnd && remain >= kMinMatchLength) {
             uint32_t d = 0;
-            const uint32_t len = FindLongestMatch(chain, span.data, pos, LowestReachable(pos, span.runStart),
+            const uint32_t len = FindLongestMatch(rows, span.data, pos, LowestReachable(pos, span.runStart),
                                                   remain, params.depth, params.good, params.nice, &d);
             if (len) {
                 const uint32_t slot = DistanceSlot(d - 1);
@@ -102,7 +107,7 @@ struct LazyParser {
             }
         }
         if (best.kind == CHOICE_NONE && pos + 2 <= span.dataEnd) {
-            const uint32_t d = NearestPair(chain->head2, span.data, pos, LowestReachable(pos, span.runStart));
+            const uint32_t d = NearestPair(rows->head2, span.data, pos, LowestReachable(pos, span.runStart));
             if (d) {
                 const uint32_t slot = ShortSlot(d - 1);
                 Consider(&best, CHOICE_SHORT, 0, 2, d, pos,
@@ -125,9 +130,9 @@ LzSymbol SymbolFor(const Choice& c, LzState* state) {
 }  // namespace
 
 void ParseLazy(const ParseSpan& span, const LazyParams& params, const LzPrices& prices,
-               HashChain* chain, uint32_t* nextInsert, LzState* state,
+               HashRows* rows, uint32_t* nextInsert, LzState* state,
                std::vector<LzSymbol>* out) {
-    LazyParser parser(span, params, prices, chain, nextInsert);
+    LazyParser parser(span, params, prices, rows, nextInsert);
     uint32_t pos = span.begin;
     Choice current = parser.Evaluate(pos, *state);
     while (pos < span.end) {

@@ -213,7 +213,7 @@ void FillMatchCache(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t 
         cache->first[p - begin] = static_cast<uint32_t>(cache->matches.size());
         if (p + 2 <= end)
             cache->pairDistance[p - begin] = static_cast<uint16_t>(NearestPair(tree->head2, data, p, low));
-        if (p + kChainHashBytes > end) continue;
+        if (p + kPrefixHashBytes > end) continue;
         const bool insert = p == *nextInsert && p + nice <= end;
         const uint32_t count = SearchBinaryTree(tree, data, p, end, low, depth, nice, insert, found);
         if (insert) *nextInsert = p + 1;

@@ -44,9 +44,9 @@ inline bool CanRepeatLastMatch(const ParseSpan& span, uint32_t pos, const LzStat
     return CommonLength(span.data + pos - d, span.data + pos, st.lastLength) == st.lastLength;
 }
 
-// Greedy or lazy parsing over hash chains.
+// Greedy or lazy parsing over hash rows.
 struct LazyParams {
-    uint32_t depth;       // chain candidates tried per search
+    uint32_t depth;       // row candidates (with the right tag) tried per search
     uint32_t good;        // beyond a match this long, a quarter of them
     uint32_t nice;        // a match this long is taken at once
     uint32_t lazyLimit;   // a match this long is not compared with later ones
@@ -54,10 +54,10 @@ struct LazyParams {
     uint32_t skipInsert;  // matches longer than this insert only their first position (0: all)
 };
 
-// nextInsert: the first position not yet in the hash chains (carried from
+// nextInsert: the first position not yet in the hash rows (carried from
 // span to span; positions of the last three data bytes wait for more data).
 void ParseLazy(const ParseSpan& span, const LazyParams& params, const LzPrices& prices,
-               HashChain* chain, uint32_t* nextInsert, LzState* state,
+               HashRows* rows, uint32_t* nextInsert, LzState* state,
                std::vector<LzSymbol>* out);
 
 // Matches gathered for a segment once, for parsing it more than once.

@@ -10,6 +10,7 @@
 #include "packer/container_writer.h"
 #include "compressor/encoder.h"
 #include "packer/engine_path.h"
+#include "packer/incompressible_files.h"
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
 
@@ -111,7 +112,8 @@ struct ArchiveWriter {
         return !in.bad();
     }
 
-    // An entry of a non-solid archive that did not get smaller is stored.
+    // An entry that did not get smaller is stored, unless the next entry
+    // depends on it.
     void StoreInstead(EntryState* e) {
         const uint32_t crc = e->header.crc;
         position = e->headerOffset + kFileHeaderFixedBytes + e->header.name.size();
@@ -135,9 +137,14 @@ struct ArchiveWriter {
         e->header.packedSize += static_cast<uint32_t>(n);
         if (!done) return;
         if (!e->fed) return Fail("internal error: an entry ended before its data");
-        if (!solid && e->header.packedSize >= e->header.unpackedSize) StoreInstead(e);
+        if (!ContinuedByNext(delivering) && e->header.packedSize >= e->header.unpackedSize) StoreInstead(e);
         else PatchHeader(*e);
         delivering++;
+    }
+
+    // Whether the entry after index goes on from its window and tables.
+    bool ContinuedByNext(size_t index) const {
+        return index + 1 < entries.size() && (entries[index + 1].header.flags & kFileFlagSolid) != 0;
     }
 };
 
@@ -292,6 +299,12 @@ PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, Pa
         report->errors = scan->errors;
         return PACK_REFUSED;
     }
+    if (options.level > 0) {
+        MarkIncompressibleFiles(&scan->files);
+        // In a solid archive they go ahead of the compressed files (see
+        // PlanEntries); the checks see the order the archive will have.
+        if (options.solid) OrderEntries(&scan->files);
+    }
     report->warnings = CheckProduct(scan->files);
     return PACK_OK;
 }
@@ -341,26 +354,41 @@ PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& st
 }
 
 // Every entry's header as far as it is known before its data is written.
+//
+// Stored entries never sit inside a solid run: an entry that follows a
+// stored one starts a run of its own (no solid flag: a fresh window and its
+// own tables). Our engine copies a stored entry without touching the
+// decoder's window, but another reader may put the stored bytes into its
+// window, or drop them from it, and would then read the solid entries after
+// it against other history than the packer matched against. At a run start
+// every reader clears the window, so there is nothing to disagree about.
+// The product order puts the incompressible files between the descriptor
+// files and the other compressed ones (OrderEntries), so a product with
+// stored files has two runs: the descriptor files, which the setup's
+// pre-scan reads, and after the stored entries the rest.
 void PlanEntries(const ProductScan& scan, int level, ArchiveWriter* writer) {
     writer->entries.resize(scan.files.size());
+    bool previousPacked = false;
     for (size_t i = 0; i < scan.files.size(); ++i) {
         EntryState& e = writer->entries[i];
-        e.file = &scan.files[i];
-        e.header = EntryHeader{scan.files[i].storedName, kFileFlagHasData, 0, 0, 0,
-                               scan.files[i].dosDateTime, kMethodStored, scan.files[i].attributes};
-        if (level > 0) {
+        const ProductFile& file = scan.files[i];
+        e.file = &file;
+        e.header = EntryHeader{file.storedName, kFileFlagHasData, 0, 0, 0, file.dosDateTime, kMethodStored,
+                               file.attributes};
+        // An empty file needs no tables unless a solid run depends on it.
+        const bool stored = level == 0 || file.incompressible || (!writer->solid && file.size == 0);
+        if (!stored) {
             e.header.method = static_cast<uint8_t>(kMethodLevel1 + level - 1);
             e.header.flags |= kFileFlagWindow1024;
-            if (writer->solid && i > 0) e.header.flags |= kFileFlagSolid;
+            if (writer->solid && previousPacked) e.header.flags |= kFileFlagSolid;
         }
+        previousPacked = !stored;
     }
 }
 
 // An entry copied as it is, header first.
 bool WriteStoredEntry(size_t index, const PackOptions& options, PackProgress* progress, ArchiveWriter* writer) {
     EntryState& e = writer->entries[index];
-    e.header.method = kMethodStored;
-    e.header.flags = kFileFlagHasData;
     writer->BeginEntry(&e);
     uint64_t size = 0;
     if (!writer->CopyFile(*e.file, &e.header.crc, &size) || size > kMaxEntryBytes) return false;
@@ -377,18 +405,19 @@ bool WriteStoredEntry(size_t index, const PackOptions& options, PackProgress* pr
 // Every entry, stored or through the encoder, in archive order.
 PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Output* output, PackReport* report) {
     ArchiveWriter& writer = output->writer;
-    std::unique_ptr<LzEncoder, void (*)(LzEncoder*)> encoder(
-        output->compress ? CreateLzEncoder(options.level, writer.solid, OnPacked, &writer) : nullptr,
-        DestroyLzEncoder);
+    // Made at the first compressed entry: its tables take tens of MiB, which
+    // a product of stored files alone should not have to fill.
+    std::unique_ptr<LzEncoder, void (*)(LzEncoder*)> encoder(nullptr, DestroyLzEncoder);
     for (size_t i = 0; i < writer.entries.size() && !writer.failed; ++i) {
         EntryState& e = writer.entries[i];
-        // An empty file needs no tables unless a solid run depends on it.
-        const bool stored = !output->compress || (!writer.solid && e.file->size == 0);
         bool read = true;
-        if (stored) {
+        if (e.header.method == kMethodStored) {
+            // The entries before it come out of the encoder first.
+            if (encoder) FinishLzEncoder(encoder.get());
             read = WriteStoredEntry(i, options, progress, &writer);
         } else {
-            BeginLzEntry(encoder.get());
+            if (!encoder) encoder.reset(CreateLzEncoder(options.level, progress->totalIn, OnPacked, &writer));
+            BeginLzEntry(encoder.get(), (e.header.flags & kFileFlagSolid) != 0);
             read = FeedFile(encoder.get(), &e, options, progress, &writer);
             if (read) EndLzEntry(encoder.get());
         }

@@ -17,6 +17,7 @@ struct ProductFile {
     uint64_t size;
     uint32_t dosDateTime;
     uint32_t attributes;
+    bool incompressible = false;  // judged so from samples: stored as it is
 };
 
 // Where entry times come from: each file's modification time in local time,
@@ -38,9 +39,14 @@ struct ProductScan {
 void ScanProduct(const std::filesystem::path& folder, const TimeSource& times, ProductScan* scan);
 
 // Archive order: INF files, FILE_ID.DIZ, language files (*.LNG), then the
-// rest grouped by folder and extension; each group by name. Stable for
+// rest grouped by folder and extension, the incompressible files of the rest
+// (stored as they are) before the others; each group by name. Stable for
 // equal inputs.
 void OrderEntries(std::vector<ProductFile>* files);
+
+// Whether the setup's pre-scan reads the file (INF files, FILE_ID.DIZ,
+// language files): such files lead the archive in their own order.
+bool IsDescriptor(const std::string& storedName);
 
 // The warnings for a product in archive order: what the setup program would
 // show, install and record, played through its own rules.

@@ -41,16 +41,18 @@ bool EndsWithFolded(const std::string& name, const char* suffix) {
     return name.size() >= s.size() && CompareFolded(name.substr(name.size() - s.size()), s) == 0;
 }
 
+constexpr int kOtherFiles = 3;
+
 // The setup reads descriptors in archive order (the pre-scan's classes:
 // names of four characters or fewer are never descriptors). INF files come
 // first: a "Group" value is appended to whatever the group name already
 // holds, and the description file fills it only while it is empty.
 int OrderClass(const std::string& name) {
-    if (name.size() <= 4) return 3;
+    if (name.size() <= 4) return kOtherFiles;
     if (CompareFolded(name, "FILE_ID.DIZ") == 0) return 1;
     if (EndsWithFolded(name, ".INF")) return 0;
     if (EndsWithFolded(name, ".LNG")) return 2;
-    return 3;
+    return kOtherFiles;
 }
 
 struct OrderKey {
@@ -72,7 +74,11 @@ OrderKey KeyOf(const std::string& name) {
 bool ComesBefore(const ProductFile& a, const ProductFile& b) {
     const OrderKey x = KeyOf(a.storedName), y = KeyOf(b.storedName);
     if (x.orderClass != y.orderClass) return x.orderClass < y.orderClass;
-    if (x.orderClass == 3) {
+    if (x.orderClass == kOtherFiles) {
+        // Files stored as they are go before the compressed ones, so that none
+        // sits inside a solid run (see PlanEntries); descriptors keep their
+        // own order, which the setup's pre-scan depends on.
+        if (a.incompressible != b.incompressible) return a.incompressible;
         if (int c = CompareFolded(x.folder, y.folder)) return c < 0;
         if (int c = CompareFolded(x.extension, y.extension)) return c < 0;
         if (int c = CompareFolded(x.namePart, y.namePart)) return c < 0;
@@ -85,6 +91,8 @@ bool ComesBefore(const ProductFile& a, const ProductFile& b) {
 std::string Shown(const fs::path& path) { return path.u8string(); }
 
 }  // namespace
+
+bool IsDescriptor(const std::string& storedName) { return OrderClass(storedName) != kOtherFiles; }
 
 uint32_t DosDateTimeOf(int64_t epochSeconds, bool utc) {
     const std::time_t t = static_cast<std::time_t>(epochSeconds);

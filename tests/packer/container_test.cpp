@@ -79,22 +79,61 @@ TEST(Container, HeadersCarryTheFieldsAndCheckValuesOfRealArchives) {
             EXPECT_EQ(h.attributes, 0x20u);
             EXPECT_EQ(h.dosDateTime, DosDateTimeOf(kFixedTime, true));
             const bool stored = h.method == 0x30;
+            const bool packedBefore = i > 0 && headers[i - 1].second.method != 0x30;
             EXPECT_EQ(h.blockFlags & 0x8000, 0x8000);
             EXPECT_EQ(h.blockFlags & 0x00E0, stored ? 0 : 0x0080);
-            EXPECT_EQ((h.blockFlags & 0x0010) != 0, c.archiveSolid && i > 0);
-            if (c.level == 0) {
-                EXPECT_TRUE(stored);
-            }
-            if (c.level > 0 && c.archiveSolid) {
-                EXPECT_EQ(h.method, 0x30 + c.level);
-            }
+            EXPECT_EQ((h.blockFlags & 0x0010) != 0, c.archiveSolid && packedBefore && !stored);
+            // Random bytes are stored as they are, the text is compressed.
+            EXPECT_EQ(h.method, c.level == 0 || headers[i].first == "sub\\c.bin" ? 0x30 : 0x30 + c.level);
             at += h.headerSize + h.packedSize;
         }
         EXPECT_EQ(at, bytes.size()) << "no end block, nothing behind the last entry";
-        // Random bytes do not shrink: without a shared window they are stored.
-        if (c.level > 0 && !c.archiveSolid) {
-            EXPECT_EQ(headers[2].second.method, 0x30);
+        // In a solid archive the stored entry goes ahead of the solid run.
+        EXPECT_EQ(headers[0].first, c.level > 0 && c.archiveSolid ? "sub\\c.bin" : "a.txt");
+    }
+}
+
+// Stored entries never sit inside a solid run, where readers could disagree
+// about what they put into the window: they go ahead of the compressed
+// files, and the entry after them starts a run. Descriptor files stay with
+// the coder, in their order, even when their bytes look random.
+TEST(Container, StoredEntriesNeverSitInsideASolidRun) {
+    const std::vector<TestFile> files = {
+        {"SETUP.INF", BytesOf("[Product]\r\nID=SED\r\nGroup=Sample\r\n")},
+        {"Edit_DE.LNG", RandomBytes(3000, 1)},
+        {"Edit_US.LNG", TextLike(4000, 6)},
+        {"a.txt", TextLike(20000, 2)},
+        {"photo.jpg", RandomBytes(50000, 3)},
+        {"docs\\b.txt", TextLike(9000, 4)},
+        {"docs\\c.zip", RandomBytes(7000, 5)},
+    };
+    const char* const order[] = {"SETUP.INF", "Edit_DE.LNG", "Edit_US.LNG", "photo.jpg",
+                                 "docs\\c.zip", "a.txt", "docs\\b.txt"};
+    const bool stored[] = {false, false, false, true, true, false, false};
+    const bool solid[] = {false, true, true, false, false, false, true};
+    TempDir dir;
+    PackOptions options;
+    options.level = 3;
+    std::string archive;
+    ASSERT_EQ(PackWith(dir, files, options, &archive), PACK_OK);
+    const auto headers = ReadHeaders(archive, nullptr);
+    ASSERT_EQ(headers.size(), files.size());
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const FileHeader& h = headers[i].second;
+        EXPECT_EQ(headers[i].first, order[i]);
+        EXPECT_EQ(h.method == 0x30, stored[i]) << order[i];
+        EXPECT_EQ((h.blockFlags & 0x0010) != 0, solid[i]) << order[i];
+        if (stored[i]) {
+            EXPECT_EQ(h.packedSize, h.unpackedSize) << order[i];
         }
+    }
+    const Unpacked unpacked = UnpackToMemory(archive);
+    ASSERT_EQ(unpacked.result, 0);
+    ASSERT_EQ(unpacked.entries.size(), files.size());
+    for (const TestFile& f : files) {
+        bool found = false;
+        for (const TestFile& u : unpacked.entries) found |= u.name == f.name && u.data == f.data;
+        EXPECT_TRUE(found) << f.name;
     }
 }
 

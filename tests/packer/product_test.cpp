@@ -62,6 +62,24 @@ TEST(ProductOrder, DescriptorsFirstThenByFolderAndExtension) {
     for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i].storedName, want[i]) << i;
 }
 
+TEST(ProductOrder, IncompressibleFilesBeforeTheOthersButDescriptorsKeepTheirPlace) {
+    struct Given {
+        const char* name;
+        bool incompressible;
+    };
+    const Given given[] = {{"a.txt", false},     {"Edit_DE.LNG", true}, {"xp\\photo.jpg", true},
+                           {"Edit_US.LNG", false}, {"b.zip", true},      {"setup.inf", false}};
+    const char* const want[] = {"setup.inf", "Edit_DE.LNG", "Edit_US.LNG", "b.zip", "xp\\photo.jpg", "a.txt"};
+    std::vector<ProductFile> files;
+    for (const Given& g : given) {
+        files.push_back({fs::path(), g.name, 0, 0, 0x20});
+        files.back().incompressible = g.incompressible;
+    }
+    OrderEntries(&files);
+    ASSERT_EQ(files.size(), sizeof want / sizeof want[0]);
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i].storedName, want[i]) << i;
+}
+
 namespace {
 
 struct Product {

@@ -59,6 +59,12 @@ std::vector<TestFile> EmptyFirst() {
     return {{"a.inf", {}}, {"b.txt", TextLike(5000, 3)}, {"c.txt", {}}, {"d.txt", TextLike(3000, 3)}};
 }
 
+// Stored entries (random bytes) between compressed ones.
+std::vector<TestFile> Mixed() {
+    return {{"a.txt", TextLike(60000, 5)},       {"b.bin", RandomBytes(40000, 6)}, {"c.txt", TextLike(30000, 5)},
+            {"d\\e.bin", RandomBytes(9000, 7)}, {"d\\f.txt", TextLike(5000, 8)}};
+}
+
 std::vector<TestFile> AllEmpty() { return {{"a.txt", {}}, {"b.txt", {}}, {"c\\d.txt", {}}}; }
 
 const RoundTripCase kCases[] = {
@@ -76,6 +82,8 @@ const RoundTripCase kCases[] = {
     {"EmptyFirstEntrySolid", EmptyFirst, true, false},
     {"EmptyFirstEntryNotSolid", EmptyFirst, false, false},
     {"AllEmptySolid", AllEmpty, true, false},
+    {"StoredAmongPackedSolid", Mixed, true, false},
+    {"StoredAmongPackedNotSolid", Mixed, false, false},
 };
 
 class RoundTrip : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
