@@ -5,7 +5,8 @@
 # under Xvfb and our driver does what a user would: a screenshot of the
 # dialog goes to dist/demo-dialog.png, the defaults are taken (OK), and what
 # was installed is printed: the folder's files, the registry values and the
-# shortcuts with their targets.
+# shortcuts with their targets; then the registered uninstaller is run the
+# same way and what is left is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIST=dist
@@ -46,8 +47,13 @@ if [ -f "$DIST/demo-dialog.bmp" ]; then
   "$magick" "$DIST/demo-dialog.bmp" "$DIST/demo-dialog.png" && rm -f "$DIST/demo-dialog.bmp"
   echo "Screenshot of the dialog: $DIST/demo-dialog.png"
 fi
-# The uninstall step goes here once the sample product carries a working
-# UnInst.exe: start it through the driver (a program started and its window
-# waited for, as for the setup), confirm, and print ReadInstallation again
-# to show that the files, registry values and shortcuts are gone.
+echo
+echo "Uninstalling through the registered uninstaller:"
+status=0
+cmake/wine-run.sh "$DRIVER" uninstall "$group" "$id" || status=$?
+if [ "$status" = 3 ]; then
+  echo "(The sample's UnInst.exe is no program yet: there is no uninstall to show.)"
+elif [ "$status" != 0 ]; then
+  echo "The uninstaller left something behind (above)."
+fi
 echo "Demo finished."

@@ -497,6 +497,17 @@ std::string UninstallKeyPath(const std::string& groupName) {
     return "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + groupName;
 }
 
+bool StartUninstaller(StartedProgram* program, const std::string& groupName) {
+    bool found = false;
+    const std::string command = ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(groupName), "UninstallString", &found);
+    if (!found || command.empty()) return false;
+    if (command[0] != '"') return program->Start(command);  // an unquoted path is the whole text
+    const size_t end = command.find('"', 1);
+    if (end == std::string::npos) return false;
+    const size_t arguments = command.find_first_not_of(' ', end + 1);
+    return program->Start(command.substr(1, end - 1), arguments == std::string::npos ? "" : command.substr(arguments));
+}
+
 InstallationView ReadInstallation(const std::string& destination, const std::string& groupName,
                                   const std::string& productId) {
     InstallationView view;

@@ -105,6 +105,11 @@ bool AnswerMessageBox(const MessageBoxView& box, int buttonId = IDOK);
 // Copies the window as the screen shows it into a 24-bit BMP file.
 bool CaptureWindow(HWND window, const std::string& bmpPath);
 
+// The uninstaller the setup registered for groupName, started as Windows'
+// own list of programs starts it: its UninstallString, quoted or not.
+// False when there is none or it cannot be started.
+bool StartUninstaller(StartedProgram* program, const std::string& groupName);
+
 // ---- What an installation left behind
 
 struct InstalledFile {
