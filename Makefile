@@ -1,5 +1,6 @@
 # Front door: `make test` builds every tree and runs every test; `make demo`
-# packs the sample product into dist/Setup.exe and runs it under Wine.
+# packs the sample product into dist/Setup.exe and runs it under Wine (without
+# a display: under Xvfb, installed by the driver, with a screenshot).
 # Both install what they need with apt-get first (Debian packages only).
 
 SHELL := /bin/bash
@@ -8,19 +9,22 @@ DIST := dist
 JOBS ?= $(shell nproc)
 CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUPKIT_WERROR=ON
 
-# Tool -> Debian package that provides it.
+# Tool -> Debian package that provides it. ImageMagick is looked for by its
+# own file name: a "convert" on PATH may be another program.
 DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
         i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
         x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 \
-        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils zstd:zstd
+        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils zstd:zstd \
+        osslsigncode:osslsigncode openssl:openssl
 DEP_FILES := /usr/src/googletest/CMakeLists.txt:googletest \
         /usr/include/gtest/gtest.h:libgtest-dev \
         /usr/include/benchmark/benchmark.h:libbenchmark-dev \
-        /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev
+        /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
+        /usr/bin/convert-im6.q16:imagemagick
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
-        demo bench fuzz dist clean
+        test-driver demo bench fuzz dist clean
 
 all: native win64 win32 dist
 
@@ -67,6 +71,10 @@ test-native: native dist
 	cd $(BUILD)/native && ctest --output-on-failure -j $(JOBS)
 test-win64: win64 dist
 	cd $(BUILD)/win64 && ctest --output-on-failure
+# The real Setup.exe driven from outside under Wine (part of test-win64);
+# dialog screenshots land in build/win64/tests/driver/artifacts/.
+test-driver: win64
+	cd $(BUILD)/win64 && ctest --output-on-failure -L driver
 test-sanitize: sanitize
 	cd $(BUILD)/sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 

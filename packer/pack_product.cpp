@@ -1,5 +1,6 @@
 #include "packer/pack_product.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -340,12 +341,25 @@ PackResult CheckStoredSize(const ProductScan& scan, size_t fixedBytes, PackRepor
 // Creates OUT.part with the stub and the archive head in it.
 PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& stub,
                       const std::vector<uint8_t>& head, Output* output, PackReport* report) {
+    // A missing output folder is made; when it cannot be, the system says why.
+    const fs::path folder = options.output.parent_path();
+    std::error_code ec;
+    if (!folder.empty() && !fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) {
+            report->errors.push_back(Shown(folder) + ": cannot create the output's folder: " + ec.message());
+            return PACK_WRITE_FAILED;
+        }
+    }
     output->part.path = options.output;
     output->part.path += ".part";
     ArchiveWriter& writer = output->writer;
+    errno = 0;
     writer.out.open(output->part.path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
     if (!writer.out) {
-        report->errors.push_back(Shown(output->part.path) + ": cannot create it");
+        const int cause = errno;
+        report->errors.push_back(Shown(output->part.path) + ": cannot create it" +
+                                 (cause ? ": " + std::generic_category().message(cause) : std::string()));
         return PACK_WRITE_FAILED;
     }
     writer.Append(stub.data(), stub.size());

@@ -1,66 +1,21 @@
 // The product checks play the archive through the setup program's own
 // rules (its pre-scan and its install filter, from setupcore), so that the
 // warnings say what the setup would really do with the product.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 
 #include "packer/product.h"
+#include "packer/setup_play.h"
 #include "packer/stored_names.h"
 #include "setup/install_rules.h"
-#include "setup/prescan.h"
-#include "setup/state.h"
 #include "setup/strings.h"
 
 namespace {
 
-// Descriptor files are small; beyond this the checks look at the start only.
-constexpr size_t kMaxDescriptorRead = 16u << 20;
 constexpr size_t kListedNames = 5;
-
-struct EditionFolder {
-    const char* code;
-    const char* label;
-};
-// The editions the setup's combo box offers, with their folders.
-constexpr EditionFolder kEditions[] = {{"9x", "Classic (9x)"}, {"xp", "XP"}};
-
-struct ScanWatch {
-    bool descriptionSeen = false;
-    ProductDescription description{};
-    bool languageOffered = false;
-};
-
-void ShowDescription(void* context, const ProductDescription* d) {
-    ScanWatch* watch = static_cast<ScanWatch*>(context);
-    watch->descriptionSeen = true;
-    watch->description = *d;
-}
-
-void OfferLanguage(void* context, const LanguageFileInfo*) {
-    static_cast<ScanWatch*>(context)->languageOffered = true;
-}
-
-// WideCharToMultiByte into Windows-1252 with its default character '?'.
-uint32_t WideToCp1252(const uint16_t* wide, uint32_t count, char* out, uint32_t capacity) {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < count && n + 1 < capacity; ++i) {
-        const int byte = Cp1252FromCodePoint(wide[i]);
-        out[n++] = byte > 0 ? static_cast<char>(byte) : '?';
-    }
-    out[n] = 0;
-    return n;
-}
-
-std::string ReadStart(const ProductFile& file, bool* ok) {
-    std::ifstream in(file.source, std::ios::binary);
-    std::string data(file.size < kMaxDescriptorRead ? file.size : kMaxDescriptorRead, '\0');
-    in.read(&data[0], static_cast<std::streamsize>(data.size()));
-    *ok = static_cast<bool>(in) || data.empty();
-    return data;
-}
 
 std::string Quoted(const std::string& storedName) { return "'" + Cp1252ToUtf8(storedName) + "'"; }
 
@@ -71,26 +26,14 @@ std::string ListOf(const std::vector<std::string>& names) {
     return text;
 }
 
-std::string Folded(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string NamePart(const std::string& name) {
-    const size_t slash = name.rfind('\\');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 // INF files are never installed (the install run's name-part rule).
 bool IsInfName(const std::string& namePart) {
-    return namePart.size() > 4 && Folded(namePart.substr(namePart.size() - 4)) == ".INF";
+    return namePart.size() > 4 && FoldedName(namePart.substr(namePart.size() - 4)) == ".INF";
 }
 
 // The base name a language file would give as the archive's first one.
 std::string LanguageBaseOf(const std::string& name) {
-    std::string base = NamePart(name).substr(0, FIELD_CAPACITY - 1);
+    std::string base = NamePartOf(name).substr(0, FIELD_CAPACITY - 1);
     if (base.size() > 7) base.resize(base.size() - 7);
     return base;
 }
@@ -130,84 +73,107 @@ void CheckInfKeys(const ProductFile& file, const std::string& text, std::vector<
     }
 }
 
-// What the pre-scan found, played entry by entry as the setup runs it at
-// dialog start.
-struct PreScanResult {
-    SetupState state;
-    ScanWatch watch;
-    size_t infCount = 0;
-    std::vector<std::string> languageFiles;
-    std::vector<std::string> deepDescriptions;  // FILE_ID.DIZ inside a folder: never read
-};
+// Language files are read as Windows-1252, or as UTF-16LE after FF FE;
+// the product shows their texts the same way on a Windows-1252 system.
+// Sets *unreadable when the setup cannot read the file at all.
+std::string EncodingProblem(const DescriptorPlay& d, bool* unreadable) {
+    const std::string& text = d.text;
+    const char* advice = "; save it in Windows-1252, or in UTF-16 with its byte-order mark";
+    *unreadable = text.compare(0, 3, "\xEF\xBB\xBF") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return std::string("is UTF-8 with a byte-order mark: the setup does not read it") + advice;
+    if (text.compare(0, 2, "\xFE\xFF") == 0)
+        return std::string("is UTF-16 big-endian: the setup does not read it") + advice + " (FF FE)";
+    if (text.compare(0, 2, "\xFF\xFE") == 0) {
+        std::string outside;
+        size_t shown = 0;
+        for (size_t i = 2; i + 1 < text.size() && shown < kListedNames; i += 2) {
+            const uint32_t unit = static_cast<uint8_t>(text[i]) | static_cast<uint8_t>(text[i + 1]) << 8;
+            if (Cp1252FromCodePoint(unit) >= 0) continue;
+            // A surrogate half stands for a character beyond the code page too.
+            const bool pair = unit >= 0xD800 && unit < 0xDC00 && i + 3 < text.size();
+            uint32_t code = unit;
+            if (pair) {
+                const uint32_t low = static_cast<uint8_t>(text[i + 2]) | static_cast<uint8_t>(text[i + 3]) << 8;
+                code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+            outside += shown++ ? ", '" : "'";
+            AppendUtf8(&outside, code);
+            outside += "'";
+        }
+        if (outside.empty()) return std::string();
+        return "holds characters outside Windows-1252 (" + outside +
+               "): the setup and the product show them as '?'; keep to the characters of Windows-1252";
+    }
+    bool nonAscii = false;
+    for (char c : text) nonAscii |= static_cast<uint8_t>(c) >= 0x80;
+    std::vector<uint32_t> codes;
+    if (!nonAscii || !Utf8CodePoints(text, &codes)) return std::string();
+    const std::string name = d.offered ? d.language.displayName : std::string();
+    bool nameNonAscii = false;
+    for (char c : name) nameNonAscii |= static_cast<uint8_t>(c) >= 0x80;
+    return std::string("is UTF-8: the setup reads language files as Windows-1252") +
+           (nameNonAscii ? ", so its list shows '" + Cp1252ToUtf8(name) + "' for '" + name + "'"
+                         : std::string(", so its non-ASCII characters come out wrong")) +
+           advice;
+}
 
-void PlayPreScan(const std::vector<ProductFile>& files, PreScanResult* scan, std::vector<std::string>* warnings) {
-    ResetSetupState(&scan->state);
-    const ScanSink sink{ShowDescription, OfferLanguage, WideToCp1252, &scan->watch};
-    for (const ProductFile& file : files) {
-        char name[PATH_CAPACITY] = {};
-        CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
-        const uint32_t size = static_cast<uint32_t>(file.size);
-        ScanEntry(&scan->state, &sink, name, nullptr, size);
-        const uint8_t tag = static_cast<uint8_t>(name[0]);
-        if (tag == SCAN_SKIP) {
-            if (Folded(NamePart(file.storedName)) == "FILE_ID.DIZ") scan->deepDescriptions.push_back(file.storedName);
-            continue;
-        }
-        bool ok = false;
-        const std::string text = ReadStart(file, &ok);
-        if (!ok) {
-            warnings->push_back(Quoted(file.storedName) + ": cannot be read to check it");
-            continue;
-        }
-        if (tag == SCAN_INF) {
-            scan->infCount++;
-            CheckInfKeys(file, text, warnings);
-        }
-        if (tag == SCAN_LANGUAGE) scan->languageFiles.push_back(file.storedName);
-        scan->watch.languageOffered = false;
-        ScanEntry(&scan->state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
-        if (tag == SCAN_LANGUAGE && !scan->watch.languageOffered) {
-            warnings->push_back(Quoted(file.storedName) +
-                                (size <= MIN_LANGUAGE_FILE_SIZE
-                                     ? std::string(" is too small: the setup ignores it")
-                                     : std::string(" offers no language: the setup wants '[' first and a "
-                                                   "\"Language=\" line with the display name")));
-        }
+// The INF keys and the language files, one descriptor at a time.
+void CheckDescriptorTexts(const PreScanPlay& play, std::vector<std::string>* warnings) {
+    for (const std::string& name : play.unreadable) warnings->push_back(Quoted(name) + ": cannot be read to check it");
+    for (const DescriptorPlay& d : play.descriptors) {
+        if (d.tag == SCAN_INF) CheckInfKeys(*d.file, d.text, warnings);
+        if (d.tag != SCAN_LANGUAGE) continue;
+        bool unreadable = false;
+        const std::string problem = EncodingProblem(d, &unreadable);
+        if (!problem.empty()) warnings->push_back(Quoted(d.file->storedName) + " " + problem);
+        if (d.offered || unreadable) continue;
+        warnings->push_back(Quoted(d.file->storedName) +
+                            (d.file->size <= MIN_LANGUAGE_FILE_SIZE
+                                 ? std::string(" is too small: the setup ignores it")
+                                 : std::string(" offers no language: the setup wants '[' first and a "
+                                               "\"Language=\" line with the display name")));
     }
 }
 
 // The product name, the INF files and the group name.
-void CheckDescriptors(const PreScanResult& scan, std::vector<std::string>* warnings) {
-    if (!scan.watch.descriptionSeen) {
+void CheckDescriptors(const PreScanPlay& play, std::vector<std::string>* warnings) {
+    if (!play.descriptionSeen) {
         warnings->push_back(
             "no FILE_ID.DIZ at the top of the product folder: the setup shows no product name or version" +
-            (scan.deepDescriptions.empty() ? std::string()
-                                           : " (" + ListOf(scan.deepDescriptions) + " is not read there)"));
-    } else if (!scan.watch.description.name[0]) {
+            (play.deepDescriptions.empty() ? std::string()
+                                           : " (" + ListOf(play.deepDescriptions) + " is not read there)"));
+    } else if (!play.description.name[0]) {
         warnings->push_back("FILE_ID.DIZ: its first line gives no product name");
     }
-    if (scan.infCount == 0)
+    size_t infCount = 0;
+    for (const DescriptorPlay& d : play.descriptors) infCount += d.tag == SCAN_INF;
+    if (infCount == 0)
         warnings->push_back("no INF file: the setup gets no product ID (the install location is not recorded) "
                             "and no window class");
-    if (scan.infCount > 1)
+    if (infCount > 1)
         warnings->push_back("several INF files: the setup appends their values to one another, in archive order");
-    if (!scan.state.groupName[0])
+    if (!play.state.groupName[0])
         warnings->push_back("no group name (INF \"Group\" or the product name in FILE_ID.DIZ): the setup "
                             "writes no uninstall entry and its folder has no name");
 }
 
 // Every language file should share the base name of the first one.
-void CheckLanguageBases(const PreScanResult& scan, std::vector<std::string>* warnings) {
-    std::vector<std::string> otherBases;
-    const std::string base = scan.state.languageBaseName;
-    for (const std::string& name : scan.languageFiles) {
-        const std::string namePart = NamePart(name);
+void CheckLanguageBases(const PreScanPlay& play, std::vector<std::string>* warnings) {
+    std::vector<std::string> languageFiles, otherBases;
+    const std::string base = play.state.languageBaseName;
+    for (const DescriptorPlay& d : play.descriptors) {
+        if (d.tag != SCAN_LANGUAGE) continue;
+        const std::string& name = d.file->storedName;
+        languageFiles.push_back(name);
+        const std::string namePart = NamePartOf(name);
         if (LanguageBaseOf(name) != base || namePart.size() != base.size() + 7 || namePart[base.size()] != '_')
             otherBases.push_back(name);
     }
     if (!otherBases.empty())
         warnings->push_back("language files with another base name than '" + Cp1252ToUtf8(base) + "' (from " +
-                            Quoted(scan.languageFiles.front()) + "): " + ListOf(otherBases) +
+                            Quoted(languageFiles.front()) + "): " + ListOf(otherBases) +
                             "; the setup expects BASE_XX.LNG for every language");
 }
 
@@ -218,7 +184,7 @@ std::set<std::string> FindEditionFolders(const std::vector<ProductFile>& files) 
         const size_t slash = file.storedName.find('\\');
         if (slash == std::string::npos || file.storedName.find('\\', slash + 1) != std::string::npos) continue;
         for (const EditionFolder& e : kEditions)
-            if (Folded(file.storedName.substr(0, slash)) == Folded(e.code)) editionFolders.insert(e.code);
+            if (FoldedName(file.storedName.substr(0, slash)) == FoldedName(e.code)) editionFolders.insert(e.code);
     }
     return editionFolders;
 }
@@ -228,33 +194,29 @@ std::set<std::string> FindEditionFolders(const std::vector<ProductFile>& files) 
 void CheckEdition(const std::vector<ProductFile>& files, const SetupState& state, const EditionFolder& edition,
                   const std::set<std::string>& editionFolders, std::vector<bool>* installedSomewhere,
                   std::vector<std::string>* warnings) {
-    InstallJob job{};
-    SetEditionCode(&job, PackCode(edition.code, 3));
-    CopyBounded(job.destination, "C:\\Product", PATH_CAPACITY);
+    InstallPlay install;
+    PlayInstall(files, state, edition.code, {}, {}, "C:\\Product", &install);
     std::map<std::string, std::string> targets;
     std::vector<std::string> collisions;
     bool uninstaller = false;
-    for (size_t i = 0; i < files.size(); ++i) {
-        char name[PATH_CAPACITY] = {};
-        CopyBounded(name, files[i].storedName.c_str(), PATH_CAPACITY);
-        char target[PATH_CAPACITY] = {};
-        if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
-        (*installedSomewhere)[i] = true;
-        const std::string part = Folded(NamePart(files[i].storedName));
-        uninstaller |= part == Folded(UNINSTALLER_NAME);
+    for (const InstalledEntryPlay& entry : install.entries) {
+        (*installedSomewhere)[entry.file] = true;
+        const std::string& storedName = files[entry.file].storedName;
+        const std::string part = FoldedName(NamePartOf(storedName));
+        uninstaller |= part == FoldedName(UNINSTALLER_NAME);
         auto found = targets.find(part);
         if (found != targets.end())
-            collisions.push_back(Quoted(found->second) + " and " + Quoted(files[i].storedName));
+            collisions.push_back(Quoted(found->second) + " and " + Quoted(storedName));
         else
-            targets[part] = files[i].storedName;
+            targets[part] = storedName;
     }
     const std::string who = editionFolders.empty() ? std::string("the product")
-                                                   : std::string("the ") + edition.label + " edition";
+                                                   : std::string("the ") + edition.shortName + " edition";
     if (!editionFolders.empty() && !editionFolders.count(edition.code)) {
         warnings->push_back(std::string("no folder '") + edition.code + "': " + who +
                             " installs only the files at the top of the product folder");
     }
-    if (!job.mainProgram[0])
+    if (install.mainProgram.empty())
         warnings->push_back(who + " has no main program (a file directly in its folder or at the top, "
                                   "named K*.exe or k*.exe): the setup makes no shortcuts");
     if (!uninstaller)
@@ -262,26 +224,44 @@ void CheckEdition(const std::vector<ProductFile>& files, const SetupState& state
     for (const std::string& c : collisions) warnings->push_back(who + ": " + c + " are installed to the same file");
 }
 
+// Files no edition installs; folders at the top that are no edition
+// folders are named with the two the setup knows.
 void CheckNeverInstalled(const std::vector<ProductFile>& files, const std::vector<bool>& installedSomewhere,
                          std::vector<std::string>* warnings) {
-    std::vector<std::string> never;
+    std::vector<std::string> never, otherFolders;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!installedSomewhere[i] && !IsInfName(NamePart(files[i].storedName))) never.push_back(files[i].storedName);
+        const std::string& name = files[i].storedName;
+        if (installedSomewhere[i] || IsInfName(NamePartOf(name))) continue;
+        never.push_back(name);
+        const size_t slash = name.find('\\');
+        if (slash == std::string::npos) continue;
+        const std::string folder = name.substr(0, slash);
+        bool edition = false;
+        for (const EditionFolder& e : kEditions) edition |= FoldedName(folder) == FoldedName(e.code);
+        if (!edition && std::find(otherFolders.begin(), otherFolders.end(), folder) == otherFolders.end())
+            otherFolders.push_back(folder);
     }
-    if (!never.empty())
-        warnings->push_back("never installed (only files at the top and directly in an edition folder are): " +
-                            ListOf(never));
+    if (never.empty()) return;
+    std::string text = "never installed (only files at the top and directly in an edition folder are): " + ListOf(never);
+    if (!otherFolders.empty()) {
+        text += "; " + ListOf(otherFolders) +
+                (otherFolders.size() == 1 ? " is no edition folder" : " are no edition folders") +
+                ": the setup knows only";
+        for (const EditionFolder& e : kEditions)
+            text += std::string(e.code == kEditions[0].code ? " '" : " and '") + e.code + "' (" + e.label + ")";
+    }
+    warnings->push_back(text);
 }
 
 void CheckCaseClashes(const std::vector<ProductFile>& files, std::vector<std::string>* warnings) {
     std::map<std::string, std::string> seen;
     for (const ProductFile& file : files) {
-        auto found = seen.find(Folded(file.storedName));
+        auto found = seen.find(FoldedName(file.storedName));
         if (found != seen.end())
             warnings->push_back(Quoted(found->second) + " and " + Quoted(file.storedName) +
                                 " differ only in case: Windows keeps one of them");
         else
-            seen[Folded(file.storedName)] = file.storedName;
+            seen[FoldedName(file.storedName)] = file.storedName;
     }
 }
 
@@ -289,17 +269,18 @@ void CheckCaseClashes(const std::vector<ProductFile>& files, std::vector<std::st
 
 std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files) {
     std::vector<std::string> warnings;
-    PreScanResult scan;
-    PlayPreScan(files, &scan, &warnings);
-    CheckDescriptors(scan, &warnings);
-    CheckLanguageBases(scan, &warnings);
+    PreScanPlay play;
+    PlayPreScan(files, &play);
+    CheckDescriptorTexts(play, &warnings);
+    CheckDescriptors(play, &warnings);
+    CheckLanguageBases(play, &warnings);
 
     const std::set<std::string> editionFolders = FindEditionFolders(files);
     std::vector<bool> installedSomewhere(files.size(), false);
     for (const EditionFolder& edition : kEditions) {
         // Without edition folders both editions install the same files: say it once.
         if (editionFolders.empty() && edition.code != kEditions[0].code) continue;
-        CheckEdition(files, scan.state, edition, editionFolders, &installedSomewhere, &warnings);
+        CheckEdition(files, play.state, edition, editionFolders, &installedSomewhere, &warnings);
     }
     CheckNeverInstalled(files, installedSomewhere, &warnings);
     CheckCaseClashes(files, &warnings);

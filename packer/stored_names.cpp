@@ -54,6 +54,8 @@ constexpr uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
     return true;
 }
 
+}  // namespace
+
 void AppendUtf8(std::string* out, uint32_t code) {
     if (code < 0x80) {
         out->push_back(static_cast<char>(code));
@@ -71,6 +73,8 @@ void AppendUtf8(std::string* out, uint32_t code) {
         out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
 }
+
+namespace {
 
 bool IsDeviceName(const std::string& part) {
     // The name before the first dot decides: "nul.txt" is the device too.
@@ -98,6 +102,8 @@ uint32_t CodePointFromCp1252(uint8_t byte) {
     if (byte >= 0x80 && byte < 0xA0) return kHigh[byte - 0x80] ? kHigh[byte - 0x80] : 0xFFFD;
     return byte;
 }
+
+bool Utf8CodePoints(const std::string& utf8, std::vector<uint32_t>* out) { return CodePoints(utf8, out); }
 
 std::string Cp1252ToUtf8(const std::string& bytes) {
     std::string out;

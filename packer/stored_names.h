@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 constexpr size_t kMaxStoredNameBytes = 259;  // the engine keeps 259 bytes and a terminator
 
@@ -26,5 +27,9 @@ const char* NameProblemText(NameProblem problem);
 int Cp1252FromCodePoint(uint32_t code);
 // Unicode code point for a Windows-1252 byte (0xFFFD for the five unused ones).
 uint32_t CodePointFromCp1252(uint8_t byte);
+// Code points of a UTF-8 text; false when it is not valid UTF-8.
+bool Utf8CodePoints(const std::string& utf8, std::vector<uint32_t>* out);
+// One code point appended to a UTF-8 text.
+void AppendUtf8(std::string* out, uint32_t code);
 // A stored name as UTF-8, for messages.
 std::string Cp1252ToUtf8(const std::string& bytes);

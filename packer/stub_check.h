@@ -1,5 +1,6 @@
-// Whether the engine, searching a setup program for its archive, would find
-// ours: right behind the stub, and nothing that looks like a marker before.
+// Whether a file is one of our setup stubs, and whether the engine,
+// searching a setup program for its archive, would find ours: right behind
+// the stub, and nothing that looks like a marker before.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,3 +25,17 @@ int64_t FindArchiveStart(const uint8_t* file, size_t size, bool* oldForm);
 // The stub followed by archiveHead (our marker and main header).
 StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead,
                       int64_t* foundAt);
+
+// Our stubs carry an RCDATA resource of this name whose data starts with
+// this text (resources/setup.rc); other programs, and files that are no
+// Windows programs at all, would only run as themselves with the archive
+// behind them unread.
+constexpr char kStubResourceName[] = "SETUPKIT_STUB";
+constexpr char kStubResourceText[] = "setupkit setup stub";
+
+enum StubKind {
+    STUB_OURS = 0,
+    STUB_NOT_A_PROGRAM,  // no Windows executable (PE) image
+    STUB_OTHER_PROGRAM,  // a Windows program without our resource
+};
+StubKind IdentifyStub(const uint8_t* file, size_t size);

@@ -1,47 +1,59 @@
 #!/usr/bin/env bash
 # The main job, end to end: pack the sample product into dist/Setup.exe with
-# the x86_64 stub, list and test it, then run it under Wine. With a display
-# the dialog is shown until you close it; without one it runs under Xvfb, a
-# screenshot of the dialog is saved to dist/demo-dialog.png and the program
-# is closed again.
+# the x86_64 stub, list and test it, then run it under Wine in a prefix of
+# its own. With a display the dialog is yours to use. Without one it runs
+# under Xvfb and our driver does what a user would: a screenshot of the
+# dialog goes to dist/demo-dialog.png, the defaults are taken (OK), and what
+# was installed is printed: the folder's files, the registry values and the
+# shortcuts with their targets; then the registered uninstaller is run the
+# same way and what is left is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIST=dist
 SETUPKIT=$DIST/setupkit
+PRODUCT=samples/product
+DRIVER=build/win64/tests/driver/setup_driver.exe
+TEMPLATE=build/win64/tests/driver/prefix-template
 
-"$SETUPKIT" pack samples/product -o "$DIST/Setup.exe" --stub "$DIST/setup-x64.exe"
+"$SETUPKIT" pack "$PRODUCT" -o "$DIST/Setup.exe" --stub "$DIST/setup-x64.exe"
 echo
 "$SETUPKIT" list "$DIST/Setup.exe"
 echo
 "$SETUPKIT" test "$DIST/Setup.exe"
 echo
 
-export WINEPREFIX=${WINEPREFIX:-/tmp/setupkit-demo-wine-$(id -u)}
+# A fresh prefix each time, so that the demo shows a first installation: a
+# copy of the one the driver tests start from (made once, by wineboot).
+export WINEPREFIX=/tmp/setupkit-demo-wine-$(id -u)
+export WINEDLLOVERRIDES=winemenubuilder.exe=d  # no menu entries on this machine
+tests/driver/prefix_template.sh "$PWD/$TEMPLATE" >/dev/null
+rm -rf "$WINEPREFIX"
+cp -a "$TEMPLATE" "$WINEPREFIX"
+trap 'wineserver -w 2>/dev/null || true' EXIT
+
 if [ -n "${DISPLAY:-}" ]; then
   echo "Starting $DIST/Setup.exe under Wine; close the dialog to finish."
   cmake/wine-run.sh "$DIST/Setup.exe"
   exit 0
 fi
 
-echo "No display: running $DIST/Setup.exe under Xvfb."
-Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=:97
-sleep 1
-cmake/wine-run.sh "$DIST/Setup.exe" &
-setup=$!
-# Give Wine time to start and the dialog to appear.
-for _ in $(seq 1 30); do
-  sleep 1
-  if command -v xwininfo >/dev/null && xwininfo -root -tree 2>/dev/null | grep -q 'Setup\|Install'; then
-    break
-  fi
-done
-sleep 2
-if command -v import >/dev/null; then
-  import -window root "$DIST/demo-dialog.png" && echo "Screenshot: $DIST/demo-dialog.png"
+echo "No display: running $DIST/Setup.exe under Xvfb, driven by $DRIVER."
+group=$(sed -n 's/^Group=//p' "$PRODUCT"/*.INF | tr -d '\r')
+id=$(sed -n 's/^ID=//p' "$PRODUCT"/*.INF | tr -d '\r')
+cmake/wine-run.sh "$DRIVER" install "$DIST/Setup.exe" "$group" "$id" --screenshot "$DIST/demo-dialog.bmp"
+if [ -f "$DIST/demo-dialog.bmp" ]; then
+  # Debian's ImageMagick; a plain "convert" on PATH may be another program.
+  magick=$(command -v convert-im6.q16 || echo /usr/bin/convert)
+  "$magick" "$DIST/demo-dialog.bmp" "$DIST/demo-dialog.png" && rm -f "$DIST/demo-dialog.bmp"
+  echo "Screenshot of the dialog: $DIST/demo-dialog.png"
 fi
-wineserver -k 2>/dev/null || true
-wait $setup 2>/dev/null || true
+echo
+echo "Uninstalling through the registered uninstaller:"
+status=0
+cmake/wine-run.sh "$DRIVER" uninstall "$group" "$id" || status=$?
+if [ "$status" = 3 ]; then
+  echo "(The sample's UnInst.exe is no program yet: there is no uninstall to show.)"
+elif [ "$status" != 0 ]; then
+  echo "The uninstaller left something behind (above)."
+fi
 echo "Demo finished."

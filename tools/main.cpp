@@ -14,6 +14,8 @@ const char kHelp[] =
     "  pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only] [--level 0..5]\n"
     "                    [--no-solid] [--quiet]\n"
     "                    pack a product folder into a setup program (or an archive)\n"
+    "  pack PRODUCT_DIR --plan\n"
+    "                    print what the setup would offer and install; write nothing\n"
     "  list FILE         list the entries of an archive or of a setup program\n"
     "  test FILE         unpack every entry and check its CRC-32\n"
     "  extract FILE [-C DIR] [--overwrite] [--quiet]\n"

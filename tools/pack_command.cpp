@@ -8,10 +8,14 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "packer/install_plan.h"
 #include "packer/pack_product.h"
+#include "packer/stub_check.h"
 #include "tools/commands.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +25,25 @@ namespace {
 const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
     "                     [--level 0..5] [--no-solid] [--quiet]\n"
+    "       setupkit pack PRODUCT_DIR --plan\n"
     "\n"
-    "  -o OUT          the setup program to write (stub followed by the archive)\n"
-    "  --stub FILE     the setup stub; default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
+    "  -o OUT          the setup program to write (stub followed by the archive);\n"
+    "                  its folder is created when missing\n"
+    "  --plan          write nothing; print what the setup would offer and install:\n"
+    "                  each edition's files under their installed names, by language,\n"
+    "                  the main program, the registry values and the shortcuts\n"
+    "  --stub FILE     the setup stub (setup-x64.exe or setup-x86.exe; no other program);\n"
+    "                  default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
     "  --archive-only  write the archive alone, without a stub\n"
     "  --level N       0 stores; 1 fastest .. 5 smallest; default 3\n"
     "  --no-solid      every file packed on its own (default: one solid stream)\n"
-    "  --quiet         no progress line and no warnings; only errors\n"
+    "  --quiet         no progress line, warnings or summary; only errors\n"
+    "\n"
+    "The product folder: FILE_ID.DIZ (first line: name and version), an INF file\n"
+    "(ID=, Group=, Class=), language files BASE_XX.LNG, the files every edition\n"
+    "installs at the top, and the editions' own files in 9x\\ and xp\\ (main\n"
+    "program K*.exe). Everything is installed flat into one folder. README.md,\n"
+    "\"Product folder\", tells every rule; --plan shows what they make of yours.\n"
     "\n"
     "Entry times come from the files, or from SOURCE_DATE_EPOCH (taken as UTC) when it is set.\n";
 
@@ -77,6 +93,43 @@ bool ParseSourceDateEpoch(TimeSource* times) {
     return true;
 }
 
+// Refuses a file that is not one of our stubs: the "setup" would only run
+// as that program. A file that cannot be read is left to the packer, which
+// says so.
+bool IsSetupStub(const fs::path& stub) {
+    std::ifstream in(stub, std::ios::binary);
+    if (!in) return true;
+    // Our stubs are smaller than this; a larger program is no stub anyway.
+    std::vector<uint8_t> head(kLastArchiveStart + 1);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    const StubKind kind = IdentifyStub(head.data(), head.size());
+    if (kind == STUB_OURS) return true;
+    fprintf(stderr, "setupkit pack: %s: %s; use setup-x64.exe or setup-x86.exe as made by 'make dist'\n",
+            stub.u8string().c_str(),
+            kind == STUB_NOT_A_PROGRAM ? "not a setup stub, not even a Windows program"
+                                       : "a Windows program, but not a setupkit setup stub: the setup would "
+                                         "only run that program");
+    return false;
+}
+
+// --plan: the warnings and what the setup would do; nothing is written.
+int Plan(const fs::path& product, const TimeSource& times, bool quiet) {
+    std::error_code ec;
+    if (!fs::is_directory(product, ec)) {
+        fprintf(stderr, "setupkit pack: %s: no such folder\n", product.u8string().c_str());
+        return EXIT_BAD_INPUT;
+    }
+    ProductScan scan;
+    ScanProduct(product, times, &scan);
+    for (const std::string& e : scan.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
+    if (!scan.errors.empty()) return EXIT_ENTRY_FAILED;
+    if (!quiet)
+        for (const std::string& w : CheckProduct(scan.files)) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+    fputs(InstallPlanText(scan.files).c_str(), stdout);
+    return EXIT_SUCCESS_ALL;
+}
+
 int Usage(const char* problem) {
     fprintf(stderr, "setupkit pack: %s\n(setupkit pack --help for the options)\n", problem);
     return EXIT_USAGE;
@@ -92,7 +145,7 @@ int ExitStatusFor(PackResult result) {
 
 int Pack(int argc, char** argv) {
     PackOptions options;
-    bool archiveOnly = false, quiet = false, haveStub = false;
+    bool archiveOnly = false, quiet = false, haveStub = false, plan = false;
     const char* product = nullptr;
     const char* output = nullptr;
     for (int i = 0; i < argc; ++i) {
@@ -120,6 +173,8 @@ int Pack(int argc, char** argv) {
             options.solid = false;
         } else if (!strcmp(arg, "--quiet")) {
             quiet = true;
+        } else if (!strcmp(arg, "--plan")) {
+            plan = true;
         } else if (arg[0] == '-' && arg[1]) {
             return Usage((std::string("unknown option ") + arg).c_str());
         } else if (!product) {
@@ -129,6 +184,8 @@ int Pack(int argc, char** argv) {
         }
     }
     if (!product) return Usage("no product folder given");
+    if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
+    if (plan) return Plan(fs::u8path(product), options.times, quiet);
     if (!output) return Usage("no output given (-o OUT)");
     if (archiveOnly && haveStub) return Usage("--stub and --archive-only exclude each other");
     if (!archiveOnly && !haveStub) {
@@ -137,7 +194,7 @@ int Pack(int argc, char** argv) {
             return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
                          "'make dist'), give --stub FILE, or use --archive-only");
     }
-    if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
+    if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
     options.productDir = fs::u8path(product);
     options.output = fs::u8path(output);
 
@@ -150,13 +207,13 @@ int Pack(int argc, char** argv) {
     PackReport report;
     const PackResult result = PackProduct(options, &report);
     if (progress.shown) fputc('\n', stderr);
-    // The progress line and the summary are for a terminal only; warnings go
+    // The progress line is for a terminal only; warnings and the summary go
     // to stderr on a pipe as well (a build log is where a vendor finds out
-    // the setup would misbehave), unless --quiet.
+    // what was packed and whether the setup would misbehave), unless --quiet.
     if (!quiet)
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
     for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
-    if (result == PACK_OK && progress.shown) {
+    if (result == PACK_OK && !quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
         fprintf(stderr, "%s: %u files, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",

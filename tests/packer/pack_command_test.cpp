@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "pack_support.h"
+#include "packer/stub_check.h"
 #include "tools/commands.h"
 
 namespace fs = std::filesystem;
@@ -97,4 +100,96 @@ TEST(PackCommand, SourceDateEpochFixesTheTimes) {
     const auto headers = ReadHeaders(c.out, nullptr);
     ASSERT_EQ(headers.size(), 1u);
     EXPECT_EQ(headers[0].second.dosDateTime, DosDateTimeOf(1700000000, true));
+}
+
+TEST(PackCommand, TakesOnlyOurStubs) {
+    CommandProduct c;
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* says;
+    } stubs[] = {
+        {"a text file", BytesOf("not a program\r\n"), "not even a Windows program"},
+        {"an ordinary program", MinimalProgram(true), "not a setupkit setup stub"},
+    };
+    for (const auto& s : stubs) {
+        SCOPED_TRACE(s.what);
+        WriteFileBytes(c.dir.File("stub.exe"), s.file);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Pack({c.product, "-o", c.out, "--stub", c.dir.File("stub.exe")}), EXIT_ENTRY_FAILED);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(s.says), std::string::npos);
+        EXPECT_FALSE(fs::exists(c.out));
+    }
+    WriteFileBytes(c.dir.File("stub.exe"), MinimalProgram(true, kStubResourceName, kStubResourceText));
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--stub", c.dir.File("stub.exe"), "--quiet"}), EXIT_SUCCESS_ALL);
+}
+
+TEST(PackCommand, MakesTheOutputFolderOrSaysWhyNot) {
+    CommandProduct c;
+    const std::string nested = (c.dir.path() / "out" / "setups" / "Setup.rar").string();
+    EXPECT_EQ(Pack({c.product, "-o", nested, "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
+    EXPECT_TRUE(fs::exists(nested));
+
+    // A file where a folder of the path should be.
+    WriteFileBytes(c.dir.File("taken"), BytesOf("a file"));
+    const std::string blocked = (c.dir.path() / "taken" / "sub" / "Setup.rar").string();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Pack({c.product, "-o", blocked, "--archive-only"}), EXIT_ENTRY_FAILED);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string reason = std::make_error_code(std::errc::not_a_directory).message();
+    EXPECT_NE(said.find("cannot create the output's folder: "), std::string::npos) << said;
+#ifndef _WIN32
+    EXPECT_NE(said.find(reason), std::string::npos) << said;  // the system's own words
+#endif
+}
+
+TEST(PackCommand, SummaryReachesLogsToo) {
+    CommandProduct c;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only"}), EXIT_SUCCESS_ALL);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(c.out + ": 1 files"), std::string::npos) << log;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
+    TempDir dir;
+    const fs::path p = dir.path() / "product";
+    for (const auto& f : std::vector<std::pair<std::string, std::string>>{
+             {"NOTES.INF", "ID=KNO\r\nGroup=Kelmora Notes\r\n"},
+             {"FILE_ID.DIZ", "Kelmora Notes Version 2.1\r\n"},
+             {"Notes_US.LNG", "[Names]\r\nLanguage=English\r\n"},
+             {"Notes_IT.LNG", "[Names]\r\nLanguage=Italiano\r\n"},
+             {"Notes_IT.hlp", "aiuto"},
+             {"UnInst.exe", "MZ"},
+             {"9x/KNotes.exe", "MZ 9x"},
+             {"xp/KNotes.exe", "MZ xp"},
+             {"xp/Tool.exe", "MZ"},
+         }) {
+        fs::create_directories((p / f.first).parent_path());
+        WritePath(p / f.first, BytesOf(f.second));
+    }
+    const auto before = std::distance(fs::recursive_directory_iterator(dir.path()), {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Pack({p.string(), "--plan"}), EXIT_SUCCESS_ALL);
+    const std::string plan = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir.path()), {}), before) << "--plan wrote something";
+    for (const char* line : {
+             "  caption       \"Setup Kelmora Notes 2.1\"",
+             "  languages     English (US), German (DE), Italiano (IT, Notes_IT.LNG); all ticked",
+             "  destination   {Program Files}\\Kelmora Notes,",
+             "XP-Edition installs, every file directly into the destination folder DEST:\n",
+             "  KNotes.exe        xp\\KNotes.exe           main program\n",
+             "  Notes_IT.hlp      Notes_IT.hlp            only with Italiano (IT)\n",
+             "  Tool.exe          xp\\Tool.exe\n",
+             "Never installed (INF files, and files outside the top and the edition folders):\n  NOTES.INF\n",
+             "  HKEY_CURRENT_USER\\Software\\Kelmora, value \"KNO\" = DEST\n",
+             "    UninstallString = DEST\\UnInst.exe",
+             "  {Programs}\\Kelmora Notes\\Uninstall.lnk -> DEST\\UnInst.exe\n",
+             "  {Quick Launch}\\Kelmora Notes.lnk -> DEST\\KNotes.exe\n",
+         })
+        EXPECT_NE(plan.find(line), std::string::npos) << line << "\nin:\n" << plan;
+    EXPECT_EQ(Pack({dir.File("missing"), "--plan"}), EXIT_BAD_INPUT);
 }

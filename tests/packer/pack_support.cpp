@@ -127,3 +127,62 @@ Bytes TextLike(size_t n, uint32_t seed) {
     }
     return out;
 }
+
+namespace {
+
+void Put16(Bytes* b, size_t at, uint32_t v) {
+    (*b)[at] = static_cast<uint8_t>(v);
+    (*b)[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(Bytes* b, size_t at, uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+}  // namespace
+
+Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName, const std::string& text) {
+    constexpr size_t kPe = 0x40, kSectionFile = 0x200;
+    constexpr uint32_t kSectionRva = 0x1000, kSubdirectory = 0x80000000u;
+    const size_t optional = kPe + 24;
+    const uint32_t optionalSize = pe32Plus ? 240 : 224;
+    const size_t directories = optional + (pe32Plus ? 112 : 96);
+    const size_t section = optional + optionalSize;
+    Bytes b(kSectionFile + 0x200, 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    Put32(&b, 0x3C, kPe);
+    Put32(&b, kPe, 0x00004550);  // "PE\0\0"
+    Put16(&b, kPe + 4, pe32Plus ? 0x8664 : 0x14C);
+    Put16(&b, kPe + 6, 1);  // one section
+    Put16(&b, kPe + 20, optionalSize);
+    Put16(&b, optional, pe32Plus ? 0x20B : 0x10B);
+    Put32(&b, directories - 4, 16);  // NumberOfRvaAndSizes
+    memcpy(&b[section], ".rsrc", 5);
+    Put32(&b, section + 8, 0x200);
+    Put32(&b, section + 12, kSectionRva);
+    Put32(&b, section + 16, 0x200);
+    Put32(&b, section + 20, kSectionFile);
+    if (resourceName.empty()) return b;
+
+    // Resource tree at the section's start: type RCDATA -> name -> language
+    // -> data entry; then the name string and the data.
+    Put32(&b, directories + 16, kSectionRva);  // the resource data directory
+    Put32(&b, directories + 20, 0x200);
+    const size_t r = kSectionFile;
+    Put16(&b, r + 14, 1);                      // root: one id entry
+    Put32(&b, r + 16, 10);                     // RT_RCDATA
+    Put32(&b, r + 20, kSubdirectory | 0x18);
+    Put16(&b, r + 0x18 + 12, 1);               // names: one named entry
+    Put32(&b, r + 0x18 + 16, kSubdirectory | 0x58);
+    Put32(&b, r + 0x18 + 20, kSubdirectory | 0x30);
+    Put16(&b, r + 0x30 + 14, 1);               // languages: one id entry
+    Put32(&b, r + 0x30 + 16, 1031);
+    Put32(&b, r + 0x30 + 20, 0x48);
+    Put32(&b, r + 0x48, kSectionRva + 0x100);  // data entry
+    Put32(&b, r + 0x48 + 4, static_cast<uint32_t>(text.size()));
+    Put16(&b, r + 0x58, static_cast<uint32_t>(resourceName.size()));
+    for (size_t i = 0; i < resourceName.size(); ++i) Put16(&b, r + 0x5A + 2 * i, static_cast<uint8_t>(resourceName[i]));
+    memcpy(&b[r + 0x100], text.data(), text.size());
+    return b;
+}

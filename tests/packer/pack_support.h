@@ -40,3 +40,8 @@ std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& a
 // Words, numbers and punctuation with repeats near and far: data that
 // exercises every kind of match.
 Bytes TextLike(size_t n, uint32_t seed);
+
+// A minimal Windows executable image (PE32 or PE32+) with one section;
+// with a resourceName, that section holds an RCDATA resource of that name
+// carrying text.
+Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName = "", const std::string& text = "");

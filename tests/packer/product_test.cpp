@@ -126,6 +126,18 @@ Product With(Product p, const std::string& name, const std::string& text) {
     return p;
 }
 
+// UTF-16LE with its byte-order mark, from UTF-8.
+std::string Utf16(const std::string& utf8) {
+    std::vector<uint32_t> codes;
+    EXPECT_TRUE(Utf8CodePoints(utf8, &codes));
+    std::string out("\xFF\xFE", 2);
+    for (uint32_t c : codes) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+    }
+    return out;
+}
+
 }  // namespace
 
 TEST(ProductChecks, WarningsFollowTheSetupRules) {
@@ -165,6 +177,26 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
         {"name parts collide in an edition", With(GoodProduct(), "xp\\readme.txt", "other"),
          {"'readme.txt' and 'xp\\readme.txt' are installed to the same file"}},
         {"file never installed", With(GoodProduct(), "xp\\sub\\deep.dll", "MZ"), {"never installed"}},
+        {"folders that are no edition folders",
+         With(With(Without(Without(GoodProduct(), "9x\\Kedit.exe"), "xp\\Kedit.exe"), "Standard\\Kedit.exe", "MZ"),
+              "Pro\\Kedit.exe", "MZ"),
+         {"the product has no main program",
+          "'Pro', 'Standard' are no edition folders: the setup knows only '9x' (Classic-Edition (Windows 9x/ME)) "
+          "and 'xp' (XP-Edition)"}},
+        // Language files are read as Windows-1252, or as UTF-16 after FF FE.
+        {"Windows-1252 language file", With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=Fran\xE7" "ais\r\n"), {}},
+        {"UTF-8 language file", With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=Français\r\n"),
+         {"is UTF-8: the setup reads language files as Windows-1252, so its list shows 'FranÃ§ais' for 'Français'"}},
+        {"UTF-8 beyond the display name",
+         With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=French\r\nSave=Enregistrer ça\r\n"),
+         {"its non-ASCII characters come out wrong"}},
+        {"UTF-8 with a byte-order mark", With(GoodProduct(), "Edit_FR.LNG", "\xEF\xBB\xBF[Names]\r\nLanguage=French\r\n"),
+         {"is UTF-8 with a byte-order mark: the setup does not read it"}},
+        {"UTF-16 big-endian", With(GoodProduct(), "Edit_FR.LNG", std::string("\xFE\xFF\0[\0N", 6)),
+         {"is UTF-16 big-endian"}},
+        {"UTF-16 within the code page", With(GoodProduct(), "Edit_ES.LNG", Utf16("[Names]\r\nLanguage=Español\r\n")), {}},
+        {"UTF-16 beyond the code page", With(GoodProduct(), "Edit_PL.LNG", Utf16("[Names]\r\nLanguage=Polski (Łódź)\r\n")),
+         {"holds characters outside Windows-1252 ('Ł', 'ź')"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

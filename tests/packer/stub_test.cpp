@@ -108,3 +108,34 @@ TEST(StubCheck, ARefusedStubLeavesNothingBehind) {
     EXPECT_FALSE(fs::exists(options.output));
     EXPECT_FALSE(fs::exists(dir.path() / "Setup.exe.part"));
 }
+
+// setupkit pack takes only our stubs: they carry an RCDATA resource that
+// the build puts in (resources/setup.rc). Other programs would run as
+// themselves with the archive behind them unread.
+TEST(StubCheck, KnowsOurStubsFromOtherFiles) {
+    const std::string text = kStubResourceText + std::string(1, '\0');
+    Bytes cut = MinimalProgram(true, kStubResourceName, text);
+    cut.resize(0x210);  // the resource data is gone
+    const struct {
+        const char* what;
+        Bytes file;
+        StubKind kind;
+    } cases[] = {
+        {"ours, x86_64", MinimalProgram(true, kStubResourceName, text), STUB_OURS},
+        {"ours, i686", MinimalProgram(false, kStubResourceName, text), STUB_OURS},
+        {"a text file", BytesOf("MZ is how a Windows program starts, but this is text.\r\n"), STUB_NOT_A_PROGRAM},
+        {"empty", {}, STUB_NOT_A_PROGRAM},
+        {"a program without resources", MinimalProgram(true), STUB_OTHER_PROGRAM},
+        {"a program with another resource", MinimalProgram(true, "VERSION_DATA", text), STUB_OTHER_PROGRAM},
+        {"our resource name, other data", MinimalProgram(true, kStubResourceName, "setupkit"), STUB_OTHER_PROGRAM},
+        {"cut short", cut, STUB_OTHER_PROGRAM},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IdentifyStub(c.file.data(), c.file.size()), c.kind) << c.what;
+}
+
+TEST(StubCheck, KnowsTheBuiltStub) {
+    const std::string stub = SETUPKIT_BUILT_STUB;
+    if (!FileExists(stub)) GTEST_SKIP() << stub << " is not built (make dist)";
+    const Bytes bytes = ReadFileBytes(stub);
+    EXPECT_EQ(IdentifyStub(bytes.data(), bytes.size()), STUB_OURS);
+}

@@ -1,0 +1,165 @@
+#include "packer/install_plan.h"
+
+#include <set>
+
+#include "packer/setup_play.h"
+#include "packer/stored_names.h"
+#include "setup/destination.h"
+#include "setup/install_rules.h"
+#include "setup/shortcut_paths.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+
+namespace {
+
+// Placeholders for what only the user's system knows.
+constexpr char kDestination[] = "DEST";
+constexpr char kProgramFiles[] = "{Program Files}";
+constexpr char kPrograms[] = "{Programs}";
+constexpr char kDesktop[] = "{Desktop}";
+constexpr char kQuickLaunch[] = "{Quick Launch}";
+
+std::string Shown(const std::string& cp1252) { return Cp1252ToUtf8(cp1252); }
+
+std::string Padded(const std::string& text, size_t width) {
+    // Widths count characters, not UTF-8 bytes.
+    size_t characters = 0;
+    for (char c : text) characters += (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+    return text + std::string(characters < width ? width - characters : 1, ' ');
+}
+
+int ReadProgramFiles(void*, char* out, uint32_t capacity) {
+    CopyBounded(out, kProgramFiles, capacity);
+    return 1;
+}
+
+std::string DialogPart(const PreScanPlay& play, const std::vector<LanguageItemPlay>& items) {
+    const SetupState& state = play.state;
+    char caption[PATH_CAPACITY], header[PATH_CAPACITY] = {};
+    LookupString(&StringTableUS, TEXT_CAPTION, caption, PATH_CAPACITY - 1);
+    if (play.descriptionSeen) {
+        AppendDescriptionToCaption(caption, PATH_CAPACITY, &play.description);
+        BuildDescriptionHeader(&play.description, header, PATH_CAPACITY);
+    }
+    const DestinationSystem system{nullptr, ReadProgramFiles, nullptr, nullptr, nullptr, nullptr};
+    char destination[PATH_CAPACITY];
+    GetDefaultDestination(&state, &system, destination, PATH_CAPACITY);
+
+    std::string text = "The setup's dialog (its own texts in English, German or Italian, after the system):\n";
+    text += "  caption       \"" + Shown(caption) + "\"\n";
+    text += "  header        \"" + Shown(header) + "\" (FILE_ID.DIZ, first line)\n";
+    text += "  product ID    \"" + Shown(state.productId) +
+            "\" (INF \"ID\"; names the install location recorded for the next setup)\n";
+    text += "  group         \"" + Shown(state.groupName) +
+            "\" (INF \"Group\", else the product name; folder, Start-menu group, shortcuts, uninstall entry)\n";
+    char windowClass[FIELD_CAPACITY];
+    CopyBounded(windowClass, state.windowClass[0] ? state.windowClass : state.groupName, FIELD_CAPACITY);
+    text += "  window class  \"" + Shown(windowClass) +
+            "\" (INF \"Class\", else the group; running copies of the product are closed)\n";
+    text += "  languages    ";
+    for (size_t i = 0; i < items.size(); ++i) {
+        text += (i ? ", " : " ") + Shown(items[i].name) + " (" + CodeText(items[i].code) +
+                (items[i].file.empty() ? "" : ", " + Shown(items[i].file)) + ")";
+    }
+    text += "; all ticked\n";
+    if (state.languageBaseName[0])
+        text += "                files named " + Shown(state.languageBaseName) +
+                "_XX.* go with language XX (the base name comes from the first language file)\n";
+    text += "  destination   " + Shown(destination) + ", or the folder of the previous installation\n";
+    text += "  editions     ";
+    for (const EditionFolder& e : kEditions)
+        text += std::string(e.code == kEditions[0].code ? " " : "\n                ") + e.label + " (folder " +
+                e.code + ", preselected on " + e.preselectedOn + ")";
+    return text + "\n";
+}
+
+std::string EditionPart(const std::vector<ProductFile>& files, const InstallPlay& install,
+                        const std::vector<LanguageItemPlay>& items) {
+    std::string text;
+    for (const InstalledEntryPlay& entry : install.entries) {
+        const std::string name = Shown(entry.target.substr(sizeof kDestination));
+        std::string note;
+        if (entry.target == install.mainProgram) note = "main program";
+        for (const LanguageItemPlay& item : items)
+            if (entry.language && item.code == entry.language)
+                note += (note.empty() ? "" : ", ") + std::string("only with ") + Shown(item.name) + " (" +
+                        CodeText(item.code) + ")";
+        std::string line = "  " + Padded(name, 18) + Padded(Shown(files[entry.file].storedName), 24) + note;
+        while (line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    }
+    if (install.entries.empty()) text += "  (nothing)\n";
+    text += install.mainProgram.empty() ? "  no main program (K*.exe): no shortcuts\n"
+                                        : "  main program: " + Shown(install.mainProgram) + "\n";
+    return text;
+}
+
+std::string RecordsPart(const SetupState& state, const std::vector<std::string>& mainPrograms) {
+    std::string text = "After a successful install the setup records:\n";
+    if (state.productId[0])
+        text += "  HKEY_CURRENT_USER\\" + std::string(INSTALL_LOCATION_KEY) + ", value \"" + Shown(state.productId) +
+                "\" = " + kDestination + "\n";
+    else
+        text += "  no install location (no product ID)\n";
+    char keyPath[LONG_PATH_CAPACITY], uninstall[PATH_CAPACITY];
+    BuildUninstallString(kDestination, uninstall, PATH_CAPACITY);
+    if (BuildUninstallKeyPath(state.groupName, keyPath, LONG_PATH_CAPACITY)) {
+        text += "  HKEY_LOCAL_MACHINE\\" + Shown(keyPath) + "\n";
+        text += "    " + std::string(UNINSTALL_DISPLAY_NAME_VALUE) + " = " + Shown(state.groupName) + "\n";
+        text += "    " + std::string(UNINSTALL_STRING_VALUE) + " = " + Shown(uninstall) + "\n";
+    } else {
+        text += "  no uninstall entry (no group name)\n";
+    }
+    text += "and makes the shortcuts whose boxes are ticked, each with " + std::string(kDestination) +
+            " as its working folder (only when the edition has a main program):\n";
+    for (const std::string& mainProgram : mainPrograms) {
+        char folder[PATH_CAPACITY], link[LONG_PATH_CAPACITY], uninstaller[PATH_CAPACITY];
+        BuildGroupFolder(kPrograms, state.groupName, folder, PATH_CAPACITY);
+        AddTrailingSeparator(folder, PATH_CAPACITY);
+        const std::string program = " -> " + Shown(mainProgram) + "\n";
+        BuildGroupLinkPath(folder, state.groupName, link, LONG_PATH_CAPACITY);
+        text += "  " + Shown(link) + program;
+        BuildGroupLinkPath(folder, UNINSTALL_LINK_NAME, link, LONG_PATH_CAPACITY);
+        BuildUninstallerTarget(mainProgram.c_str(), uninstaller, PATH_CAPACITY);
+        text += "  " + Shown(link) + " -> " + Shown(uninstaller) + "\n";
+        BuildFolderLinkPath(kDesktop, state.groupName, link, LONG_PATH_CAPACITY);
+        text += "  " + Shown(link) + program;
+        BuildFolderLinkPath(kQuickLaunch, state.groupName, link, LONG_PATH_CAPACITY);
+        text += "  " + Shown(link) + program;
+    }
+    if (mainPrograms.empty()) text += "  none: no edition has a main program\n";
+    return text;
+}
+
+}  // namespace
+
+std::string InstallPlanText(const std::vector<ProductFile>& files) {
+    PreScanPlay play;
+    PlayPreScan(files, &play);
+    const std::vector<LanguageItemPlay> items = LanguageItems(play);
+    std::string text = DialogPart(play, items) + "\n";
+
+    bool editionFolders = false;
+    for (const ProductFile& file : files)
+        for (const EditionFolder& e : kEditions)
+            editionFolders |= FoldedName(file.storedName).rfind(FoldedName(e.code) + "\\", 0) == 0;
+    std::vector<bool> installed(files.size(), false);
+    std::set<std::string> mainPrograms;
+    for (const EditionFolder& edition : kEditions) {
+        InstallPlay install;
+        PlayInstall(files, play.state, edition.code, items, {}, kDestination, &install);
+        for (const InstalledEntryPlay& entry : install.entries) installed[entry.file] = true;
+        if (!install.mainProgram.empty()) mainPrograms.insert(install.mainProgram);
+        // Without edition folders both editions install the same files.
+        if (!editionFolders && edition.code != kEditions[0].code) continue;
+        text += (editionFolders ? std::string(edition.label) : std::string("Either edition")) +
+                " installs, every file directly into the destination folder " + kDestination + ":\n" +
+                EditionPart(files, install, items) + "\n";
+    }
+    std::string never;
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!installed[i]) never += "  " + Shown(files[i].storedName) + "\n";
+    if (!never.empty())
+        text += "Never installed (INF files, and files outside the top and the edition folders):\n" + never + "\n";
+    return text + RecordsPart(play.state, std::vector<std::string>(mainPrograms.begin(), mainPrograms.end()));
+}

@@ -1,0 +1,148 @@
+#include "packer/setup_play.h"
+
+#include <fstream>
+
+#include "packer/stored_names.h"
+#include "setup/install_rules.h"
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+
+namespace {
+
+// Descriptor files are small; beyond this the play looks at the start only.
+constexpr size_t kMaxDescriptorRead = 16u << 20;
+
+struct ScanWatch {
+    PreScanPlay* play;
+    bool offered = false;
+    LanguageFileInfo language{};
+};
+
+void ShowDescription(void* context, const ProductDescription* d) {
+    PreScanPlay* play = static_cast<ScanWatch*>(context)->play;
+    play->descriptionSeen = true;
+    play->description = *d;
+}
+
+void OfferLanguage(void* context, const LanguageFileInfo* language) {
+    ScanWatch* watch = static_cast<ScanWatch*>(context);
+    watch->offered = true;
+    watch->language = *language;
+}
+
+// WideCharToMultiByte into Windows-1252 with its default character '?'.
+uint32_t WideToCp1252(const uint16_t* wide, uint32_t count, char* out, uint32_t capacity) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count && n + 1 < capacity; ++i) {
+        const int byte = Cp1252FromCodePoint(wide[i]);
+        out[n++] = byte > 0 ? static_cast<char>(byte) : '?';
+    }
+    out[n] = 0;
+    return n;
+}
+
+std::string ReadStart(const ProductFile& file, bool* ok) {
+    std::ifstream in(file.source, std::ios::binary);
+    std::string data(file.size < kMaxDescriptorRead ? file.size : kMaxDescriptorRead, '\0');
+    in.read(&data[0], static_cast<std::streamsize>(data.size()));
+    *ok = static_cast<bool>(in) || data.empty();
+    return data;
+}
+
+// The language list as the install run asks it; notes the code it asked.
+struct ChosenLanguages {
+    const std::vector<LanguageItemPlay>* items;
+    const std::vector<LanguageCode>* unchecked;
+    LanguageCode asked;
+};
+
+int IsUnchecked(void* context, LanguageCode code) {
+    ChosenLanguages* choice = static_cast<ChosenLanguages*>(context);
+    for (const LanguageItemPlay& item : *choice->items) {
+        if (item.code != code) continue;
+        choice->asked = code;
+        for (LanguageCode u : *choice->unchecked)
+            if (u == code) return 1;
+        return 0;
+    }
+    return 0;  // no such item: the entry stays
+}
+
+}  // namespace
+
+std::string FoldedName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string NamePartOf(const std::string& name) {
+    const size_t slash = name.rfind('\\');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string CodeText(LanguageCode code) {
+    char text[5];
+    UnpackCode(code, text);
+    return text;
+}
+
+void PlayPreScan(const std::vector<ProductFile>& files, PreScanPlay* play) {
+    ResetSetupState(&play->state);
+    ScanWatch watch;
+    watch.play = play;
+    const ScanSink sink{ShowDescription, OfferLanguage, WideToCp1252, &watch};
+    for (const ProductFile& file : files) {
+        char name[PATH_CAPACITY] = {};
+        CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
+        const uint32_t size = static_cast<uint32_t>(file.size);
+        ScanEntry(&play->state, &sink, name, nullptr, size);
+        const uint8_t tag = static_cast<uint8_t>(name[0]);
+        if (tag == SCAN_SKIP) {
+            if (FoldedName(NamePartOf(file.storedName)) == DESCRIPTION_FILE_NAME)
+                play->deepDescriptions.push_back(file.storedName);
+            continue;
+        }
+        bool ok = false;
+        const std::string text = ReadStart(file, &ok);
+        if (!ok) {
+            play->unreadable.push_back(file.storedName);
+            continue;
+        }
+        watch.offered = false;
+        ScanEntry(&play->state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
+        if (tag != SCAN_DESCRIPTION) play->descriptors.push_back({&file, tag, text, watch.offered, watch.language});
+    }
+}
+
+std::vector<LanguageItemPlay> LanguageItems(const PreScanPlay& play) {
+    char english[FIELD_CAPACITY], german[FIELD_CAPACITY];
+    LookupString(&StringTableUS, TEXT_ENGLISH, english, FIELD_CAPACITY - 1);
+    LookupString(&StringTableUS, TEXT_GERMAN, german, FIELD_CAPACITY - 1);
+    std::vector<LanguageItemPlay> items = {{english, LANGUAGE_US, ""}, {german, LANGUAGE_DE, ""}};
+    for (const DescriptorPlay& d : play.descriptors) {
+        if (!d.offered) continue;
+        bool listed = false;
+        for (const LanguageItemPlay& item : items) listed |= item.code == d.language.code;
+        if (!listed) items.push_back({d.language.displayName, d.language.code, d.file->storedName});
+    }
+    return items;
+}
+
+void PlayInstall(const std::vector<ProductFile>& files, const SetupState& state, const char* editionCode,
+                 const std::vector<LanguageItemPlay>& items, const std::vector<LanguageCode>& unchecked,
+                 const char* destination, InstallPlay* play) {
+    InstallJob job{};
+    SetEditionCode(&job, PackCode(editionCode, 3));
+    CopyBounded(job.destination, destination, PATH_CAPACITY);
+    for (size_t i = 0; i < files.size(); ++i) {
+        char name[PATH_CAPACITY] = {};
+        CopyBounded(name, files[i].storedName.c_str(), PATH_CAPACITY);
+        char target[PATH_CAPACITY] = {};
+        ChosenLanguages choice{&items, &unchecked, 0};
+        if (!PlanInstallEntry(&state, &job, name, target, IsUnchecked, &choice)) continue;
+        play->entries.push_back({i, target, choice.asked});
+    }
+    play->mainProgram = job.mainProgram;
+}

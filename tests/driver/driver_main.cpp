@@ -1,0 +1,111 @@
+// setup_driver: runs a setup program as a user would and reports what it
+// saw, for the demo (make demo) and for trying a setup by hand under Wine.
+//
+//   setup_driver install SETUP.exe GROUP PRODUCT_ID [--screenshot FILE.bmp]
+//   setup_driver uninstall GROUP PRODUCT_ID
+//
+// install starts the setup, prints what its dialog offers, saves a
+// screenshot of it, takes every default (OK), answers the message and prints
+// what was installed: the folder's files, the registry values and the
+// shortcuts with their targets. Exit status 0 when the setup reported
+// success and ended with exit code 0.
+// uninstall starts the uninstaller the setup registered, answers its
+// questions with Yes (or OK) and prints what is left. Exit status 0 when
+// nothing is, 1 when something is, 3 when no uninstaller could be started.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver_win32.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+constexpr DWORD INSTALL_MS = 120000;
+
+int Usage() {
+    fputs("usage: setup_driver install SETUP.exe GROUP PRODUCT_ID [--screenshot FILE.bmp]\n"
+          "       setup_driver uninstall GROUP PRODUCT_ID\n",
+          stderr);
+    return 2;
+}
+
+int Fail(const char* what) {
+    fprintf(stderr, "setup_driver: %s\n", what);
+    return 1;
+}
+
+int Install(const std::string& setup, const std::string& group, const std::string& productId,
+            const std::string& screenshot) {
+    StartedProgram program;
+    if (!program.Start(setup)) return Fail("cannot start the setup");
+    HWND dialog = WaitForSetupDialog(program);
+    if (!dialog) return Fail("the setup showed no dialog");
+    const DialogView view = ReadDialog(dialog, program);
+    fputs(Describe(view).c_str(), stdout);
+    if (!screenshot.empty()) {
+        if (CaptureWindow(dialog, screenshot))
+            printf("Screenshot of the dialog: %s\n", screenshot.c_str());
+        else
+            fprintf(stderr, "setup_driver: no screenshot\n");
+    }
+    printf("Pressing %s...\n", view.okText.c_str());
+    ClickButton(dialog, IDC_INSTALL);
+    MessageBoxView box;
+    if (!WaitForMessageBox(program, INSTALL_MS, &box)) return Fail("no message after OK");
+    printf("Message \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+    AnswerMessageBox(box);
+    const DWORD exitCode = program.WaitForExit(INSTALL_MS);
+    printf("Setup ended with exit code %lu.\n\n", static_cast<unsigned long>(exitCode));
+
+    OleInitialize(nullptr);
+    const InstallationView installed = ReadInstallation(view.destination, group, productId);
+    OleUninitialize();
+    printf("Installed into %s:\n%s", view.destination.c_str(), Describe(installed).c_str());
+    return exitCode == 0 && !installed.files.empty() ? 0 : 1;
+}
+
+// The uninstaller may hand its work to a copy of itself and end at once:
+// what it removes is waited for, not only its end.
+int Uninstall(const std::string& group, const std::string& productId) {
+    bool found = false;
+    const std::string destination = ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", productId, &found);
+    StartedProgram program;
+    if (!StartUninstaller(&program, group)) {
+        fprintf(stderr, "setup_driver: no uninstaller to start for %s\n", group.c_str());
+        return 3;
+    }
+    MessageBoxView box;
+    while (program.Running()) {
+        if (!WaitForMessageBox(program, INSTALL_MS, &box)) continue;
+        printf("Message \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+        AnswerMessageBox(box, GetDlgItem(box.window, IDYES) ? IDYES : IDOK);
+    }
+    printf("Uninstaller ended with exit code %lu.\n", static_cast<unsigned long>(program.WaitForExit(0)));
+    for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES;
+         waited += 500)
+        Sleep(500);
+    OleInitialize(nullptr);
+    const InstallationView left = ReadInstallation(destination, group, productId);
+    OleUninitialize();
+    printf("Left in %s and elsewhere:\n%s", destination.c_str(), Describe(left).c_str());
+    return left.files.empty() && !left.installLocationFound && !left.uninstallKeyFound && left.links.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && !strcmp(argv[1], "uninstall")) return Uninstall(argv[2], argv[3]);
+    if (argc < 5 || strcmp(argv[1], "install") != 0) return Usage();
+    std::string screenshot;
+    for (int i = 5; i < argc; ++i) {
+        if (!strcmp(argv[i], "--screenshot") && i + 1 < argc)
+            screenshot = WindowsPath(argv[++i]);
+        else
+            return Usage();
+    }
+    PreferUnmanagedWindows(std::string(argv[2]).substr(std::string(argv[2]).find_last_of("\\/") + 1));
+    return Install(WindowsPath(argv[2]), argv[3], argv[4], screenshot);
+}

@@ -1,0 +1,450 @@
+// The real Setup.exe of the sample product, started and operated from
+// outside as a user would, one case per fresh Wine prefix (run_case.sh).
+// What each case saw is printed; the checks follow the product's folder:
+// the files an edition installs are its top-level files (INF files apart)
+// and those directly in its edition folder, all landing in one folder.
+//
+// Environment: SETUPKIT_DRIVER_SETUP (the setup program), SETUPKIT_DRIVER_
+// PRODUCT (the product folder it was packed from), SETUPKIT_DRIVER_EPOCH
+// (the SOURCE_DATE_EPOCH it was packed with), SETUPKIT_DRIVER_SCREENSHOT
+// (a BMP file for the dialog, optional), SETUPKIT_EXPECT_LANGUAGE (US, DE
+// or IT: the system locale's interface language, default US).
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver_win32.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+// The sample product's own facts (samples/product: FILE_ID.DIZ, NOTES.INF).
+constexpr char GROUP[] = "Kelmora Notes";
+constexpr char PRODUCT_ID[] = "KNO";
+constexpr char NAME_AND_VERSION[] = "Kelmora Notes 2.1";
+constexpr char MAIN_PROGRAM[] = "KNotes.exe";
+constexpr char ITALIAN[] = "Italiano";  // Notes_IT.LNG
+constexpr char CLASSIC_EDITION[] = "Classic-Edition (Windows 9x/ME)";
+constexpr char XP_EDITION[] = "XP-Edition";
+
+constexpr DWORD INSTALL_MS = 120000;
+constexpr DWORD EXIT_MS = 30000;
+// How long a message box that should not come is waited for.
+constexpr DWORD NO_MESSAGE_MS = 1500;
+
+// The interface texts as a user of each language reads them (Windows-1252).
+struct Texts {
+    const char* code;
+    const char* caption;
+    const char* cancel;
+    const char* destinationLabel;
+    const char* startMenu;
+    const char* desktop;
+    const char* quickLaunch;
+    const char* languageColumn;
+    const char* english;
+    const char* german;
+    const char* installedSuffix;
+    const char* brokenFile;
+};
+constexpr Texts kTexts[] = {
+    {"US", "Setup", "Cancel", "Destination folder", "Put entry to Start Menu", "Create a Desktop icon",
+     "Create a Quick Launch icon", "Language", "English", "German", " has been successfully installed.",
+     "Broken file, please download again."},
+    {"DE", "Installation", "Abbruch", "Zielpfad:", "Programmgruppe erstellen", "Desktop-Symbol anlegen",
+     "Symbol in der Schnellstartleiste anlegen", "Sprache", "Englisch", "Deutsch", " wurde erfolgreich installiert.",
+     "Datei besch\xE4" "digt, bitte neu downloaden."},
+    {"IT", "Installazione", "Annulla", "Destinazione", "Crea collegamento nel menu Programmi",
+     "Crea un collegamento sul desktop", "Crea un collegamento nel Quick Launch", "Lingua", "English", "German",
+     " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download."},
+};
+
+const Texts& ExpectedTexts() {
+    const char* wanted = getenv("SETUPKIT_EXPECT_LANGUAGE");
+    for (const Texts& t : kTexts)
+        if (wanted && std::string(wanted) == t.code) return t;
+    return kTexts[0];
+}
+
+std::string Environment(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+std::string Folded(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && Folded(text.substr(text.size() - suffix.size())) == Folded(suffix);
+}
+
+std::vector<std::string> Names(const std::vector<InstalledFile>& files) {
+    std::vector<std::string> names;
+    for (const InstalledFile& f : files) names.push_back(f.name);
+    return names;
+}
+
+void Print(const std::string& text) {
+    fputs(text.c_str(), stdout);
+    fflush(stdout);
+}
+
+// The middle of the last file entry's packed data, found by walking the
+// archive's blocks behind the stub (each: CRC 2, type 1, flags 2, size 2;
+// a file header's packed size at byte 7); 0 when there is none.
+size_t LastEntryData(const std::string& file) {
+    const std::string marker("Rar!\x1A\x07\x00", 7);
+    size_t at = file.find(marker, 1);
+    if (at == std::string::npos) return 0;
+    auto u16 = [&](size_t p) { return static_cast<uint8_t>(file[p]) | static_cast<uint8_t>(file[p + 1]) << 8; };
+    auto u32 = [&](size_t p) { return static_cast<uint32_t>(u16(p) | u16(p + 2) << 16); };
+    size_t found = 0;
+    for (at += marker.size(); at + 11 <= file.size();) {
+        const uint8_t type = static_cast<uint8_t>(file[at + 2]);
+        const size_t headerSize = u16(at + 5);
+        const bool hasData = (u16(at + 3) & 0x8000) != 0;
+        const size_t packed = hasData ? u32(at + 7) : 0;
+        if (headerSize < 7) return 0;
+        if (type == 0x74 && packed > 0) found = at + headerSize + packed / 2;
+        at += headerSize + packed;
+    }
+    return found;
+}
+
+std::string ProgramFilesDir() {
+    bool found = false;
+    return ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                            &found);
+}
+
+}  // namespace
+
+class DrivenSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OleInitialize(nullptr);  // IShellLink for reading the shortcuts back
+        product = WindowsPath(Environment("SETUPKIT_DRIVER_PRODUCT"));
+        const std::string source = WindowsPath(Environment("SETUPKIT_DRIVER_SETUP"));
+        ASSERT_FALSE(product.empty()) << "SETUPKIT_DRIVER_PRODUCT is not set";
+        ASSERT_FALSE(source.empty()) << "SETUPKIT_DRIVER_SETUP is not set";
+        // The setup as a user has it: a downloaded file of its own.
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        downloads = std::string(temp) + "setupkit-driver";
+        CreateDirectoryA(downloads.c_str(), nullptr);
+        setup = downloads + "\\Setup.exe";
+        ASSERT_TRUE(CopyFileA(source.c_str(), setup.c_str(), FALSE)) << source;
+        PreferUnmanagedWindows("Setup.exe");
+        defaultDestination = ProgramFilesDir() + "\\" + GROUP;
+    }
+    void TearDown() override { OleUninitialize(); }
+
+    // Starts the setup and waits for its dialog.
+    HWND Start(StartedProgram* program, const std::string& path) {
+        if (!program->Start(path)) {
+            ADD_FAILURE() << "cannot start " << path;
+            return nullptr;
+        }
+        HWND dialog = WaitForSetupDialog(*program);
+        EXPECT_NE(dialog, nullptr) << "no setup dialog";
+        return dialog;
+    }
+
+    DialogView See(HWND dialog, const StartedProgram& program) {
+        DialogView view = ReadDialog(dialog, program);
+        Print(Describe(view));
+        return view;
+    }
+
+    MessageBoxView AwaitMessage(const StartedProgram& program) {
+        MessageBoxView box;
+        EXPECT_TRUE(WaitForMessageBox(program, INSTALL_MS, &box)) << "no message box";
+        Print("Message box \"" + box.caption + "\": " + box.text + "\n");
+        return box;
+    }
+
+    void ExpectNoMessage(const StartedProgram& program) {
+        MessageBoxView box;
+        EXPECT_FALSE(WaitForMessageBox(program, NO_MESSAGE_MS, &box))
+            << "unexpected message \"" << box.caption << "\": " << box.text;
+    }
+
+    // OK, the success message under the dialog's caption, and the end.
+    void InstallAndExpectSuccess(HWND dialog, const StartedProgram& program) {
+        const std::string caption = ReadDialog(dialog, program).caption;
+        ClickButton(dialog, IDC_INSTALL);
+        MessageBoxView box = AwaitMessage(program);
+        EXPECT_EQ(box.text, std::string(GROUP) + texts.installedSuffix);
+        EXPECT_EQ(box.caption, caption);
+        EXPECT_TRUE(AnswerMessageBox(box));
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u) << "the setup did not end with exit code 0";
+    }
+
+    // The files an edition installs, by name, and where each comes from.
+    struct Expected {
+        std::vector<std::string> names;
+        std::vector<std::string> sources;
+    };
+    Expected ExpectedFiles(const char* edition, const std::vector<std::string>& uncheckedCodes) const {
+        std::vector<std::pair<std::string, std::string>> files;
+        for (const InstalledFile& f : ListFolder(product))
+            if (!EndsWith(f.name, ".INF")) files.push_back({f.name, product + "\\" + f.name});
+        for (const InstalledFile& f : ListFolder(product + "\\" + edition))
+            files.push_back({f.name, product + "\\" + edition + "\\" + f.name});
+        Expected expected;
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            bool unchecked = false;
+            for (const std::string& code : uncheckedCodes)
+                unchecked |= Folded(file.first).find("_" + code + ".") != std::string::npos;
+            if (unchecked) continue;
+            expected.names.push_back(file.first);
+            expected.sources.push_back(file.second);
+        }
+        return expected;
+    }
+
+    // The files with their bytes, times and attributes, and the registry.
+    void ExpectInstalled(const std::string& destination, const char* edition,
+                         const std::vector<std::string>& uncheckedCodes) {
+        const InstallationView view = ReadInstallation(destination, GROUP, PRODUCT_ID);
+        Print("Installed into " + destination + ":\n" + Describe(view));
+        const Expected expected = ExpectedFiles(edition, uncheckedCodes);
+        ASSERT_EQ(Names(view.files), expected.names);
+        SYSTEMTIME packed = {};
+        const bool fixedTime = PackedTime(&packed);
+        for (size_t i = 0; i < view.files.size(); ++i) {
+            const InstalledFile& file = view.files[i];
+            SCOPED_TRACE(file.name);
+            EXPECT_TRUE(ReadWholeFile(destination + "\\" + file.name) == ReadWholeFile(expected.sources[i]));
+            EXPECT_EQ(file.attributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+            if (fixedTime) {
+                EXPECT_EQ(std::make_tuple(file.localTime.wYear, file.localTime.wMonth, file.localTime.wDay,
+                                          file.localTime.wHour, file.localTime.wMinute, file.localTime.wSecond),
+                          std::make_tuple(packed.wYear, packed.wMonth, packed.wDay, packed.wHour, packed.wMinute,
+                                          packed.wSecond));
+            }
+        }
+        EXPECT_TRUE(view.installLocationFound);
+        EXPECT_EQ(view.installLocation, destination);
+        bool found = false;
+        EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayName", &found), GROUP);
+        // Quoted or not: both forms start the uninstaller.
+        const std::string uninstaller = destination + "\\UnInst.exe";
+        const std::string uninstall =
+            ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "UninstallString", &found);
+        EXPECT_TRUE(uninstall == uninstaller || uninstall == "\"" + uninstaller + "\"") << uninstall;
+    }
+
+    // The stored times: SOURCE_DATE_EPOCH taken as UTC, shown as local time.
+    static bool PackedTime(SYSTEMTIME* time) {
+        const std::string epoch = Environment("SETUPKIT_DRIVER_EPOCH");
+        if (epoch.empty()) return false;
+        const ULONGLONG ticks = (std::stoull(epoch) + 11644473600ull) * 10000000ull;
+        FILETIME utc = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        return FileTimeToSystemTime(&utc, time) != FALSE;
+    }
+
+    struct ShortcutSet {
+        bool startMenu, desktop, quickLaunch;
+    };
+    void ExpectShortcuts(const std::string& destination, ShortcutSet made) {
+        const std::string group = ProgramsFolder() + "\\" + GROUP;
+        const std::string program = destination + "\\" + MAIN_PROGRAM;
+        const struct {
+            std::string path, target;
+            bool made;
+        } links[] = {
+            {group + "\\" + GROUP + ".lnk", program, made.startMenu},
+            {group + "\\Uninstall.lnk", destination + "\\UnInst.exe", made.startMenu},
+            {SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + GROUP + ".lnk", program, made.desktop},
+            {QuickLaunchFolder() + "\\" + GROUP + ".lnk", program, made.quickLaunch},
+        };
+        for (const auto& l : links) {
+            SCOPED_TRACE(l.path);
+            const LinkView link = ReadLink(l.path);
+            EXPECT_EQ(link.loaded, l.made);
+            if (!l.made || !link.loaded) continue;
+            EXPECT_EQ(Folded(link.target), Folded(l.target));
+            EXPECT_EQ(Folded(link.workingDirectory), Folded(destination));
+        }
+    }
+
+    void ExpectNothingInstalled(const std::string& destination) {
+        EXPECT_EQ(GetFileAttributesA(destination.c_str()), INVALID_FILE_ATTRIBUTES) << destination;
+        bool found = false;
+        ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", PRODUCT_ID, &found);
+        EXPECT_FALSE(found) << "an install location was recorded";
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP))) << "an uninstall entry was made";
+        ExpectShortcuts(destination, {false, false, false});
+    }
+
+    const Texts& texts = ExpectedTexts();
+    std::string product, downloads, setup, defaultDestination;
+};
+
+// (a) Everything as the setup proposes it, on a system with a Quick Launch
+// folder; under the German and Italian system locales as well.
+TEST_F(DrivenSetup, Defaults) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, QuickLaunchFolder().c_str(), nullptr), ERROR_SUCCESS);
+    StartedProgram program;
+    HWND dialog = Start(&program, setup);
+    ASSERT_NE(dialog, nullptr);
+    ExpectNoMessage(program);
+    const DialogView view = See(dialog, program);
+    const std::string screenshot = WindowsPath(Environment("SETUPKIT_DRIVER_SCREENSHOT"));
+    if (!screenshot.empty()) {
+        EXPECT_TRUE(CaptureWindow(dialog, screenshot)) << screenshot;
+    }
+
+    EXPECT_EQ(view.caption, std::string(texts.caption) + " " + NAME_AND_VERSION);
+    EXPECT_EQ(view.header, NAME_AND_VERSION);
+    EXPECT_EQ(view.editions, (std::vector<std::string>{CLASSIC_EDITION, XP_EDITION}));
+    EXPECT_EQ(view.selectedEdition, 1) << "an NT-family system preselects the XP edition";
+    EXPECT_EQ(view.okText, "&OK");
+    EXPECT_EQ(view.cancelText, texts.cancel);
+    EXPECT_EQ(view.destinationLabel, texts.destinationLabel);
+    EXPECT_EQ(view.languageColumn, texts.languageColumn);
+    for (const char* name : {texts.english, texts.german, ITALIAN}) {
+        auto item = std::find_if(view.languages.begin(), view.languages.end(),
+                                 [&](const LanguageItem& i) { return i.name == name; });
+        EXPECT_TRUE(item != view.languages.end()) << name;
+    }
+    for (const LanguageItem& item : view.languages) EXPECT_TRUE(item.checked) << item.name;
+    EXPECT_EQ(view.destination, defaultDestination);
+    for (const auto& box : {std::make_pair(view.startMenu, texts.startMenu),
+                            std::make_pair(view.desktop, texts.desktop),
+                            std::make_pair(view.quickLaunch, texts.quickLaunch)}) {
+        EXPECT_EQ(box.first.text, box.second);
+        EXPECT_TRUE(box.first.checked && box.first.visible) << box.second;
+    }
+
+    InstallAndExpectSuccess(dialog, program);
+    ExpectInstalled(defaultDestination, "xp", {});
+    ExpectShortcuts(defaultDestination, {true, true, true});
+}
+
+// (b) The other edition, a language unticked, a new nested destination and
+// no shortcuts, on a system without a Quick Launch folder.
+TEST_F(DrivenSetup, Choices) {
+    const std::string destination = "C:\\Tools\\Kelmora\\Notes Test";
+    StartedProgram program;
+    HWND dialog = Start(&program, setup);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(See(dialog, program).quickLaunch.visible) << "no Quick Launch folder: its box is hidden";
+
+    ASSERT_TRUE(SelectEdition(dialog, CLASSIC_EDITION));
+    ASSERT_TRUE(SetLanguageChecked(dialog, program, ITALIAN, false));
+    SetDestination(dialog, destination);
+    SetCheckBox(dialog, IDC_START_MENU, false);
+    SetCheckBox(dialog, IDC_DESKTOP_ICON, false);
+    const DialogView chosen = See(dialog, program);
+    EXPECT_EQ(chosen.selectedEdition, 0);
+    EXPECT_EQ(chosen.destination, destination);
+
+    InstallAndExpectSuccess(dialog, program);
+    ExpectInstalled(destination, "9x", {"IT"});
+    ExpectShortcuts(destination, {false, false, false});
+}
+
+// (c) A second run finds the first installation: its folder, its languages,
+// no boxes ticked; and it installs again over read-only files.
+TEST_F(DrivenSetup, SecondRun) {
+    const std::string destination = "C:\\Kelmora Notes";
+    {
+        StartedProgram first;
+        HWND dialog = Start(&first, setup);
+        ASSERT_NE(dialog, nullptr);
+        SetDestination(dialog, destination);
+        ASSERT_TRUE(SetLanguageChecked(dialog, first, ITALIAN, false));
+        InstallAndExpectSuccess(dialog, first);
+    }
+    const std::string readMe = destination + "\\ReadMe.txt";
+    ASSERT_TRUE(WriteWholeFile(readMe, "changed by the user"));
+    for (const std::string& name : {readMe, destination + "\\" + MAIN_PROGRAM})
+        ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+
+    StartedProgram second;
+    HWND dialog = Start(&second, setup);
+    ASSERT_NE(dialog, nullptr);
+    const DialogView view = See(dialog, second);
+    EXPECT_EQ(view.destination, destination) << "the previous location, exactly as recorded";
+    for (const LanguageItem& item : view.languages)
+        EXPECT_EQ(item.checked, item.name != ITALIAN) << item.name << ": only the missing language is unticked";
+    for (const CheckBoxView& box : {view.startMenu, view.desktop, view.quickLaunch})
+        EXPECT_TRUE(!box.checked && box.visible) << box.text;
+
+    ASSERT_TRUE(SetLanguageChecked(dialog, second, ITALIAN, true));
+    InstallAndExpectSuccess(dialog, second);
+    ExpectInstalled(destination, "xp", {});
+}
+
+// (d) A damaged payload: the broken-file message, titled with the program's
+// file name, on OK (and at start when the pre-scan meets the damage); the
+// dialog stays, nothing is recorded.
+TEST_F(DrivenSetup, DamagedPayload) {
+    std::string bytes = ReadWholeFile(setup);
+    // The last entry's packed data, well behind the descriptors: the dialog
+    // still learns the product's name.
+    const size_t data = LastEntryData(bytes);
+    ASSERT_NE(data, 0u) << "no file entry found in " << setup;
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
+    const std::string damaged = downloads + "\\KelmoraNotes-Setup.exe";
+    ASSERT_TRUE(WriteWholeFile(damaged, bytes));
+    PreferUnmanagedWindows("KelmoraNotes-Setup.exe");
+
+    StartedProgram program;
+    HWND dialog = Start(&program, damaged);
+    ASSERT_NE(dialog, nullptr);
+    // Whether the pre-scan at start already meets the damage depends on
+    // whether the engine checks the entries it skips; if it does, it says so.
+    MessageBoxView box;
+    if (WaitForMessageBox(program, NO_MESSAGE_MS, &box)) {
+        Print("Message box at start \"" + box.caption + "\": " + box.text + "\n");
+        EXPECT_EQ(box.text, texts.brokenFile);
+        EXPECT_EQ(box.caption, "KelmoraNotes-Setup.exe");
+        ASSERT_TRUE(AnswerMessageBox(box));
+    }
+    EXPECT_EQ(See(dialog, program).header, NAME_AND_VERSION);
+
+    ClickButton(dialog, IDC_INSTALL);
+    box = AwaitMessage(program);
+    EXPECT_EQ(box.text, texts.brokenFile);
+    EXPECT_EQ(box.caption, "KelmoraNotes-Setup.exe");
+    ASSERT_TRUE(AnswerMessageBox(box));
+    EXPECT_TRUE(IsWindow(dialog) && program.Running()) << "the dialog stays open for another try";
+    bool found = false;
+    ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", PRODUCT_ID, &found);
+    EXPECT_FALSE(found);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP)));
+
+    ClickButton(dialog, IDCANCEL);
+    EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+}
+
+// (d) Cancel, then the close box: exit code 0 and nothing installed.
+TEST_F(DrivenSetup, CancelAndCloseBox) {
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        StartedProgram program;
+        HWND dialog = Start(&program, setup);
+        ASSERT_NE(dialog, nullptr);
+        if (closeBox)
+            ClickCloseBox(dialog);
+        else
+            ClickButton(dialog, IDCANCEL);
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+        ExpectNothingInstalled(defaultDestination);
+    }
+}
