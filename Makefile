@@ -1,6 +1,7 @@
 # Front door: `make test` builds every tree and runs every test; `make demo`
 # packs the sample product into dist/Setup.exe and runs it under Wine.
-# Both install what they need with apt-get first (Debian packages only).
+# Both install what is missing with apt-get first (Debian packages only);
+# once everything is there they call no package manager.
 
 SHELL := /bin/bash
 BUILD := build
@@ -8,13 +9,18 @@ DIST := dist
 JOBS ?= $(shell nproc)
 CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUPKIT_WERROR=ON
 
-# Tool -> Debian package that provides it.
+# Everything the two commands need, as "probe:Debian package". A probe is a
+# command looked up on PATH, or an absolute path that the package installs
+# (Debian's wine64 puts no wine64 on PATH: its loader is /usr/lib/wine/wine64).
+# apt-get runs only when a probe fails, so an installed machine works offline.
 DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
         i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
         x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 \
-        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils
-DEP_FILES := /usr/src/googletest/CMakeLists.txt:googletest \
+        i686-w64-mingw32-windres:binutils-mingw-w64-i686 \
+        wine:wine /usr/lib/wine/wine64:wine64 Xvfb:xvfb xvfb-run:xvfb xauth:xauth \
+        gzip:gzip xz:xz-utils \
+        /usr/src/googletest/CMakeLists.txt:googletest \
         /usr/include/gtest/gtest.h:libgtest-dev \
         /usr/include/benchmark/benchmark.h:libbenchmark-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev
@@ -26,10 +32,14 @@ all: native win64 win32 dist
 
 deps:
 	@missing=""; \
-	for d in $(DEPS); do command -v "$${d%%:*}" >/dev/null 2>&1 || missing="$$missing $${d#*:}"; done; \
-	for d in $(DEP_FILES); do [ -e "$${d%%:*}" ] || missing="$$missing $${d#*:}"; done; \
+	for d in $(DEPS); do \
+	  probe="$${d%%:*}"; \
+	  case "$$probe" in /*) [ -e "$$probe" ] ;; *) command -v "$$probe" >/dev/null 2>&1 ;; esac || \
+	    missing="$$missing $${d#*:}"; \
+	done; \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
+	  missing=$$(printf '%s\n' $$missing | sort -u | tr '\n' ' '); \
+	  echo "Installing: $$missing"; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
