@@ -1,5 +1,6 @@
 # Front door: `make test` builds every tree and runs every test; `make demo`
-# packs the sample product into dist/Setup.exe and runs it under Wine.
+# packs the sample product (built into build/product) into dist/Setup.exe
+# and runs it under Wine.
 # Both install what is missing with apt-get first (Debian packages only);
 # once everything is there they call no package manager.
 
@@ -26,7 +27,7 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
-        demo bench fuzz dist clean
+        demo bench fuzz dist product clean
 
 all: native win64 win32 dist
 
@@ -64,8 +65,18 @@ win32: $(BUILD)/win32/build.ninja
 sanitize: $(BUILD)/sanitize/build.ninja
 	ninja -C $(BUILD)/sanitize -j $(JOBS)
 
+# The sample product, assembled from samples/product (its text files) and
+# the programs built from samples/knotes: xp/ gets the x86_64 build, 9x/ the
+# i686 one.
+PRODUCT := $(BUILD)/product
+product: win64 win32
+	@rm -rf $(PRODUCT) && mkdir -p $(PRODUCT)/xp $(PRODUCT)/9x
+	@cp -p samples/product/* $(PRODUCT)/
+	@cp -p $(BUILD)/win64/samples/knotes/KNotes.exe $(BUILD)/win64/samples/knotes/NotesEd.dll $(PRODUCT)/xp/
+	@cp -p $(BUILD)/win32/samples/knotes/KNotes.exe $(BUILD)/win32/samples/knotes/NotesEd.dll $(PRODUCT)/9x/
+
 # Products land in dist/.
-dist: native win64 win32
+dist: native win64 win32 product
 	@mkdir -p $(DIST)
 	@for f in $(BUILD)/native/tools/setupkit $(BUILD)/win64/tools/setupkit.exe \
 	          $(BUILD)/win64/setup/setup-x64.exe $(BUILD)/win32/setup/setup-x86.exe; do \

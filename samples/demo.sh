@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# The main job, end to end: pack the sample product into dist/Setup.exe with
-# the x86_64 stub, list and test it, then run it under Wine. With a display
-# the dialog is shown until you close it; without one it runs under Xvfb, a
-# screenshot of the dialog is saved to dist/demo-dialog.png and the program
-# is closed again.
+# The main job, end to end: pack the sample product (build/product, made by
+# `make product`) into dist/Setup.exe with the x86_64 stub, list and test
+# it, then run it under Wine. With a display the dialog is shown until you
+# close it; without one it runs under Xvfb, a screenshot of the dialog is
+# saved to dist/demo-dialog.png and the program is closed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIST=dist
 SETUPKIT=$DIST/setupkit
 
-"$SETUPKIT" pack samples/product -o "$DIST/Setup.exe" --stub "$DIST/setup-x64.exe"
+"$SETUPKIT" pack build/product -o "$DIST/Setup.exe" --stub "$DIST/setup-x64.exe"
 echo
 "$SETUPKIT" list "$DIST/Setup.exe"
 echo
