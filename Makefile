@@ -79,9 +79,10 @@ product: win64 win32
 dist: native win64 win32 product
 	@mkdir -p $(DIST)
 	@for f in $(BUILD)/native/tools/setupkit $(BUILD)/win64/tools/setupkit.exe \
-	          $(BUILD)/win64/setup/setup-x64.exe $(BUILD)/win32/setup/setup-x86.exe; do \
+	          $(BUILD)/win64/setup/setup-x64.exe $(BUILD)/win32/setup/setup-x86.exe \
+	          $(BUILD)/win64/uninstall/uninst-x64.exe $(BUILD)/win32/uninstall/uninst-x86.exe; do \
 	  [ -f "$$f" ] && cp "$$f" $(DIST)/ || true; done
-	@for f in $(DIST)/setup-x64.exe $(DIST)/setup-x86.exe; do \
+	@for f in $(DIST)/setup-x64.exe $(DIST)/setup-x86.exe $(DIST)/uninst-x64.exe $(DIST)/uninst-x86.exe; do \
 	  [ -f "$$f" ] && printf '%-24s %8d bytes\n' "$$f" $$(stat -c %s "$$f") || true; done
 
 test-native: native dist
