@@ -12,7 +12,7 @@ const char kHelp[] =
     "\n"
     "Commands:\n"
     "  pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only] [--level 0..5]\n"
-    "                    [--no-solid] [--quiet]\n"
+    "                    [--no-uninstaller | --uninstaller FILE] [--no-solid] [--quiet]\n"
     "                    pack a product folder into a setup program (or an archive)\n"
     "  list FILE         list the entries of an archive or of a setup program\n"
     "  test FILE         unpack every entry and check its CRC-32\n"

@@ -9,10 +9,11 @@
 #include <exception>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "packer/pack_product.h"
+#include "packer/pe_image.h"
 #include "tools/commands.h"
+#include "tools/shipped_files.h"
 
 namespace fs = std::filesystem;
 
@@ -20,18 +21,27 @@ namespace {
 
 const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
+    "                     [--no-uninstaller | --uninstaller FILE]\n"
     "                     [--level 0..5] [--no-solid] [--quiet]\n"
     "\n"
-    "  -o OUT          the setup program to write (stub followed by the archive)\n"
-    "  --stub FILE     the setup stub; default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
-    "  --archive-only  write the archive alone, without a stub\n"
-    "  --level N       0 stores; 1 fastest .. 5 smallest; default 3\n"
-    "  --no-solid      every file packed on its own (default: one solid stream)\n"
-    "  --quiet         no progress line and no warnings; only errors\n"
+    "  -o OUT              the setup program to write (stub followed by the archive)\n"
+    "  --stub FILE         the setup stub; default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
+    "  --archive-only      write the archive alone, without a stub\n"
+    "  --no-uninstaller    do not add our uninstaller\n"
+    "  --uninstaller FILE  our uninstaller to add; default: the one for the stub's processor,\n"
+    "                      uninst-x64.exe or uninst-x86.exe, found like the stub (with\n"
+    "                      --archive-only: uninst-x64.exe)\n"
+    "  --level N           0 stores; 1 fastest .. 5 smallest; default 3\n"
+    "  --no-solid          every file packed on its own (default: one solid stream)\n"
+    "  --quiet             no progress line, notes or warnings; only errors\n"
     "\n"
+    "A product without UnInst.exe (at the top or in an edition folder) gets our uninstaller\n"
+    "as UnInst.exe, told which files the setup may install so that it removes those alone.\n"
     "Entry times come from the files, or from SOURCE_DATE_EPOCH (taken as UTC) when it is set.\n";
 
 constexpr char kDefaultStubName[] = "setup-x64.exe";
+constexpr char kUninstallerX64[] = "uninst-x64.exe";
+constexpr char kUninstallerX86[] = "uninst-x86.exe";
 
 struct Progress {
     std::chrono::steady_clock::time_point start, last;
@@ -52,18 +62,11 @@ void ShowProgress(void* user, const PackProgress& p) {
     progress->shown = true;
 }
 
-// The stub beside the running program (dist/setupkit and dist/setup-x64.exe
-// are built side by side), else in dist/ below the current folder.
-fs::path FindDefaultStub() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / kDefaultStubName;
-        if (fs::is_regular_file(beside, ec)) return beside;
-    }
-    const fs::path dist = fs::path("dist") / kDefaultStubName;
-    if (fs::is_regular_file(dist, ec)) return dist;
-    return fs::path();
+// Our uninstaller for the stub's processor. Without a stub (an archive
+// alone) nothing says which setup will carry the archive; x86_64 is what
+// the default stub is built for.
+const char* UninstallerNameFor(const fs::path& stub) {
+    return !stub.empty() && PeMachineOfFile(stub) == PE_MACHINE_I386 ? kUninstallerX86 : kUninstallerX64;
 }
 
 bool ParseSourceDateEpoch(TimeSource* times) {
@@ -92,7 +95,7 @@ int ExitStatusFor(PackResult result) {
 
 int Pack(int argc, char** argv) {
     PackOptions options;
-    bool archiveOnly = false, quiet = false, haveStub = false;
+    bool archiveOnly = false, quiet = false, haveStub = false, noUninstaller = false, haveUninstaller = false;
     const char* product = nullptr;
     const char* output = nullptr;
     for (int i = 0; i < argc; ++i) {
@@ -108,6 +111,12 @@ int Pack(int argc, char** argv) {
             if (!hasValue) return Usage("--stub needs a file name");
             options.stub = fs::u8path(argv[++i]);
             haveStub = true;
+        } else if (!strcmp(arg, "--uninstaller")) {
+            if (!hasValue) return Usage("--uninstaller needs a file name");
+            options.uninstaller = fs::u8path(argv[++i]);
+            haveUninstaller = true;
+        } else if (!strcmp(arg, "--no-uninstaller")) {
+            noUninstaller = true;
         } else if (!strcmp(arg, "--archive-only")) {
             archiveOnly = true;
         } else if (!strcmp(arg, "--level")) {
@@ -131,11 +140,21 @@ int Pack(int argc, char** argv) {
     if (!product) return Usage("no product folder given");
     if (!output) return Usage("no output given (-o OUT)");
     if (archiveOnly && haveStub) return Usage("--stub and --archive-only exclude each other");
+    if (noUninstaller && haveUninstaller) return Usage("--uninstaller and --no-uninstaller exclude each other");
     if (!archiveOnly && !haveStub) {
-        options.stub = FindDefaultStub();
+        options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
             return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
                          "'make dist'), give --stub FILE, or use --archive-only");
+    }
+    PackReport report;
+    if (!noUninstaller && !haveUninstaller) {
+        const char* name = UninstallerNameFor(options.stub);
+        options.uninstaller = LocateShippedFile(name);
+        if (options.uninstaller.empty())
+            report.warnings.push_back(std::string("our uninstaller ") + name +
+                                      " is neither beside setupkit nor in dist/ ('make dist' builds it): a product "
+                                      "without UnInst.exe gets none; give --uninstaller FILE or --no-uninstaller");
     }
     if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
     options.productDir = fs::u8path(product);
@@ -147,20 +166,22 @@ int Pack(int argc, char** argv) {
         options.progress = ShowProgress;
         options.progressUser = &progress;
     }
-    PackReport report;
     const PackResult result = PackProduct(options, &report);
     if (progress.shown) fputc('\n', stderr);
     // The progress line and the summary are for a terminal only; warnings go
     // to stderr on a pipe as well (a build log is where a vendor finds out
     // the setup would misbehave), unless --quiet.
-    if (!quiet)
+    if (!quiet) {
+        for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+    }
     for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
     if (result == PACK_OK && progress.shown) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
-        fprintf(stderr, "%s: %u files, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",
-                output, report.entries, report.unpackedBytes / 1e6, report.outputBytes / 1e6,
+        fprintf(stderr, "%s: %u files%s, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",
+                output, report.entries, report.uninstallerAdded ? " (our UnInst.exe among them)" : "",
+                report.unpackedBytes / 1e6, report.outputBytes / 1e6,
                 report.unpackedBytes ? 100.0 * report.outputBytes / report.unpackedBytes : 100.0,
                 static_cast<unsigned long long>(report.stubBytes), seconds);
     }
