@@ -41,6 +41,7 @@ const StringTable* UninstallTableFor(uint16_t systemLanguageId);
 
 // ---- Exit codes of the uninstaller
 constexpr int UNINSTALL_DONE = 0;        // everything listed is gone (files the user added may remain)
-constexpr int UNINSTALL_INCOMPLETE = 1;  // some installed files could not be removed
+constexpr int UNINSTALL_INCOMPLETE = 1;  // some installed files could not be removed; the uninstaller,
+                                         // its registry entries and the shortcuts stay for another run
 constexpr int UNINSTALL_NO_DATA = 2;     // the program carries no product data (not packed)
 constexpr int UNINSTALL_CANCELLED = 3;   // the user said no

@@ -91,10 +91,14 @@ void AppendText(const StringTable* texts, uint16_t id, const char* value, char* 
 void ShowOutcome(const StringTable* texts, const UninstallData* data, const char* folder, uint32_t left,
                  int othersKept) {
     char message[MESSAGE_CAPACITY] = "";
+    if (left) {
+        AppendText(texts, UNINSTALL_TEXT_LEFT, "", message);
+        Show(texts, message, MB_ICONWARNING);
+        return;
+    }
     AppendText(texts, UNINSTALL_TEXT_REMOVED, data->groupName, message);
     if (othersKept) AppendText(texts, UNINSTALL_TEXT_KEPT, folder, message);
-    if (left) AppendText(texts, UNINSTALL_TEXT_LEFT, "", message);
-    Show(texts, message, left ? MB_ICONWARNING : MB_ICONINFORMATION);
+    Show(texts, message, MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -129,11 +133,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     CloseRunningCopies(data.windowClass);
     const uint32_t left = RemoveInstalledFiles(&data, folder, ownPath);
-    OleInitialize(nullptr);  // the shell links are read through COM
-    RemoveShortcuts(data.groupName, folder);
-    OleUninitialize();
-    RemoveRegistryEntries(&data, folder);
+    // Files still in use: the uninstaller, its entries and the shortcuts
+    // stay, so that it can be run again once they are free.
+    if (!left) {
+        OleInitialize(nullptr);  // the shell links are read through COM
+        RemoveShortcuts(data.groupName, folder);
+        OleUninitialize();
+        RemoveRegistryEntries(&data, folder);
+    }
     if (!silent) ShowOutcome(texts, &data, folder, left, FolderHoldsOthers(folder, ownPath));
+    if (left) return UNINSTALL_INCOMPLETE;
     StartSelfRemoval(ownPath);
-    return left ? UNINSTALL_INCOMPLETE : UNINSTALL_DONE;
+    return UNINSTALL_DONE;
 }

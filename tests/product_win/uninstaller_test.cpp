@@ -252,6 +252,31 @@ TEST_F(Uninstalling, AsksFirstAndTellsWhatStays) {
     EXPECT_TRUE(FileExists(destination + "\\My notes.txt"));
 }
 
+TEST_F(Uninstalling, AFileInUseKeepsWhatIsNeededToRunItAgain) {
+    const std::string destination = target.File("InUse");
+    Install(destination);
+    // Held open without delete sharing, as a running program holds its DLL.
+    HANDLE held = CreateFileA((destination + "\\Lib.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Uninstall(destination), UNINSTALL_INCOMPLETE);
+    CloseHandle(held);
+    EXPECT_TRUE(FileExists(destination + "\\Lib.dll"));
+    EXPECT_FALSE(FileExists(destination + "\\KTest.exe"));
+    Sleep(1000);  // no copy of the uninstaller comes to remove it
+    EXPECT_TRUE(FileExists(destination + "\\UnInst.exe"));
+    EXPECT_TRUE(TemporaryFolderEmpty());
+    EXPECT_EQ(InstallLocation(), destination);
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+    for (const std::string& link : Links()) EXPECT_TRUE(FileExists(link)) << link;
+
+    // Run again once the file is free: everything goes.
+    EXPECT_EQ(Uninstall(destination), UNINSTALL_DONE);
+    EXPECT_TRUE(WaitUntilGone(destination, RUN_MS));
+    EXPECT_EQ(InstallLocation(), "<missing>");
+    for (const std::string& link : Links()) EXPECT_FALSE(FileExists(link)) << link;
+}
+
 TEST_F(Uninstalling, WithoutTheProductsDataItRemovesNothing) {
     // The uninstaller as built, not packed: it knows no product.
     const std::string folder = target.File("Plain");
