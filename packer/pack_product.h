@@ -33,6 +33,9 @@ struct PackOptions {
     // Our uninstaller (uninst-x64.exe or uninst-x86.exe), added as UnInst.exe
     // with the product's data when the product has none; empty: none added.
     std::filesystem::path uninstaller;
+    // With no uninstaller: why ours is missing, a warning for a product
+    // without one of its own.
+    std::string uninstallerMissing;
     int level = kDefaultPackLevel;  // 0 stores; 1..5
     bool solid = true;
     TimeSource times;

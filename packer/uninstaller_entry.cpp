@@ -28,11 +28,12 @@ std::string Folded(std::string s) {
 
 std::string NamePart(const std::string& name) { return name.substr(NamePartOffset(name.c_str())); }
 
-bool ReadFileBytes(const fs::path& path, size_t limit, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
+// A descriptor's text, as far as the pre-scan reads it.
+bool ReadDescriptor(const ProductFile& file, std::string* out) {
+    std::ifstream in(file.source, std::ios::binary);
     if (!in) return false;
-    out->assign(limit, '\0');
-    in.read(&(*out)[0], static_cast<std::streamsize>(limit));
+    out->assign(file.size < kMaxDescriptorRead ? file.size : kMaxDescriptorRead, '\0');
+    in.read(&(*out)[0], static_cast<std::streamsize>(out->size()));
     out->resize(static_cast<size_t>(in.gcount()));
     return !in.bad();
 }
@@ -49,7 +50,7 @@ void PreScan(const std::vector<ProductFile>& files, SetupState* state) {
         ScanEntry(state, &sink, name, nullptr, size);
         if (name[0] == SCAN_SKIP) continue;
         std::string text;
-        if (!ReadFileBytes(file.source, kMaxDescriptorRead, &text)) continue;
+        if (!ReadDescriptor(file, &text)) continue;
         ScanEntry(state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
     }
     if (!state->windowClass[0]) CopyBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
@@ -67,6 +68,20 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
     return !in.bad();
 }
 
+// The folders of the editions the setup offers ("9x", "xp").
+std::vector<std::string> EditionFolders() {
+    std::vector<std::string> folders;
+    for (const char* source : EditionSources) {
+        char label[EDITION_SOURCE_CAPACITY];
+        EditionCode code = 0;
+        if (!ParseEditionSource(source, label, &code)) continue;
+        char folder[5];
+        UnpackCode(code, folder);
+        folders.push_back(folder);
+    }
+    return folders;
+}
+
 fs::path TemporaryPath() {
     static unsigned counter = 0;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -74,18 +89,50 @@ fs::path TemporaryPath() {
            ("setupkit-UnInst-" + std::to_string(ticks) + "-" + std::to_string(++counter) + ".exe");
 }
 
+// Our uninstaller as built: a Windows program without product data yet.
+PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* image, uint16_t* machine,
+                              PackReport* report) {
+    const std::string shown = Shown(options.uninstaller);
+    if (!ReadWhole(options.uninstaller, image)) {
+        report->errors.push_back(shown + ": cannot read the uninstaller");
+        return PACK_INPUT_FAILED;
+    }
+    *machine = PeMachine(image->data(), image->size());
+    if (*machine == 0) {
+        report->errors.push_back(shown + ": not a Windows program; the uninstaller is uninst-x64.exe or uninst-x86.exe");
+        return PACK_REFUSED;
+    }
+    if (image->size() >= UNINSTALL_FOOTER_SIZE &&
+        UninstallPayloadSize(image->data() + image->size() - UNINSTALL_FOOTER_SIZE, image->size())) {
+        report->errors.push_back(shown + ": already carries a product's data; give the uninstaller as built");
+        return PACK_REFUSED;
+    }
+    const uint16_t stubMachine = options.stub.empty() ? 0 : PeMachineOfFile(options.stub);
+    if (stubMachine && stubMachine != *machine)
+        report->warnings.push_back(shown + " is built for " + PeMachineName(*machine) + ", the stub for " +
+                                   PeMachineName(stubMachine) + ": the uninstaller may not run where the setup runs");
+    return PACK_OK;
+}
+
+// The uninstaller with its data, in the temporary folder while the archive
+// is written: the writer reads every entry from a file.
+PackResult WriteTemporary(const std::vector<uint8_t>& bytes, fs::path* temporary, PackReport* report) {
+    *temporary = TemporaryPath();
+    std::ofstream out(*temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        report->errors.push_back(Shown(*temporary) + ": cannot write the uninstaller with its data");
+        return PACK_WRITE_FAILED;
+    }
+    return PACK_OK;
+}
+
 }  // namespace
 
 bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
     std::set<std::string> places = {Folded(UNINSTALLER_NAME)};
-    for (const char* source : EditionSources) {
-        char label[EDITION_SOURCE_CAPACITY];
-        EditionCode code = 0;
-        if (!ParseEditionSource(source, label, &code)) continue;
-        char folder[5];
-        UnpackCode(code, folder);
-        places.insert(Folded(std::string(folder) + "\\" + UNINSTALLER_NAME));
-    }
+    for (const std::string& folder : EditionFolders()) places.insert(Folded(folder + "\\" + UNINSTALLER_NAME));
     for (const ProductFile& file : files)
         if (places.count(Folded(file.storedName))) return true;
     return false;
@@ -105,12 +152,9 @@ UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files) {
     // Every file that some edition installs with every language chosen.
     std::set<std::string> seen;
     for (const ProductFile& file : files) {
-        for (const char* source : EditionSources) {
-            char label[EDITION_SOURCE_CAPACITY];
-            EditionCode code = 0;
-            if (!ParseEditionSource(source, label, &code)) continue;
+        for (const std::string& folder : EditionFolders()) {
             InstallJob job{};
-            SetEditionCode(&job, code);
+            SetEditionCode(&job, PackCode(folder.c_str(), 3));
             CopyBounded(job.destination, "C:\\", PATH_CAPACITY);
             char name[PATH_CAPACITY] = {};
             CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
@@ -138,27 +182,15 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts) {
 }
 
 PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::path* temporary, PackReport* report) {
-    if (options.uninstaller.empty() || ProductHasUninstaller(scan->files)) return PACK_OK;
-    const std::string shown = Shown(options.uninstaller);
+    if (ProductHasUninstaller(scan->files)) return PACK_OK;
+    if (options.uninstaller.empty()) {
+        if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
+        return PACK_OK;
+    }
     std::vector<uint8_t> image;
-    if (!ReadWhole(options.uninstaller, &image)) {
-        report->errors.push_back(shown + ": cannot read the uninstaller");
-        return PACK_INPUT_FAILED;
-    }
-    const uint16_t machine = PeMachine(image.data(), image.size());
-    if (machine == 0) {
-        report->errors.push_back(shown + ": not a Windows program; the uninstaller is uninst-x64.exe or uninst-x86.exe");
-        return PACK_REFUSED;
-    }
-    if (image.size() >= UNINSTALL_FOOTER_SIZE &&
-        UninstallPayloadSize(image.data() + image.size() - UNINSTALL_FOOTER_SIZE, image.size())) {
-        report->errors.push_back(shown + ": already carries a product's data; give the uninstaller as built");
-        return PACK_REFUSED;
-    }
-    const uint16_t stubMachine = options.stub.empty() ? 0 : PeMachineOfFile(options.stub);
-    if (stubMachine && stubMachine != machine)
-        report->warnings.push_back(shown + " is built for " + PeMachineName(machine) + ", the stub for " +
-                                   PeMachineName(stubMachine) + ": the uninstaller may not run where the setup runs");
+    uint16_t machine = 0;
+    PackResult result = ReadOurUninstaller(options, &image, &machine, report);
+    if (result != PACK_OK) return result;
 
     ProductFile file;
     file.storedName = UNINSTALLER_NAME;
@@ -171,15 +203,8 @@ PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::pat
     OrderEntries(&files);
     const std::vector<uint8_t> trailer = UninstallTrailer(UninstallFactsOf(files));
     image.insert(image.end(), trailer.begin(), trailer.end());
+    if ((result = WriteTemporary(image, temporary, report)) != PACK_OK) return result;
 
-    *temporary = TemporaryPath();
-    std::ofstream out(*temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    out.close();
-    if (!out) {
-        report->errors.push_back(Shown(*temporary) + ": cannot write the uninstaller with its data");
-        return PACK_WRITE_FAILED;
-    }
     file.source = *temporary;
     file.size = image.size();
     scan->files.push_back(file);

@@ -31,6 +31,7 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 // When options.uninstaller is set and the product has no uninstaller of its
 // own: writes ours with its trailer to a temporary file (*temporary; the
 // caller removes it once the archive is written), adds that to scan->files
-// as UnInst.exe in archive order and says so in report->notes.
+// as UnInst.exe in archive order and says so in report->notes. Without
+// options.uninstaller, options.uninstallerMissing becomes a warning.
 PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, std::filesystem::path* temporary,
                           PackReport* report);

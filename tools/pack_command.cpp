@@ -147,14 +147,12 @@ int Pack(int argc, char** argv) {
             return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
                          "'make dist'), give --stub FILE, or use --archive-only");
     }
-    PackReport report;
     if (!noUninstaller && !haveUninstaller) {
         const char* name = UninstallerNameFor(options.stub);
         options.uninstaller = LocateShippedFile(name);
-        if (options.uninstaller.empty())
-            report.warnings.push_back(std::string("our uninstaller ") + name +
-                                      " is neither beside setupkit nor in dist/ ('make dist' builds it): a product "
-                                      "without UnInst.exe gets none; give --uninstaller FILE or --no-uninstaller");
+        options.uninstallerMissing = std::string("our uninstaller ") + name +
+                                     " is neither beside setupkit nor in dist/ ('make dist' builds it), so none is "
+                                     "added; give --uninstaller FILE, or --no-uninstaller";
     }
     if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
     options.productDir = fs::u8path(product);
@@ -166,6 +164,7 @@ int Pack(int argc, char** argv) {
         options.progress = ShowProgress;
         options.progressUser = &progress;
     }
+    PackReport report;
     const PackResult result = PackProduct(options, &report);
     if (progress.shown) fputc('\n', stderr);
     // The progress line and the summary are for a terminal only; warnings go

@@ -46,6 +46,9 @@ struct Packed {
     Unpacked unpacked;
 };
 
+// Without an uninstaller, the command's warning for a product that lacks one.
+constexpr char kMissing[] = "our uninstaller is missing";
+
 void Pack(const std::vector<TestFile>& files, const Bytes* uninstaller, Packed* p, const Bytes* stub = nullptr) {
     const fs::path product = p->dir.path() / "product";
     WriteProduct(product, files);
@@ -55,6 +58,8 @@ void Pack(const std::vector<TestFile>& files, const Bytes* uninstaller, Packed* 
     if (uninstaller) {
         options.uninstaller = p->dir.path() / "uninst-x64.exe";
         WritePath(options.uninstaller, *uninstaller);
+    } else {
+        options.uninstallerMissing = kMissing;
     }
     if (stub) {
         options.stub = p->dir.path() / "setup-x86.exe";
@@ -119,24 +124,28 @@ TEST(Uninstaller, AddedWithWhatTheSetupMayInstall) {
 
 TEST(Uninstaller, TheProductsOwnAlwaysWins) {
     const Bytes program = FakeProgram(PE_MACHINE_AMD64, 0xCC);
-    for (const char* own : {"UnInst.exe", "uninst.EXE", "xp\\UnInst.exe", "9X\\UNINST.EXE"}) {
-        SCOPED_TRACE(own);
-        std::vector<TestFile> files = kProduct;
-        files.push_back({own, BytesOf("the vendor's own")});
-        Packed p;
-        Pack(files, &program, &p);
-        ASSERT_EQ(p.result, PACK_OK);
-        EXPECT_FALSE(p.report.uninstallerAdded);
-        EXPECT_TRUE(p.report.notes.empty());
-        EXPECT_EQ(p.unpacked.entries.size(), files.size());
-        ASSERT_NE(Entry(p, own), nullptr);
-        EXPECT_EQ(*Entry(p, own), BytesOf("the vendor's own"));
+    for (const char* own : {"UnInst.exe", "uninst.EXE", "xp\\UnInst.exe", "9x\\UNINST.EXE"}) {
+        for (const Bytes* ours : {&program, static_cast<const Bytes*>(nullptr)}) {
+            SCOPED_TRACE(std::string(own) + (ours ? " with ours" : " without ours"));
+            std::vector<TestFile> files = kProduct;
+            files.push_back({own, BytesOf("the vendor's own")});
+            Packed p;
+            Pack(files, ours, &p);
+            ASSERT_EQ(p.result, PACK_OK);
+            EXPECT_FALSE(p.report.uninstallerAdded);
+            EXPECT_TRUE(p.report.notes.empty());
+            EXPECT_FALSE(AnyContains(p.report.warnings, kMissing));
+            EXPECT_EQ(p.unpacked.entries.size(), files.size());
+            ASSERT_NE(Entry(p, own), nullptr);
+            EXPECT_EQ(*Entry(p, own), BytesOf("the vendor's own"));
+        }
     }
-    // Without an uninstaller to add, the product stays as it is.
+    // Without one of either, the product stays as it is, and the warnings say why.
     Packed p;
     Pack(kProduct, nullptr, &p);
     ASSERT_EQ(p.result, PACK_OK);
     EXPECT_EQ(Entry(p, "UnInst.exe"), nullptr);
+    EXPECT_TRUE(AnyContains(p.report.warnings, kMissing));
     EXPECT_TRUE(AnyContains(p.report.warnings, "installs no UnInst.exe"));
 }
 
