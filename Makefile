@@ -1,7 +1,9 @@
 # Front door: `make test` builds every tree and runs every test; `make demo`
-# packs the sample product into dist/Setup.exe and runs it under Wine (without
-# a display: under Xvfb, installed by the driver, with a screenshot).
-# Both install what they need with apt-get first (Debian packages only).
+# packs the sample product (built into build/product) into dist/Setup.exe
+# and runs it under Wine (without a display: under Xvfb, installed by the
+# driver, with a screenshot).
+# Both install what is missing with apt-get first (Debian packages only);
+# once everything is there they call no package manager.
 
 SHELL := /bin/bash
 BUILD := build
@@ -9,31 +11,40 @@ DIST := dist
 JOBS ?= $(shell nproc)
 CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUPKIT_WERROR=ON
 
-# Tool -> Debian package that provides it. ImageMagick is looked for by its
-# own file name: a "convert" on PATH may be another program.
+# Everything the two commands need, as "probe:Debian package". A probe is a
+# command looked up on PATH, or an absolute path that the package installs
+# (Debian's wine64 puts no wine64 on PATH: its loader is /usr/lib/wine/wine64;
+# ImageMagick is looked for by its own file name: a "convert" on PATH may be
+# another program). apt-get runs only when a probe fails, so an installed
+# machine works offline.
 DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
         i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
         x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 \
-        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils zstd:zstd \
-        osslsigncode:osslsigncode openssl:openssl
-DEP_FILES := /usr/src/googletest/CMakeLists.txt:googletest \
+        i686-w64-mingw32-windres:binutils-mingw-w64-i686 \
+        wine:wine /usr/lib/wine/wine64:wine64 Xvfb:xvfb xvfb-run:xvfb xauth:xauth \
+        gzip:gzip xz:xz-utils zstd:zstd osslsigncode:osslsigncode openssl:openssl \
+        /usr/src/googletest/CMakeLists.txt:googletest \
         /usr/include/gtest/gtest.h:libgtest-dev \
         /usr/include/benchmark/benchmark.h:libbenchmark-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
         /usr/bin/convert-im6.q16:imagemagick
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
-        test-driver demo bench fuzz dist clean
+        test-driver demo bench fuzz dist product clean
 
 all: native win64 win32 dist
 
 deps:
 	@missing=""; \
-	for d in $(DEPS); do command -v "$${d%%:*}" >/dev/null 2>&1 || missing="$$missing $${d#*:}"; done; \
-	for d in $(DEP_FILES); do [ -e "$${d%%:*}" ] || missing="$$missing $${d#*:}"; done; \
+	for d in $(DEPS); do \
+	  probe="$${d%%:*}"; \
+	  case "$$probe" in /*) [ -e "$$probe" ] ;; *) command -v "$$probe" >/dev/null 2>&1 ;; esac || \
+	    missing="$$missing $${d#*:}"; \
+	done; \
 	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
+	  missing=$$(printf '%s\n' $$missing | sort -u | tr '\n' ' '); \
+	  echo "Installing: $$missing"; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
@@ -58,13 +69,24 @@ win32: $(BUILD)/win32/build.ninja
 sanitize: $(BUILD)/sanitize/build.ninja
 	ninja -C $(BUILD)/sanitize -j $(JOBS)
 
+# The sample product, assembled from samples/product (its text files) and
+# the programs built from samples/knotes: xp/ gets the x86_64 build, 9x/ the
+# i686 one.
+PRODUCT := $(BUILD)/product
+product: win64 win32
+	@rm -rf $(PRODUCT) && mkdir -p $(PRODUCT)/xp $(PRODUCT)/9x
+	@cp -p samples/product/* $(PRODUCT)/
+	@cp -p $(BUILD)/win64/samples/knotes/KNotes.exe $(BUILD)/win64/samples/knotes/NotesEd.dll $(PRODUCT)/xp/
+	@cp -p $(BUILD)/win32/samples/knotes/KNotes.exe $(BUILD)/win32/samples/knotes/NotesEd.dll $(PRODUCT)/9x/
+
 # Products land in dist/.
-dist: native win64 win32
+dist: native win64 win32 product
 	@mkdir -p $(DIST)
 	@for f in $(BUILD)/native/tools/setupkit $(BUILD)/win64/tools/setupkit.exe \
-	          $(BUILD)/win64/setup/setup-x64.exe $(BUILD)/win32/setup/setup-x86.exe; do \
+	          $(BUILD)/win64/setup/setup-x64.exe $(BUILD)/win32/setup/setup-x86.exe \
+	          $(BUILD)/win64/uninstall/uninst-x64.exe $(BUILD)/win32/uninstall/uninst-x86.exe; do \
 	  [ -f "$$f" ] && cp "$$f" $(DIST)/ || true; done
-	@for f in $(DIST)/setup-x64.exe $(DIST)/setup-x86.exe; do \
+	@for f in $(DIST)/setup-x64.exe $(DIST)/setup-x86.exe $(DIST)/uninst-x64.exe $(DIST)/uninst-x86.exe; do \
 	  [ -f "$$f" ] && printf '%-24s %8d bytes\n' "$$f" $$(stat -c %s "$$f") || true; done
 
 test-native: native dist

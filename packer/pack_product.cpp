@@ -14,6 +14,7 @@
 #include "packer/incompressible_files.h"
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
+#include "packer/uninstaller_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -293,20 +294,25 @@ PackResult CheckOptions(const PackOptions& options, PackReport* report) {
     return PACK_OK;
 }
 
-// The product's files in archive order, and what the setup would make of them.
-PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, PackReport* report) {
+// The product's files in archive order (our uninstaller among them, written
+// to *uninstallerCopy), and what the setup would make of them.
+PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, fs::path* uninstallerCopy,
+                               PackReport* report) {
     ScanProduct(options.productDir, options.times, scan);
     if (!scan->errors.empty()) {
         report->errors = scan->errors;
         return PACK_REFUSED;
     }
+    const PackResult result = AddUninstaller(options, scan, uninstallerCopy, report);
+    if (result != PACK_OK) return result;
     if (options.level > 0) {
         MarkIncompressibleFiles(&scan->files);
         // In a solid archive they go ahead of the compressed files (see
         // PlanEntries); the checks see the order the archive will have.
         if (options.solid) OrderEntries(&scan->files);
     }
-    report->warnings = CheckProduct(scan->files);
+    const std::vector<std::string> warnings = CheckProduct(scan->files);
+    report->warnings.insert(report->warnings.end(), warnings.begin(), warnings.end());
     return PACK_OK;
 }
 
@@ -481,7 +487,8 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     PackResult result = CheckOptions(options, report);
     if (result != PACK_OK) return result;
     ProductScan scan;
-    if ((result = ScanAndCheckProduct(options, &scan, report)) != PACK_OK) return result;
+    PartFile uninstallerCopy;  // our uninstaller with its data, until the archive is written
+    if ((result = ScanAndCheckProduct(options, &scan, &uninstallerCopy.path, report)) != PACK_OK) return result;
 
     Output output;
     output.compress = options.level > 0;

@@ -30,6 +30,12 @@ struct PackOptions {
     std::filesystem::path productDir;
     std::filesystem::path output;
     std::filesystem::path stub;  // empty: the archive alone
+    // Our uninstaller (uninst-x64.exe or uninst-x86.exe), added as UnInst.exe
+    // with the product's data when the product has none; empty: none added.
+    std::filesystem::path uninstaller;
+    // With no uninstaller: why ours is missing, a warning for a product
+    // without one of its own.
+    std::string uninstallerMissing;
     int level = kDefaultPackLevel;  // 0 stores; 1..5
     bool solid = true;
     TimeSource times;
@@ -39,12 +45,14 @@ struct PackOptions {
 };
 
 struct PackReport {
+    std::vector<std::string> notes;     // what the packer added on its own
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
     uint32_t entries = 0;
     uint64_t unpackedBytes = 0;
     uint64_t stubBytes = 0;
     uint64_t outputBytes = 0;
+    bool uninstallerAdded = false;
 };
 
 PackResult PackProduct(const PackOptions& options, PackReport* report);

@@ -52,6 +52,9 @@ bool IsDescriptor(const std::string& storedName);
 // show, install and record, played through its own rules.
 std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files);
 
+// A file's modification time in seconds since 1970.
+bool FileModificationTime(const std::filesystem::path& path, int64_t* seconds);
+
 // MS-DOS date and time (date in the high 16 bits) of a moment given in
 // seconds since 1970, in local time or UTC; clamped to 1980..2107.
 uint32_t DosDateTimeOf(int64_t epochSeconds, bool utc);

@@ -11,18 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ModificationTime(const fs::path& path, int64_t* seconds) {
-#ifdef _WIN32
-    struct _stat64 st;
-    if (_wstat64(path.c_str(), &st) != 0) return false;
-#else
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-#endif
-    *seconds = static_cast<int64_t>(st.st_mtime);
-    return true;
-}
-
 char FoldCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // -1, 0, 1 with ASCII letters folded, as the setup compares names.
@@ -94,6 +82,18 @@ std::string Shown(const fs::path& path) { return path.u8string(); }
 
 bool IsDescriptor(const std::string& storedName) { return OrderClass(storedName) != kOtherFiles; }
 
+bool FileModificationTime(const fs::path& path, int64_t* seconds) {
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_wstat64(path.c_str(), &st) != 0) return false;
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+#endif
+    *seconds = static_cast<int64_t>(st.st_mtime);
+    return true;
+}
+
 uint32_t DosDateTimeOf(int64_t epochSeconds, bool utc) {
     const std::time_t t = static_cast<std::time_t>(epochSeconds);
     const std::tm* tm = utc ? std::gmtime(&t) : std::localtime(&t);
@@ -156,7 +156,7 @@ void ScanProduct(const fs::path& folder, const TimeSource& times, ProductScan* s
             continue;
         }
         int64_t seconds = times.epochSeconds;
-        if (!times.fixed && !ModificationTime(path, &seconds)) {
+        if (!times.fixed && !FileModificationTime(path, &seconds)) {
             scan->errors.push_back(Shown(relative) + ": cannot read its modification time");
             continue;
         }

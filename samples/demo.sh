@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The main job, end to end: pack the sample product into dist/Setup.exe with
-# the x86_64 stub, list and test it, then run it under Wine in a prefix of
-# its own. With a display the dialog is yours to use. Without one it runs
+# The main job, end to end: pack the sample product (build/product, made by
+# `make product`) into dist/Setup.exe with the x86_64 stub, list and test
+# it, then run it under Wine in a prefix of its own. With a display the dialog is yours to use. Without one it runs
 # under Xvfb and our driver does what a user would: a screenshot of the
 # dialog goes to dist/demo-dialog.png, the defaults are taken (OK), and what
 # was installed is printed: the folder's files, the registry values and the
@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 DIST=dist
 SETUPKIT=$DIST/setupkit
-PRODUCT=samples/product
+PRODUCT=build/product
 DRIVER=build/win64/tests/driver/setup_driver.exe
 TEMPLATE=build/win64/tests/driver/prefix-template
 

@@ -36,9 +36,11 @@ void LanguageCodeForId(uint16_t languageId, char* code) {
     code[2] = 0;
 }
 
-const StringTable* FindStringTable(const char* language) {
-    for (int i = 0; StringTables[i]; ++i)
-        if (EqualsIgnoreCase(TableLanguageCode(StringTables[i]), language)) return StringTables[i];
+const StringTable* FindStringTable(const char* language) { return FindStringTableIn(StringTables, language); }
+
+const StringTable* FindStringTableIn(const StringTable* const* tables, const char* language) {
+    for (int i = 0; tables[i]; ++i)
+        if (EqualsIgnoreCase(TableLanguageCode(tables[i]), language)) return tables[i];
     return nullptr;
 }
 

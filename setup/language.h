@@ -36,6 +36,8 @@ void LanguageCodeForId(uint16_t languageId, char* code);
 // The first of StringTables whose language code equals language, ignoring
 // ASCII case; null when none does.
 const StringTable* FindStringTable(const char* language);
+// The same over another null-ended list of tables (the uninstaller's).
+const StringTable* FindStringTableIn(const StringTable* const* tables, const char* language);
 
 // Sets state->stringTable: the US table first; when state->language is
 // empty it becomes the code for systemLanguageId (pass

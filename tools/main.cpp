@@ -12,7 +12,7 @@ const char kHelp[] =
     "\n"
     "Commands:\n"
     "  pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only] [--level 0..5]\n"
-    "                    [--no-solid] [--quiet]\n"
+    "                    [--no-uninstaller | --uninstaller FILE] [--no-solid] [--quiet]\n"
     "                    pack a product folder into a setup program (or an archive)\n"
     "  pack PRODUCT_DIR --plan\n"
     "                    print what the setup would offer and install; write nothing\n"

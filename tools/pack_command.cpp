@@ -16,7 +16,9 @@
 #include "packer/install_plan.h"
 #include "packer/pack_product.h"
 #include "packer/stub_check.h"
+#include "packer/pe_image.h"
 #include "tools/commands.h"
+#include "tools/shipped_files.h"
 
 namespace fs = std::filesystem;
 
@@ -24,20 +26,25 @@ namespace {
 
 const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
+    "                     [--no-uninstaller | --uninstaller FILE]\n"
     "                     [--level 0..5] [--no-solid] [--quiet]\n"
     "       setupkit pack PRODUCT_DIR --plan\n"
     "\n"
-    "  -o OUT          the setup program to write (stub followed by the archive);\n"
-    "                  its folder is created when missing\n"
-    "  --plan          write nothing; print what the setup would offer and install:\n"
-    "                  each edition's files under their installed names, by language,\n"
-    "                  the main program, the registry values and the shortcuts\n"
-    "  --stub FILE     the setup stub (setup-x64.exe or setup-x86.exe; no other program);\n"
-    "                  default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
-    "  --archive-only  write the archive alone, without a stub\n"
-    "  --level N       0 stores; 1 fastest .. 5 smallest; default 3\n"
-    "  --no-solid      every file packed on its own (default: one solid stream)\n"
-    "  --quiet         no progress line, warnings or summary; only errors\n"
+    "  -o OUT              the setup program to write (stub followed by the archive);\n"
+    "                      its folder is created when missing\n"
+    "  --plan              write nothing; print what the setup would offer and install:\n"
+    "                      each edition's files under their installed names, by language,\n"
+    "                      the main program, the registry values and the shortcuts\n"
+    "  --stub FILE         the setup stub (setup-x64.exe or setup-x86.exe; no other program);\n"
+    "                      default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
+    "  --archive-only      write the archive alone, without a stub\n"
+    "  --no-uninstaller    do not add our uninstaller\n"
+    "  --uninstaller FILE  our uninstaller to add; default: the one for the stub's processor,\n"
+    "                      uninst-x64.exe or uninst-x86.exe, found like the stub (with\n"
+    "                      --archive-only: uninst-x64.exe)\n"
+    "  --level N           0 stores; 1 fastest .. 5 smallest; default 3\n"
+    "  --no-solid          every file packed on its own (default: one solid stream)\n"
+    "  --quiet             no progress line, notes, warnings or summary; only errors\n"
     "\n"
     "The product folder: FILE_ID.DIZ (first line: name and version), an INF file\n"
     "(ID=, Group=, Class=), language files BASE_XX.LNG, the files every edition\n"
@@ -45,9 +52,13 @@ const char kUsage[] =
     "program K*.exe). Everything is installed flat into one folder. README.md,\n"
     "\"Product folder\", tells every rule; --plan shows what they make of yours.\n"
     "\n"
+    "A product without UnInst.exe (at the top or in an edition folder) gets our uninstaller\n"
+    "as UnInst.exe, told which files the setup may install so that it removes those alone.\n"
     "Entry times come from the files, or from SOURCE_DATE_EPOCH (taken as UTC) when it is set.\n";
 
 constexpr char kDefaultStubName[] = "setup-x64.exe";
+constexpr char kUninstallerX64[] = "uninst-x64.exe";
+constexpr char kUninstallerX86[] = "uninst-x86.exe";
 
 struct Progress {
     std::chrono::steady_clock::time_point start, last;
@@ -68,18 +79,11 @@ void ShowProgress(void* user, const PackProgress& p) {
     progress->shown = true;
 }
 
-// The stub beside the running program (dist/setupkit and dist/setup-x64.exe
-// are built side by side), else in dist/ below the current folder.
-fs::path FindDefaultStub() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / kDefaultStubName;
-        if (fs::is_regular_file(beside, ec)) return beside;
-    }
-    const fs::path dist = fs::path("dist") / kDefaultStubName;
-    if (fs::is_regular_file(dist, ec)) return dist;
-    return fs::path();
+// Our uninstaller for the stub's processor. Without a stub (an archive
+// alone) nothing says which setup will carry the archive; x86_64 is what
+// the default stub is built for.
+const char* UninstallerNameFor(const fs::path& stub) {
+    return !stub.empty() && PeMachineOfFile(stub) == PE_MACHINE_I386 ? kUninstallerX86 : kUninstallerX64;
 }
 
 bool ParseSourceDateEpoch(TimeSource* times) {
@@ -145,7 +149,8 @@ int ExitStatusFor(PackResult result) {
 
 int Pack(int argc, char** argv) {
     PackOptions options;
-    bool archiveOnly = false, quiet = false, haveStub = false, plan = false;
+    bool archiveOnly = false, quiet = false, haveStub = false, plan = false, noUninstaller = false,
+         haveUninstaller = false;
     const char* product = nullptr;
     const char* output = nullptr;
     for (int i = 0; i < argc; ++i) {
@@ -161,6 +166,12 @@ int Pack(int argc, char** argv) {
             if (!hasValue) return Usage("--stub needs a file name");
             options.stub = fs::u8path(argv[++i]);
             haveStub = true;
+        } else if (!strcmp(arg, "--uninstaller")) {
+            if (!hasValue) return Usage("--uninstaller needs a file name");
+            options.uninstaller = fs::u8path(argv[++i]);
+            haveUninstaller = true;
+        } else if (!strcmp(arg, "--no-uninstaller")) {
+            noUninstaller = true;
         } else if (!strcmp(arg, "--archive-only")) {
             archiveOnly = true;
         } else if (!strcmp(arg, "--level")) {
@@ -188,13 +199,21 @@ int Pack(int argc, char** argv) {
     if (plan) return Plan(fs::u8path(product), options.times, quiet);
     if (!output) return Usage("no output given (-o OUT)");
     if (archiveOnly && haveStub) return Usage("--stub and --archive-only exclude each other");
+    if (noUninstaller && haveUninstaller) return Usage("--uninstaller and --no-uninstaller exclude each other");
     if (!archiveOnly && !haveStub) {
-        options.stub = FindDefaultStub();
+        options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
             return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
                          "'make dist'), give --stub FILE, or use --archive-only");
     }
     if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
+    if (!noUninstaller && !haveUninstaller) {
+        const char* name = UninstallerNameFor(options.stub);
+        options.uninstaller = LocateShippedFile(name);
+        options.uninstallerMissing = std::string("our uninstaller ") + name +
+                                     " is neither beside setupkit nor in dist/ ('make dist' builds it), so none is "
+                                     "added; give --uninstaller FILE, or --no-uninstaller";
+    }
     options.productDir = fs::u8path(product);
     options.output = fs::u8path(output);
 
@@ -210,14 +229,17 @@ int Pack(int argc, char** argv) {
     // The progress line is for a terminal only; warnings and the summary go
     // to stderr on a pipe as well (a build log is where a vendor finds out
     // what was packed and whether the setup would misbehave), unless --quiet.
-    if (!quiet)
+    if (!quiet) {
+        for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+    }
     for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
     if (result == PACK_OK && !quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
-        fprintf(stderr, "%s: %u files, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",
-                output, report.entries, report.unpackedBytes / 1e6, report.outputBytes / 1e6,
+        fprintf(stderr, "%s: %u files%s, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",
+                output, report.entries, report.uninstallerAdded ? " (our UnInst.exe among them)" : "",
+                report.unpackedBytes / 1e6, report.outputBytes / 1e6,
                 report.unpackedBytes ? 100.0 * report.outputBytes / report.unpackedBytes : 100.0,
                 static_cast<unsigned long long>(report.stubBytes), seconds);
     }

@@ -95,7 +95,7 @@ TEST(PackCommand, SourceDateEpochFixesTheTimes) {
     SetEnvironment("SOURCE_DATE_EPOCH", "not a number");
     EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only"}), EXIT_USAGE);
     SetEnvironment("SOURCE_DATE_EPOCH", "1700000000");
-    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--no-uninstaller", "--quiet"}), EXIT_SUCCESS_ALL);
     SetEnvironment("SOURCE_DATE_EPOCH", nullptr);
     const auto headers = ReadHeaders(c.out, nullptr);
     ASSERT_EQ(headers.size(), 1u);

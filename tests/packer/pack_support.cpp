@@ -1,5 +1,6 @@
 #include "pack_support.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,16 +65,31 @@ PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, 
     return PackProduct(options, report);
 }
 
-PackResult PackTestProduct(const TempDir& dir, const std::vector<TestFile>& files, int level, bool solid,
-                           PackReport* report, std::string* archive) {
-    const fs::path product = dir.path() / "product";
+void WriteProduct(const fs::path& product, const std::vector<TestFile>& files) {
     fs::create_directories(product);
     for (const TestFile& f : files) {
         const fs::path path = product / OnDisk(f.name);
         fs::create_directories(path.parent_path());
         WritePath(path, f.data);
     }
+}
+
+PackResult PackTestProduct(const TempDir& dir, const std::vector<TestFile>& files, int level, bool solid,
+                           PackReport* report, std::string* archive) {
+    const fs::path product = dir.path() / "product";
+    WriteProduct(product, files);
     return PackFolder(dir, product.string(), level, solid, report, archive);
+}
+
+Bytes FakeProgram(uint16_t machine, uint8_t fill) {
+    Bytes image(1024, fill);
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3C] = 0x80;  // e_lfanew
+    image[0x3D] = image[0x3E] = image[0x3F] = 0;
+    const uint8_t pe[] = {'P', 'E', 0, 0, uint8_t(machine), uint8_t(machine >> 8)};
+    std::copy(pe, pe + sizeof pe, image.begin() + 0x80);
+    return image;
 }
 
 Unpacked UnpackToMemory(const std::string& archive) {

@@ -18,6 +18,9 @@ struct TestFile {
 // reach the file system as they are on Windows too.
 void WritePath(const std::filesystem::path& path, const Bytes& data);
 
+// Writes the files (stored names) into the product folder.
+void WriteProduct(const std::filesystem::path& product, const std::vector<TestFile>& files);
+
 // Writes files under dir/product and packs them into dir/out.rar (the
 // archive alone). PackProduct itself has the engine test the output.
 PackResult PackTestProduct(const TempDir& dir, const std::vector<TestFile>& files, int level, bool solid,
@@ -26,6 +29,10 @@ PackResult PackTestProduct(const TempDir& dir, const std::vector<TestFile>& file
 // Packs an existing folder into dir/out.rar.
 PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, bool solid,
                       PackReport* report, std::string* archive);
+
+// The head of a Windows program for that machine (PE_MACHINE_AMD64 or
+// PE_MACHINE_I386) and filler bytes: enough for the packer's checks.
+Bytes FakeProgram(uint16_t machine, uint8_t fill);
 
 // Every file entry unpacked into memory, in archive order.
 struct Unpacked {

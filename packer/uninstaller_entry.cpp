@@ -1,0 +1,223 @@
+#include "packer/uninstaller_entry.h"
+
+#include <chrono>
+#include <fstream>
+#include <set>
+
+#include "packer/pe_image.h"
+#include "setup/dialog_rules.h"
+#include "setup/install_rules.h"
+#include "setup/prescan.h"
+#include "setup/state.h"
+#include "setup/strings.h"
+#include "uninstall/uninstall_data.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Descriptor files are small; the pre-scan reads no more than this of one.
+constexpr size_t kMaxDescriptorRead = 16u << 20;
+
+std::string Shown(const fs::path& p) { return p.u8string(); }
+
+std::string Folded(std::string s) {
+    for (char& c : s) c = UpperAscii(c);
+    return s;
+}
+
+std::string NamePart(const std::string& name) { return name.substr(NamePartOffset(name.c_str())); }
+
+// A descriptor's text, as far as the pre-scan reads it.
+bool ReadDescriptor(const ProductFile& file, std::string* out) {
+    std::ifstream in(file.source, std::ios::binary);
+    if (!in) return false;
+    out->assign(file.size < kMaxDescriptorRead ? file.size : kMaxDescriptorRead, '\0');
+    in.read(&(*out)[0], static_cast<std::streamsize>(out->size()));
+    out->resize(static_cast<size_t>(in.gcount()));
+    return !in.bad();
+}
+
+// The fields the setup's pre-scan fills from the descriptors, with the
+// window class defaulting to the group name as at dialog start.
+void PreScan(const std::vector<ProductFile>& files, SetupState* state) {
+    ResetSetupState(state);
+    const ScanSink sink{nullptr, nullptr, nullptr, nullptr};
+    for (const ProductFile& file : files) {
+        char name[PATH_CAPACITY] = {};
+        CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
+        const uint32_t size = static_cast<uint32_t>(file.size);
+        ScanEntry(state, &sink, name, nullptr, size);
+        if (name[0] == SCAN_SKIP) continue;
+        std::string text;
+        if (!ReadDescriptor(file, &text)) continue;
+        ScanEntry(state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
+    }
+    if (!state->windowClass[0]) CopyBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
+}
+
+void Append(std::vector<uint8_t>* out, const std::string& text) {
+    out->insert(out->end(), text.begin(), text.end());
+    out->push_back(0);
+}
+
+bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The folders of the editions the setup offers ("9x", "xp").
+std::vector<std::string> EditionFolders() {
+    std::vector<std::string> folders;
+    for (const char* source : EditionSources) {
+        char label[EDITION_SOURCE_CAPACITY];
+        EditionCode code = 0;
+        if (!ParseEditionSource(source, label, &code)) continue;
+        char folder[5];
+        UnpackCode(code, folder);
+        folders.push_back(folder);
+    }
+    return folders;
+}
+
+fs::path TemporaryPath() {
+    static unsigned counter = 0;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    return fs::temp_directory_path() /
+           ("setupkit-UnInst-" + std::to_string(ticks) + "-" + std::to_string(++counter) + ".exe");
+}
+
+// Our uninstaller as built: a Windows program without product data yet.
+PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* image, uint16_t* machine,
+                              PackReport* report) {
+    const std::string shown = Shown(options.uninstaller);
+    if (!ReadWhole(options.uninstaller, image)) {
+        report->errors.push_back(shown + ": cannot read the uninstaller");
+        return PACK_INPUT_FAILED;
+    }
+    *machine = PeMachine(image->data(), image->size());
+    if (*machine == 0) {
+        report->errors.push_back(shown + ": not a Windows program; the uninstaller is uninst-x64.exe or uninst-x86.exe");
+        return PACK_REFUSED;
+    }
+    if (image->size() >= UNINSTALL_FOOTER_SIZE &&
+        UninstallPayloadSize(image->data() + image->size() - UNINSTALL_FOOTER_SIZE, image->size())) {
+        report->errors.push_back(shown + ": already carries a product's data; give the uninstaller as built");
+        return PACK_REFUSED;
+    }
+    const uint16_t stubMachine = options.stub.empty() ? 0 : PeMachineOfFile(options.stub);
+    if (stubMachine && stubMachine != *machine)
+        report->warnings.push_back(shown + " is built for " + PeMachineName(*machine) + ", the stub for " +
+                                   PeMachineName(stubMachine) + ": the uninstaller may not run where the setup runs");
+    return PACK_OK;
+}
+
+// The uninstaller with its data, in the temporary folder while the archive
+// is written: the writer reads every entry from a file.
+PackResult WriteTemporary(const std::vector<uint8_t>& bytes, fs::path* temporary, PackReport* report) {
+    *temporary = TemporaryPath();
+    std::ofstream out(*temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        report->errors.push_back(Shown(*temporary) + ": cannot write the uninstaller with its data");
+        return PACK_WRITE_FAILED;
+    }
+    return PACK_OK;
+}
+
+}  // namespace
+
+bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
+    std::set<std::string> places = {Folded(UNINSTALLER_NAME)};
+    for (const std::string& folder : EditionFolders()) places.insert(Folded(folder + "\\" + UNINSTALLER_NAME));
+    for (const ProductFile& file : files)
+        if (places.count(Folded(file.storedName))) return true;
+    return false;
+}
+
+UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files) {
+    SetupState state;
+    PreScan(files, &state);
+    UninstallFacts facts;
+    facts.productId = state.productId;
+    facts.groupName = state.groupName;
+    facts.windowClass = state.windowClass;
+    facts.installLocationKey = INSTALL_LOCATION_KEY;
+    char keyPath[LONG_PATH_CAPACITY];
+    if (BuildUninstallKeyPath(state.groupName, keyPath, LONG_PATH_CAPACITY)) facts.uninstallKey = keyPath;
+
+    // Every file that some edition installs with every language chosen.
+    std::set<std::string> seen;
+    for (const ProductFile& file : files) {
+        for (const std::string& folder : EditionFolders()) {
+            InstallJob job{};
+            SetEditionCode(&job, PackCode(folder.c_str(), 3));
+            CopyBounded(job.destination, "C:\\", PATH_CAPACITY);
+            char name[PATH_CAPACITY] = {};
+            CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
+            char target[PATH_CAPACITY];
+            if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
+            const std::string part = NamePart(file.storedName);
+            if (seen.insert(Folded(part)).second) facts.names.push_back(part);
+            break;
+        }
+    }
+    return facts;
+}
+
+std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts) {
+    std::vector<uint8_t> out;
+    for (const std::string* text : {&facts.productId, &facts.groupName, &facts.windowClass,
+                                    &facts.installLocationKey, &facts.uninstallKey})
+        Append(&out, *text);
+    for (const std::string& name : facts.names) Append(&out, name);
+    out.push_back(0);
+    const uint32_t size = static_cast<uint32_t>(out.size());
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(size >> shift));
+    out.insert(out.end(), UNINSTALL_SIGNATURE, UNINSTALL_SIGNATURE + UNINSTALL_SIGNATURE_SIZE);
+    return out;
+}
+
+PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::path* temporary, PackReport* report) {
+    if (ProductHasUninstaller(scan->files)) return PACK_OK;
+    if (options.uninstaller.empty()) {
+        if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
+        return PACK_OK;
+    }
+    std::vector<uint8_t> image;
+    uint16_t machine = 0;
+    PackResult result = ReadOurUninstaller(options, &image, &machine, report);
+    if (result != PACK_OK) return result;
+
+    ProductFile file;
+    file.storedName = UNINSTALLER_NAME;
+    file.attributes = kAttributeArchive;
+    int64_t seconds = options.times.epochSeconds;
+    if (!options.times.fixed && !FileModificationTime(options.uninstaller, &seconds)) seconds = 0;
+    file.dosDateTime = DosDateTimeOf(seconds, options.times.fixed);
+    std::vector<ProductFile> files = scan->files;
+    files.push_back(file);
+    OrderEntries(&files);
+    const std::vector<uint8_t> trailer = UninstallTrailer(UninstallFactsOf(files));
+    image.insert(image.end(), trailer.begin(), trailer.end());
+    if ((result = WriteTemporary(image, temporary, report)) != PACK_OK) return result;
+
+    file.source = *temporary;
+    file.size = image.size();
+    scan->files.push_back(file);
+    scan->totalBytes += file.size;
+    OrderEntries(&scan->files);
+    if (scan->totalBytes > kMaxEntryBytes) {
+        report->errors.push_back("the files and the uninstaller add up to 2 GiB or more; the setup cannot read "
+                                 "such an archive");
+        return PACK_REFUSED;
+    }
+    report->notes.push_back("the product has no " + std::string(UNINSTALLER_NAME) + ": ours (" +
+                            Shown(options.uninstaller.filename()) + ", " + PeMachineName(machine) +
+                            ") is added at the top for every edition (--no-uninstaller leaves it out)");
+    report->uninstallerAdded = true;
+    return PACK_OK;
+}

@@ -1,0 +1,37 @@
+// Our uninstaller as the product's UnInst.exe: the packer adds it when the
+// product brings none, with the data it needs appended
+// (uninstall/uninstall_data.h): what the setup may install, from the
+// setup's own rules played over every edition with every language.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "packer/pack_product.h"
+#include "packer/product.h"
+
+// What the uninstaller is told about a product.
+struct UninstallFacts {
+    std::string productId, groupName, windowClass;
+    std::string installLocationKey, uninstallKey;
+    std::vector<std::string> names;  // name parts, each once (ASCII case folded), in archive order
+};
+
+// The product's own uninstaller: UnInst.exe at the top or directly in an
+// edition folder. It always wins over ours.
+bool ProductHasUninstaller(const std::vector<ProductFile>& files);
+
+// The facts for a product whose files (in archive order) include UnInst.exe.
+UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files);
+
+// Payload and footer, to be appended to the uninstaller's image.
+std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
+
+// When options.uninstaller is set and the product has no uninstaller of its
+// own: writes ours with its trailer to a temporary file (*temporary; the
+// caller removes it once the archive is written), adds that to scan->files
+// as UnInst.exe in archive order and says so in report->notes. Without
+// options.uninstaller, options.uninstallerMissing becomes a warning.
+PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, std::filesystem::path* temporary,
+                          PackReport* report);

@@ -1,0 +1,179 @@
+// The data appended to the uninstaller as it reads it back, the decisions
+// on registry values and shortcuts, and its texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "setup/string_tables.h"
+#include "uninstall/uninstall_data.h"
+#include "uninstall/uninstall_rules.h"
+
+namespace {
+
+std::string Payload(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += t + std::string(1, '\0');
+    return out;
+}
+
+std::vector<uint8_t> Footer(uint32_t size, const char* signature = UNINSTALL_SIGNATURE) {
+    std::vector<uint8_t> out(UNINSTALL_FOOTER_SIZE);
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(size >> (8 * i));
+    memcpy(&out[4], signature, UNINSTALL_SIGNATURE_SIZE);
+    return out;
+}
+
+const std::vector<std::string> kGood = {"KNO", "Kelmora Notes", "KelmoraNotesMain", "Software\\Kelmora",
+                                        "SOFTWARE\\Uninstall\\Kelmora Notes", "KNotes.exe", "NotesEd.dll",
+                                        "UnInst.exe", ""};
+
+}  // namespace
+
+TEST(UninstallData, TheFooterAnnouncesAPayloadThatFitsTheFile) {
+    struct Case {
+        std::vector<uint8_t> footer;
+        uint64_t fileSize;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {Footer(100), 1000, 100},
+        {Footer(988), 1000, 988},                 // the payload right behind offset 0
+        {Footer(989), 1000, 0},                   // more than the file holds before the footer
+        {Footer(100), 11, 0},                     // a file shorter than a footer
+        {Footer(0), 1000, 0},
+        {Footer(UNINSTALL_MAX_PAYLOAD + 1), 1u << 24, 0},
+        {Footer(100, "SKUNINS2"), 1000, 0},       // another format version
+        {Footer(100, "MZ\x90\0\3\0\0\0"), 1000, 0},  // the image's own last bytes
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UninstallPayloadSize(c.footer.data(), c.fileSize), c.want) << c.fileSize;
+}
+
+TEST(UninstallData, PayloadGivesTheFieldsAndTheNames) {
+    const std::string payload = Payload(kGood);
+    UninstallData data;
+    ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1);
+    EXPECT_STREQ(data.productId, "KNO");
+    EXPECT_STREQ(data.groupName, "Kelmora Notes");
+    EXPECT_STREQ(data.windowClass, "KelmoraNotesMain");
+    EXPECT_STREQ(data.installLocationKey, "Software\\Kelmora");
+    EXPECT_STREQ(data.uninstallKey, "SOFTWARE\\Uninstall\\Kelmora Notes");
+    std::vector<std::string> names;
+    for (const char* n = data.names; *n; n = NextUninstallName(n)) names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"KNotes.exe", "NotesEd.dll", "UnInst.exe"}));
+    EXPECT_EQ(data.nameCount, 3u);
+
+    // No product ID, no group, no names: nothing to walk, still valid.
+    const std::string empty = Payload({"", "", "", "", "", ""});
+    ASSERT_EQ(ParseUninstallPayload(empty.data(), static_cast<uint32_t>(empty.size()), &data), 1);
+    EXPECT_EQ(data.nameCount, 0u);
+    EXPECT_EQ(data.names[0], '\0');
+}
+
+TEST(UninstallData, MalformedPayloadsAreRefused) {
+    std::vector<std::pair<std::string, std::string>> cases;
+    const std::string good = Payload(kGood);
+    cases.push_back({"list end missing", good.substr(0, good.size() - 1)});
+    cases.push_back({"cut inside a name", good.substr(0, good.size() - 4)});
+    cases.push_back({"cut inside the fields", good.substr(0, 10)});
+    cases.push_back({"bytes behind the list", good + "x"});
+    std::vector<std::string> texts = kGood;
+    texts[0] = "KNOT";  // a product ID of 4 characters
+    cases.push_back({"product ID too long", Payload(texts)});
+    texts = kGood;
+    texts[1] = std::string(32, 'g');
+    cases.push_back({"group name too long", Payload(texts)});
+    texts = kGood;
+    texts[5] = std::string(260, 'n');
+    cases.push_back({"name longer than a path", Payload(texts)});
+    for (const auto& c : cases) {
+        UninstallData data;
+        EXPECT_EQ(ParseUninstallPayload(c.second.data(), static_cast<uint32_t>(c.second.size()), &data), 0)
+            << c.first;
+    }
+}
+
+TEST(UninstallRules, SameFolderFoldsCaseSeparatorsAndTrailingSeparators) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int same;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Kelmora Notes", "C:\\Program Files\\Kelmora Notes", 1},
+        {"c:\\program files\\KELMORA NOTES\\", "C:\\Program Files\\Kelmora Notes", 1},
+        {"C:/Program Files/Kelmora Notes/", "C:\\Program Files\\Kelmora Notes", 1},
+        {"C:\\", "C:", 0},
+        {"C:\\", "c:\\\\", 1},
+        {"C:\\Program Files\\Kelmora Notes 2", "C:\\Program Files\\Kelmora Notes", 0},
+        {"D:\\Program Files\\Kelmora Notes", "C:\\Program Files\\Kelmora Notes", 0},
+        {"C:\\Programme\\Kelmora Notizen", "C:\\PROGRAMME\\KELMORA NOTIZEN", 1},
+        {"C:\\Caf\xE9", "C:\\CAF\xC9", 0},  // only ASCII letters are folded
+        {"", "", 0},
+        {"\\", "/", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SameFolder(c.a, c.b), c.same) << c.a << " | " << c.b;
+}
+
+TEST(UninstallRules, TheUninstallCommandNamesTheFolderQuotedOrNot) {
+    const struct {
+        const char* command;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Program Files\\Kelmora Notes\\UnInst.exe", "C:\\Program Files\\Kelmora Notes"},
+        {"\"C:\\Program Files\\Kelmora Notes\\UnInst.exe\"", "C:\\Program Files\\Kelmora Notes"},
+        {"\"C:\\Program Files\\Kelmora Notes\\UnInst.exe\" /S", "C:\\Program Files\\Kelmora Notes"},
+        {"C:\\UnInst.exe", "C:\\"},
+        {"UnInst.exe", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        char folder[260];
+        UninstallCommandFolder(c.command, folder, sizeof folder);
+        EXPECT_STREQ(folder, c.folder) << c.command;
+    }
+    EXPECT_EQ(LiesDirectlyIn("C:\\Dest\\KNotes.exe", "c:\\dest\\"), 1);
+    EXPECT_EQ(LiesDirectlyIn("C:\\Dest\\sub\\KNotes.exe", "C:\\Dest"), 0);
+    EXPECT_EQ(LiesDirectlyIn("C:\\Other\\KNotes.exe", "C:\\Dest"), 0);
+    EXPECT_EQ(LiesDirectlyIn("", "C:\\Dest"), 0);
+}
+
+TEST(UninstallTexts, EveryTextInEveryLanguageWithItsPlaceholders) {
+    // The texts go through wsprintfA with one value: a text must hold
+    // exactly the placeholders it is given.
+    const struct {
+        uint16_t id;
+        int placeholders;
+    } ids[] = {
+        {UNINSTALL_TEXT_CAPTION, 0}, {UNINSTALL_TEXT_CONFIRM, 1}, {UNINSTALL_TEXT_REMOVED, 1},
+        {UNINSTALL_TEXT_KEPT, 1},    {UNINSTALL_TEXT_LEFT, 0},    {UNINSTALL_TEXT_NO_DATA, 0},
+    };
+    static_assert(sizeof(ids) / sizeof(ids[0]) == UNINSTALL_TEXT_COUNT, "one row per text");
+    for (int t = 0; UninstallTables[t]; ++t) {
+        for (const auto& row : ids) {
+            char text[1024];
+            LookupString(UninstallTables[t], row.id, text, sizeof text);
+            SCOPED_TRACE(std::string(TableLanguageCode(UninstallTables[t])) + " " + std::to_string(row.id));
+            EXPECT_NE(text[0], '\0');
+            int percents = 0;
+            for (const char* p = text; (p = strchr(p, '%')) != nullptr; ++p) {
+                EXPECT_EQ(p[1], 's');
+                percents++;
+            }
+            EXPECT_EQ(percents, row.placeholders);
+        }
+    }
+    EXPECT_EQ(UninstallTables[3], nullptr);
+}
+
+TEST(UninstallTexts, ChosenByTheSystemLanguageAsTheSetupChooses) {
+    const struct {
+        uint16_t languageId;
+        const char* code;
+    } cases[] = {{0x0407, "DE"}, {0x0C07, "DE"}, {0x1407, "DE"}, {0x0410, "IT"},
+                 {0x0810, "IT"}, {0x0409, "US"}, {0x040C, "US"}, {0x0000, "US"}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(TableLanguageCode(UninstallTableFor(c.languageId)), c.code) << std::hex << c.languageId;
+}

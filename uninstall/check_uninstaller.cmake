@@ -1,0 +1,26 @@
+cmake_minimum_required(VERSION 3.20)
+# Post-build check of the uninstaller: prints its size and fails the build
+# when it reaches 64 KiB or imports a DLL that is not part of Windows (a
+# runtime DLL would have to be installed beside it).
+# Usage: cmake -DPROGRAM=<path> -DOBJDUMP=<objdump> -P check_uninstaller.cmake
+set(limit 65536)
+set(system_dlls KERNEL32.dll USER32.dll ADVAPI32.dll SHELL32.dll ole32.dll msvcrt.dll)
+file(SIZE "${PROGRAM}" size)
+get_filename_component(name "${PROGRAM}" NAME)
+message(STATUS "${name}: ${size} bytes")
+if(size GREATER_EQUAL limit)
+    message(FATAL_ERROR "${name} is ${size} bytes: the uninstaller must stay below ${limit}")
+endif()
+execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${OBJDUMP} cannot read ${name}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(line ${imports})
+    string(REPLACE "DLL Name: " "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    list(FIND system_dlls "${dll}" known)
+    if(known EQUAL -1)
+        message(FATAL_ERROR "${name} imports ${dll}, which is not a system DLL")
+    endif()
+endforeach()

@@ -1,0 +1,191 @@
+#include "uninstall/removal_win32.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "setup/install_rules.h"
+#include "setup/paths_win32.h"
+#include "setup/shortcut_paths.h"
+#include "setup/shortcuts_win32.h"
+#include "setup/strings.h"
+#include "uninstall/uninstall_rules.h"
+
+namespace {
+
+// A program asked to close may first ask its user about unsaved work.
+constexpr int CLOSE_WAIT_ROUNDS = 100;
+constexpr DWORD CLOSE_WAIT_MS = 100;
+// A program that has just closed its window may hold its files a moment longer.
+constexpr DWORD RETRY_PAUSE_MS = 1000;
+
+struct RegistryKey {
+    HKEY key = nullptr;
+    ~RegistryKey() {
+        if (key) RegCloseKey(key);
+    }
+};
+
+// A string value of at most 259 bytes, terminated; empty when missing.
+void ReadRegistryText(HKEY key, const char* name, char* out) {
+    out[0] = 0;
+    DWORD type = 0, size = PATH_CAPACITY - 1;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        out[0] = 0;
+        return;
+    }
+    out[size < PATH_CAPACITY ? size : PATH_CAPACITY - 1] = 0;
+}
+
+// The target a shell link file stores, or empty.
+void ReadLinkTarget(const char* linkPath, char* target) {
+    target[0] = 0;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t wide[LONG_PATH_CAPACITY];
+        ToWide(wide, linkPath, LONG_PATH_CAPACITY);
+        // SLGP_RAWPATH: the target as stored, whether or not it still exists.
+        if (SUCCEEDED(file->Load(wide, STGM_READ))) link->GetPath(target, PATH_CAPACITY, nullptr, SLGP_RAWPATH);
+        file->Release();
+    }
+    link->Release();
+}
+
+void RemoveLinkInto(const char* linkPath, const char* folder) {
+    if (!linkPath[0] || PathMissing(linkPath)) return;
+    char target[PATH_CAPACITY];
+    ReadLinkTarget(linkPath, target);
+    if (LiesDirectlyIn(target, folder)) DeleteFileA(linkPath);
+}
+
+void RemoveGroup(int csidl, const char* groupName, const char* folder) {
+    char programs[PATH_CAPACITY];
+    GetSpecialFolderPath(csidl, programs);
+    char group[PATH_CAPACITY];
+    BuildGroupFolder(programs, groupName, group, PATH_CAPACITY);
+    if (!group[0] || PathMissing(group)) return;
+    char groupWithSeparator[PATH_CAPACITY];
+    CopyBounded(groupWithSeparator, group, PATH_CAPACITY);
+    AddTrailingSeparator(groupWithSeparator, PATH_CAPACITY);
+    char link[LONG_PATH_CAPACITY];
+    BuildGroupLinkPath(groupWithSeparator, groupName, link, LONG_PATH_CAPACITY);
+    RemoveLinkInto(link, folder);
+    BuildGroupLinkPath(groupWithSeparator, UNINSTALL_LINK_NAME, link, LONG_PATH_CAPACITY);
+    RemoveLinkInto(link, folder);
+    RemoveDirectoryA(group);  // only when nothing else is left in it
+}
+
+void RemoveFolderLink(const char* linkFolder, const char* groupName, const char* folder) {
+    char link[LONG_PATH_CAPACITY];
+    BuildFolderLinkPath(linkFolder, groupName, link, LONG_PATH_CAPACITY);
+    RemoveLinkInto(link, folder);
+}
+
+void RemoveInstallLocation(const UninstallData* data, const char* folder) {
+    if (!data->productId[0] || !data->installLocationKey[0]) return;
+    RegistryKey vendor;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, data->installLocationKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                      &vendor.key) != ERROR_SUCCESS)
+        return;
+    char location[PATH_CAPACITY];
+    ReadRegistryText(vendor.key, data->productId, location);
+    if (SameFolder(location, folder)) RegDeleteValueA(vendor.key, data->productId);
+    // The vendor's key goes too once no product of its keeps anything there.
+    DWORD subkeys = 1, values = 1;
+    if (RegQueryInfoKeyA(vendor.key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                         nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0) {
+        RegCloseKey(vendor.key);
+        vendor.key = nullptr;
+        RegDeleteKeyA(HKEY_CURRENT_USER, data->installLocationKey);
+    }
+}
+
+void RemoveUninstallKey(const UninstallData* data, const char* folder) {
+    if (!data->uninstallKey[0]) return;
+    char command[PATH_CAPACITY];
+    {
+        RegistryKey entry;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, data->uninstallKey, 0, KEY_QUERY_VALUE, &entry.key) != ERROR_SUCCESS)
+            return;
+        ReadRegistryText(entry.key, UNINSTALL_STRING_VALUE, command);
+    }
+    char commandFolder[PATH_CAPACITY];
+    UninstallCommandFolder(command, commandFolder, PATH_CAPACITY);
+    if (SameFolder(commandFolder, folder)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, data->uninstallKey);
+}
+
+uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* keep) {
+    uint32_t left = 0;
+    for (const char* name = data->names; *name; name = NextUninstallName(name)) {
+        char path[PATH_CAPACITY];
+        // Built as the setup built it, cut where its path was cut.
+        CopyBounded(path, folder, PATH_CAPACITY);
+        AppendPathPart(path, name, PATH_CAPACITY);
+        if (EqualsIgnoreCase(path, keep)) continue;
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (!DeleteFileA(path) && !PathMissing(path)) left++;
+    }
+    return left;
+}
+
+}  // namespace
+
+int CloseRunningCopies(const char* windowClass) {
+    if (!windowClass[0] || !FindWindowA(windowClass, nullptr)) return 0;
+    for (HWND window = nullptr; (window = FindWindowExA(nullptr, window, windowClass, nullptr)) != nullptr;)
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    for (int round = 0; round < CLOSE_WAIT_ROUNDS && FindWindowA(windowClass, nullptr); ++round)
+        Sleep(CLOSE_WAIT_MS);
+    return 1;
+}
+
+uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep) {
+    uint32_t left = RemovalPass(data, folder, keep);
+    if (left) {
+        Sleep(RETRY_PAUSE_MS);
+        left = RemovalPass(data, folder, keep);
+    }
+    return left;
+}
+
+void RemoveShortcuts(const char* groupName, const char* folder) {
+    if (!groupName[0]) return;
+    RemoveGroup(SETUP_CSIDL_COMMON_PROGRAMS, groupName, folder);
+    RemoveGroup(SETUP_CSIDL_PROGRAMS, groupName, folder);
+    char linkFolder[PATH_CAPACITY];
+    GetSpecialFolderPath(SETUP_CSIDL_DESKTOP, linkFolder);
+    RemoveFolderLink(linkFolder, groupName, folder);
+    GetQuickLaunchPath(linkFolder, PATH_CAPACITY);
+    RemoveFolderLink(linkFolder, groupName, folder);
+}
+
+void RemoveRegistryEntries(const UninstallData* data, const char* folder) {
+    RemoveInstallLocation(data, folder);
+    RemoveUninstallKey(data, folder);
+}
+
+int FolderHoldsOthers(const char* folder, const char* keep) {
+    char pattern[PATH_CAPACITY];
+    CopyBounded(pattern, folder, PATH_CAPACITY);
+    AppendPathPart(pattern, "*", PATH_CAPACITY);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    int others = 0;
+    const char* keepName = keep + NamePartOffset(keep);
+    do {
+        const char* name = found.cFileName;
+        if ((name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) || EqualsIgnoreCase(name, keepName))
+            continue;
+        others = 1;
+    } while (!others && FindNextFileA(search, &found));
+    FindClose(search);
+    return others;
+}

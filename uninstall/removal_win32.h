@@ -1,0 +1,29 @@
+// Removing what the setup installed, as far as it belongs to the copy of
+// the product in this folder.
+#pragma once
+#include <cstdint>
+
+#include "uninstall/uninstall_data.h"
+
+// Asks running copies of the product (top-level windows of its class) to
+// close as a user would, with WM_CLOSE, so an unsaved document is offered
+// for saving; waits a few seconds for them. Returns 1 when there were any.
+int CloseRunningCopies(const char* windowClass);
+
+// Deletes the listed name parts from folder (read-only ones too), but not
+// keep (the running uninstaller) and no folders. Returns how many listed
+// files are still there.
+uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep);
+
+// The Start-menu group's two links (in the all-users and the user's Programs
+// folder, wherever the setup put them), the group folder once it is empty,
+// the desktop link and the Quick Launch link: each link only when its target
+// lies in folder. COM must be initialised.
+void RemoveShortcuts(const char* groupName, const char* folder);
+
+// The install-location value (and its key once empty) and the uninstall key,
+// each only when it names folder.
+void RemoveRegistryEntries(const UninstallData* data, const char* folder);
+
+// 1 when folder holds anything besides keep.
+int FolderHoldsOthers(const char* folder, const char* keep);

@@ -1,0 +1,55 @@
+#include "uninstall/uninstall_data.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// Copies the text at *at into field; moves *at past its terminator.
+// 0 when the text has no terminator before end or does not fit the field.
+int TakeText(const char** at, const char* end, char* field, uint32_t capacity) {
+    const char* text = *at;
+    const void* nul = memchr(text, 0, static_cast<size_t>(end - text));
+    if (!nul) return 0;
+    const uint32_t length = static_cast<uint32_t>(static_cast<const char*>(nul) - text);
+    if (length >= capacity) return 0;
+    memcpy(field, text, length + 1);
+    *at = text + length + 1;
+    return 1;
+}
+
+}  // namespace
+
+uint32_t UninstallPayloadSize(const uint8_t* footer, uint64_t fileSize) {
+    if (fileSize < UNINSTALL_FOOTER_SIZE) return 0;
+    if (memcmp(footer + 4, UNINSTALL_SIGNATURE, UNINSTALL_SIGNATURE_SIZE) != 0) return 0;
+    const uint32_t size = uint32_t(footer[0]) | uint32_t(footer[1]) << 8 | uint32_t(footer[2]) << 16 |
+                          uint32_t(footer[3]) << 24;
+    if (size == 0 || size > UNINSTALL_MAX_PAYLOAD || size > fileSize - UNINSTALL_FOOTER_SIZE) return 0;
+    return size;
+}
+
+int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data) {
+    memset(data, 0, sizeof(*data));
+    const char* at = payload;
+    const char* end = payload + size;
+    if (!TakeText(&at, end, data->productId, PRODUCT_ID_CAPACITY) ||
+        !TakeText(&at, end, data->groupName, FIELD_CAPACITY) ||
+        !TakeText(&at, end, data->windowClass, FIELD_CAPACITY) ||
+        !TakeText(&at, end, data->installLocationKey, PATH_CAPACITY) ||
+        !TakeText(&at, end, data->uninstallKey, LONG_PATH_CAPACITY))
+        return 0;
+    data->names = at;
+    for (;;) {
+        const void* nul = memchr(at, 0, static_cast<size_t>(end - at));
+        if (!nul) return 0;
+        if (nul == at) break;  // the empty text ends the list
+        // A name part longer than a path could never have been installed.
+        if (static_cast<const char*>(nul) - at >= static_cast<std::ptrdiff_t>(PATH_CAPACITY)) return 0;
+        at = static_cast<const char*>(nul) + 1;
+        data->nameCount++;
+    }
+    return at + 1 == end ? 1 : 0;
+}
+
+const char* NextUninstallName(const char* name) { return name + strlen(name) + 1; }

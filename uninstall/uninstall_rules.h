@@ -1,0 +1,47 @@
+// The uninstaller's decisions on plain text: whether a registry value or a
+// shortcut still belongs to this copy of the product (the product may have
+// been installed again elsewhere since), and the interface texts, chosen by
+// the system's language as the setup chooses its own.
+#pragma once
+#include <cstdint>
+
+struct StringTable;
+
+// 1 when both paths name the same folder: ASCII letters folded, '/' and '\'
+// alike, trailing separators ignored ("C:\" stays a root). Empty paths
+// never match.
+int SameFolder(const char* a, const char* b);
+
+// The folder of the program an uninstall command starts (UninstallString):
+// the path inside quotes when it starts with one, else the whole text; then
+// cut at its last separator.
+void UninstallCommandFolder(const char* command, char* out, uint32_t capacity);
+
+// 1 when the path's folder is the given folder (a file directly in it).
+int LiesDirectlyIn(const char* path, const char* folder);
+
+// ---- Texts: US, DE and IT, looked up with LookupString (setup/string_tables.h)
+constexpr uint16_t UNINSTALL_TEXT_CAPTION = 1;    // message-box title
+constexpr uint16_t UNINSTALL_TEXT_CONFIRM = 2;    // %s: group name
+constexpr uint16_t UNINSTALL_TEXT_REMOVED = 3;    // %s: group name
+constexpr uint16_t UNINSTALL_TEXT_KEPT = 4;       // %s: the folder, which keeps files the setup did not install
+constexpr uint16_t UNINSTALL_TEXT_LEFT = 5;       // some files could not be removed
+constexpr uint16_t UNINSTALL_TEXT_NO_DATA = 6;    // the program carries no product data
+constexpr int UNINSTALL_TEXT_COUNT = 6;
+
+extern const StringTable UninstallTableUS;
+extern const StringTable UninstallTableDE;
+extern const StringTable UninstallTableIT;
+// US (the default), DE, IT, then null.
+extern const StringTable* const UninstallTables[4];
+
+// The table for the system's default language id (GetSystemDefaultLangID),
+// by the setup's own choice: "DE" and "IT" for their listed ids, else US.
+const StringTable* UninstallTableFor(uint16_t systemLanguageId);
+
+// ---- Exit codes of the uninstaller
+constexpr int UNINSTALL_DONE = 0;        // everything listed is gone (files the user added may remain)
+constexpr int UNINSTALL_INCOMPLETE = 1;  // some installed files could not be removed; the uninstaller,
+                                         // its registry entries and the shortcuts stay for another run
+constexpr int UNINSTALL_NO_DATA = 2;     // the program carries no product data (not packed)
+constexpr int UNINSTALL_CANCELLED = 3;   // the user said no

@@ -1,0 +1,54 @@
+#include "setup/language.h"
+#include "setup/string_tables.h"
+#include "uninstall/uninstall_rules.h"
+
+// Windows-1252 escapes as in the setup's tables: "\xFC" u umlaut, "\xDF"
+// sharp s, "\xE8" e grave; a string break follows each escape.
+
+const StringTable UninstallTableUS = {{
+    {0, "US"},
+    {UNINSTALL_TEXT_CAPTION, "Uninstall"},
+    {UNINSTALL_TEXT_CONFIRM, "Remove %s and its shortcuts from this computer?"},
+    {UNINSTALL_TEXT_REMOVED, "%s has been removed."},
+    {UNINSTALL_TEXT_KEPT, "Files that the setup did not install remain in %s."},
+    {UNINSTALL_TEXT_LEFT, "Some files are in use and could not be removed. Close the program and run the "
+                          "uninstaller again."},
+    {UNINSTALL_TEXT_NO_DATA, "This uninstaller knows no product: setupkit pack adds what it removes."},
+    {0, nullptr},
+}};
+
+const StringTable UninstallTableDE = {{
+    {0, "DE"},
+    {UNINSTALL_TEXT_CAPTION, "Deinstallation"},
+    {UNINSTALL_TEXT_CONFIRM, "%s und seine Verkn\xFC" "pfungen von diesem Computer entfernen?"},
+    {UNINSTALL_TEXT_REMOVED, "%s wurde entfernt."},
+    {UNINSTALL_TEXT_KEPT, "Dateien, die nicht von der Installation stammen, bleiben in %s."},
+    {UNINSTALL_TEXT_LEFT, "Einige Dateien sind in Gebrauch und konnten nicht entfernt werden. Schlie\xDF" "en "
+                          "Sie das Programm und starten Sie die Deinstallation erneut."},
+    {UNINSTALL_TEXT_NO_DATA, "Dieses Deinstallationsprogramm kennt kein Produkt: setupkit pack f\xFC" "gt hinzu, "
+                             "was es entfernt."},
+    {0, nullptr},
+}};
+
+const StringTable UninstallTableIT = {{
+    {0, "IT"},
+    {UNINSTALL_TEXT_CAPTION, "Disinstallazione"},
+    {UNINSTALL_TEXT_CONFIRM, "Rimuovere %s e i suoi collegamenti da questo computer?"},
+    {UNINSTALL_TEXT_REMOVED, "%s \xE8" " stato rimosso."},
+    {UNINSTALL_TEXT_KEPT, "I file non installati dal setup restano in %s."},
+    {UNINSTALL_TEXT_LEFT, "Alcuni file sono in uso e non sono stati rimossi. Chiudere il programma ed eseguire "
+                          "di nuovo la disinstallazione."},
+    {UNINSTALL_TEXT_NO_DATA, "Questo programma di disinstallazione non conosce alcun prodotto: setupkit pack "
+                             "aggiunge ci\xF2" " che rimuove."},
+    {0, nullptr},
+}};
+
+const StringTable* const UninstallTables[4] = {&UninstallTableUS, &UninstallTableDE, &UninstallTableIT,
+                                               nullptr};
+
+const StringTable* UninstallTableFor(uint16_t systemLanguageId) {
+    char code[3];
+    LanguageCodeForId(systemLanguageId, code);
+    const StringTable* table = FindStringTableIn(UninstallTables, code);
+    return table ? table : UninstallTables[0];
+}

@@ -1,0 +1,148 @@
+// UnInst.exe: our uninstaller. The packer appends to it what the setup may
+// install (uninstall_data.h); it removes that from its own folder, with the
+// shortcuts and registry entries the setup made, then itself and the folder
+// when nothing else is left (self_removal_win32.h).
+//
+// Usage: UnInst.exe [/S]
+//   /S   silent: no question, no messages; the exit code tells the outcome
+//        (UNINSTALL_DONE and its siblings in uninstall_rules.h).
+//   /X   (internal) the copy that removes the uninstaller itself.
+#include <windows.h>
+#include <ole2.h>
+
+#include "setup/string_tables.h"
+#include "setup/strings.h"
+#include "uninstall/removal_win32.h"
+#include "uninstall/self_removal_win32.h"
+#include "uninstall/uninstall_data.h"
+#include "uninstall/uninstall_rules.h"
+
+namespace {
+
+constexpr uint32_t MESSAGE_CAPACITY = 1024;
+
+// Owns the payload read from the program's own file.
+struct Payload {
+    char* text = nullptr;
+    ~Payload() {
+        if (text) HeapFree(GetProcessHeap(), 0, text);
+    }
+};
+
+// The data appended to the file at path; 0 when there is none.
+int ReadOwnData(const char* path, Payload* payload, UninstallData* data) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    int ok = 0;
+    BYTE footer[UNINSTALL_FOOTER_SIZE];
+    DWORD got = 0;
+    const DWORD size = GetFileSize(file, nullptr);
+    if (size != INVALID_FILE_SIZE && size >= UNINSTALL_FOOTER_SIZE &&
+        SetFilePointer(file, static_cast<LONG>(size - UNINSTALL_FOOTER_SIZE), nullptr, FILE_BEGIN) !=
+            INVALID_SET_FILE_POINTER &&
+        ReadFile(file, footer, UNINSTALL_FOOTER_SIZE, &got, nullptr) && got == UNINSTALL_FOOTER_SIZE) {
+        const uint32_t payloadSize = UninstallPayloadSize(footer, size);
+        if (payloadSize &&
+            SetFilePointer(file, static_cast<LONG>(size - UNINSTALL_FOOTER_SIZE - payloadSize), nullptr,
+                           FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+            (payload->text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, payloadSize))) != nullptr &&
+            ReadFile(file, payload->text, payloadSize, &got, nullptr) && got == payloadSize)
+            ok = ParseUninstallPayload(payload->text, payloadSize, data);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// The arguments behind the program's own name, quoted or not.
+const char* SkipProgramName(const char* line) {
+    if (*line == '"') {
+        ++line;
+        while (*line && *line != '"') ++line;
+        if (*line) ++line;
+    } else {
+        while (*line && *line != ' ' && *line != '\t') ++line;
+    }
+    while (*line == ' ' || *line == '\t') ++line;
+    return line;
+}
+
+// "/S" or "/s", alone or followed by a blank.
+bool IsSwitch(const char* arguments, char letter) {
+    return arguments[0] == '/' && UpperAscii(arguments[1]) == letter && (!arguments[2] || arguments[2] == ' ');
+}
+
+int Show(const StringTable* texts, const char* message, UINT type) {
+    char caption[PATH_CAPACITY];
+    LookupString(texts, UNINSTALL_TEXT_CAPTION, caption, PATH_CAPACITY);
+    return MessageBoxA(nullptr, message, caption, type | MB_SETFOREGROUND);
+}
+
+// Text id with its %s filled in, appended to message.
+void AppendText(const StringTable* texts, uint16_t id, const char* value, char* message) {
+    char format[MESSAGE_CAPACITY];
+    LookupString(texts, id, format, MESSAGE_CAPACITY);
+    char text[MESSAGE_CAPACITY + PATH_CAPACITY];
+    wsprintfA(text, format, value);
+    if (message[0]) AppendBounded(message, "\n\n", MESSAGE_CAPACITY);
+    AppendBounded(message, text, MESSAGE_CAPACITY);
+}
+
+void ShowOutcome(const StringTable* texts, const UninstallData* data, const char* folder, uint32_t left,
+                 int othersKept) {
+    char message[MESSAGE_CAPACITY] = "";
+    if (left) {
+        AppendText(texts, UNINSTALL_TEXT_LEFT, "", message);
+        Show(texts, message, MB_ICONWARNING);
+        return;
+    }
+    AppendText(texts, UNINSTALL_TEXT_REMOVED, data->groupName, message);
+    if (othersKept) AppendText(texts, UNINSTALL_TEXT_KEPT, folder, message);
+    Show(texts, message, MB_ICONINFORMATION);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    const char* arguments = SkipProgramName(GetCommandLineA());
+    if (IsSwitch(arguments, 'X')) return FinishSelfRemoval(arguments + 2);
+    const bool silent = IsSwitch(arguments, 'S');
+    const StringTable* texts = UninstallTableFor(GetSystemDefaultLangID());
+
+    char ownPath[PATH_CAPACITY];
+    const DWORD length = GetModuleFileNameA(nullptr, ownPath, PATH_CAPACITY);
+    if (length == 0 || length >= PATH_CAPACITY) return UNINSTALL_NO_DATA;
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, ownPath, PATH_CAPACITY);
+    StripLastComponent(folder);
+    Payload payload;
+    UninstallData data;
+    if (!ReadOwnData(ownPath, &payload, &data)) {
+        if (!silent) {
+            char message[MESSAGE_CAPACITY] = "";
+            AppendText(texts, UNINSTALL_TEXT_NO_DATA, "", message);
+            Show(texts, message, MB_ICONERROR);
+        }
+        return UNINSTALL_NO_DATA;
+    }
+    if (!silent) {
+        char question[MESSAGE_CAPACITY] = "";
+        AppendText(texts, UNINSTALL_TEXT_CONFIRM, data.groupName, question);
+        if (Show(texts, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return UNINSTALL_CANCELLED;
+    }
+
+    CloseRunningCopies(data.windowClass);
+    const uint32_t left = RemoveInstalledFiles(&data, folder, ownPath);
+    // Files still in use: the uninstaller, its entries and the shortcuts
+    // stay, so that it can be run again once they are free.
+    if (!left) {
+        OleInitialize(nullptr);  // the shell links are read through COM
+        RemoveShortcuts(data.groupName, folder);
+        OleUninitialize();
+        RemoveRegistryEntries(&data, folder);
+    }
+    if (!silent) ShowOutcome(texts, &data, folder, left, FolderHoldsOthers(folder, ownPath));
+    if (left) return UNINSTALL_INCOMPLETE;
+    StartSelfRemoval(ownPath);
+    return UNINSTALL_DONE;
+}
