@@ -244,9 +244,9 @@ TEST(Extract, BadArchives) {
         {"position past 2 GiB", ArchiveWriter().AddStored("a", kAlpha).Add(farAway).bytes(),
          EXTRACT_BAD_ARCHIVE, 1},
         {"no archive", BytesOf("just some text, no marker"), EXTRACT_BAD_ARCHIVE, 0},
-        {"header size below 7 ends the walk",
+        {"header size below 7",
          ArchiveWriter().AddStored("a", kAlpha).AddRaw(Bytes{0, 0, 0x74, 0, 0, 6, 0}).bytes(),
-         EXTRACT_OK, 1},
+         EXTRACT_BAD_ARCHIVE, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
