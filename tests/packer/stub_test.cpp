@@ -63,7 +63,7 @@ TEST(StubCheck, RefusesStubsThatHideTheArchive) {
         {"old form with RSFX", oldForm, STUB_HAS_OLD_MARKER},
         {"old form without RSFX", WithBytesAt(Stub(4000), 1000, {'R', 'E', '~', '^'}), STUB_FITS},
     };
-    const std::vector<uint8_t> head = ArchiveHead(true);
+    const std::vector<uint8_t> head = ArchiveHead(true, 0);
     for (const Case& c : cases) {
         int64_t foundAt = 0;
         EXPECT_EQ(CheckStub(c.stub, head, &foundAt), c.problem) << c.what;
