@@ -126,7 +126,13 @@ int UnpackEntry(ExtractContext* ctx, bool* unsupported) {
     PrepareEntry(ctx, h->packedSize, h->unpackedSize);
     SeekStream(ctx->archive, ctx->blockPosition + h->headerSize, SEEK_FROM_START);
     *unsupported = false;
-    if (h->method == METHOD_STORED) return CopyStored(ctx);
+    if (h->method == METHOD_STORED) {
+        const int result = CopyStored(ctx);
+        // A data area shorter than the entry: bytes are missing, whatever
+        // the checksum of those that are there says.
+        if (ctx->remainingUnpacked > 0) ctx->inputExhausted = 1;
+        return result;
+    }
     if (h->unpackVersion > 15) {
         DecodeEntry(ctx, ctx->window, h->blockFlags & FLAG_SOLID);
     } else {
@@ -151,19 +157,14 @@ void CloseOutput(ExtractContext* ctx) {
 bool EntryPassed(ExtractContext* ctx, const GrowBuffer* collected) {
     const FileHeader* h = &ctx->fileHeader;
     if (ctx->writeFailed) return false;
-    bool passed = true;
-    if (!ctx->discardOutput) {
-        passed = ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
-                                         : ctx->dataChecksum == ~h->fileCrc;
-    }
+    if (ctx->discardOutput) return true;  // nothing to test
     // The second call promises the callback unpackedSize bytes: an entry
-    // that produced fewer (a stored entry cut short whose checksum still
-    // matched) is never handed over as complete.
-    if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize) {
-        passed = false;
+    // that produced fewer is never handed over as complete.
+    if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize)
         ctx->inputExhausted = 1;
-    }
-    return passed;
+    if (ctx->inputExhausted) return false;
+    return ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
+                                   : ctx->dataChecksum == ~h->fileCrc;
 }
 
 EntryStatus FailureStatus(const ExtractContext* ctx, bool unsupported) {
