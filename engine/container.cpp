@@ -171,6 +171,16 @@ int BeginBlockWalk(ExtractContext* ctx) {
     if (first > ctx->archiveEnd) return Refuse(ctx, ExtentFault(ctx));
     if (first > INT32_MAX) return Refuse(ctx, BAD_ARCHIVE_TOO_LARGE);
     ctx->nextBlockPosition = static_cast<int32_t>(first);
+    if (ctx->marked) {
+        // Every header is checked before any entry is offered, so a damaged
+        // one leaves nothing half extracted (a cut was already found by the
+        // length). It costs one read of each header.
+        while (ReadNextBlock(ctx, BLOCK_FILE) != 0) {
+        }
+        if (ctx->badArchiveReason != BAD_ARCHIVE_NONE) return 0;
+        ctx->nextBlockPosition = static_cast<int32_t>(first);
+        memset(&ctx->fileHeader, 0, sizeof ctx->fileHeader);
+    }
     return 1;
 }
 

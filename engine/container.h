@@ -34,7 +34,8 @@ extern const uint8_t kOldMarkerTail[3];  // the old marker is 'R' and these
 // - a file shorter than the declared length is cut short, found before any
 //   entry is offered;
 // - every block header's check value (the low 16 bits of the CRC-32 of the
-//   header from its third byte on) is verified, the main header's first;
+//   header from its third byte on) is verified, the main header's first,
+//   and all of them before any entry is offered;
 // - the walk must end at an end block that ends exactly at the declared
 //   length, and reads nothing behind it (a signature, padding).
 // Unmarked archives keep their looser reading: their check values are not
