@@ -13,7 +13,8 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
         i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
         x86_64-w64-mingw32-windres:binutils-mingw-w64-x86-64 \
-        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils
+        wine:wine wine64:wine64 Xvfb:xvfb xauth:xauth gzip:gzip xz:xz-utils \
+        openssl:openssl osslsigncode:osslsigncode
 DEP_FILES := /usr/src/googletest/CMakeLists.txt:googletest \
         /usr/include/gtest/gtest.h:libgtest-dev \
         /usr/include/benchmark/benchmark.h:libbenchmark-dev \
