@@ -11,6 +11,7 @@
 set -eu
 target=$1
 minutes=$2
+if [ "$minutes" -lt 1 ]; then echo "MINUTES must be 1 or more"; exit 2; fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree=${SETUPKIT_FUZZ_TREE:-$root/build/sanitize}
 fuzzer=$tree/fuzz/$target

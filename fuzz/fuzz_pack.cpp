@@ -1,8 +1,11 @@
-// Packer round-trip fuzz target: arbitrary files packed at every level by our
-// compressor and container writer (PackProduct, as setupkit pack runs it),
-// then extracted by the engine and compared byte for byte. The input: one
-// flags byte (bit 0: solid), then up to eight files, each a 2-byte
-// little-endian length and that many bytes (the last takes what is left).
+// Packer round-trip fuzz target: arbitrary files packed by our compressor and
+// container writer (PackProduct, as setupkit pack runs it), then extracted by
+// the engine and compared byte for byte. The input: one flags byte (bit 0:
+// solid; bits 1 to 7, taken modulo 6: the level, so the corpus spans every
+// level), then up to eight files, each a 2-byte little-endian length and that
+// many bytes (the last takes what is left). One level per input rather than
+// all six: the compressor's tables take most of a run's time, and six runs
+// per input left the target at one input a second.
 #include <unistd.h>
 
 #include <cstdint>
@@ -88,20 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path product = WorkDir() / "product";
     const Files files = WriteProduct(data + 1, size - 1, product);
     const fs::path archive = WorkDir() / "out.rar";
-    for (int level = 0; level <= 5; level++) {
-        PackOptions options;
-        options.productDir = product;
-        options.output = archive;
-        options.level = level;
-        options.solid = (data[0] & 1) != 0;
-        options.times.fixed = true;
-        options.verify = false;  // the round trip below checks more
-        PackReport report;
-        if (PackProduct(options, &report) != PACK_OK) abort();
-        Files unpacked;
-        Collector collector{&unpacked, ""};
-        if (ExtractArchive(archive.string().c_str(), Collect, &collector) != EXTRACT_OK) abort();
-        if (unpacked != files) abort();
-    }
+    PackOptions options;
+    options.productDir = product;
+    options.output = archive;
+    options.level = (data[0] >> 1) % 6;
+    options.solid = (data[0] & 1) != 0;
+    options.times.fixed = true;
+    options.verify = false;  // the round trip below checks more
+    PackReport report;
+    if (PackProduct(options, &report) != PACK_OK) abort();
+    Files unpacked;
+    Collector collector{&unpacked, ""};
+    if (ExtractArchive(archive.string().c_str(), Collect, &collector) != EXTRACT_OK) abort();
+    if (unpacked != files) abort();
     return 0;
 }
