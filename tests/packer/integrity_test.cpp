@@ -165,10 +165,10 @@ TEST(Integrity, NothingBehindTheArchiveIsRead) {
 
 TEST(Integrity, AReaderThatGoesByTheFlagsSeesAPlainArchive) {
     const SampleSetup setup;
-    const size_t mainAt = kStubSize + 7;
+    constexpr size_t mainAt = kStubSize + 7;
     // Our main header with its two unused fields cleared, as a plain
     // archive's: same flags, same size, the walk reads it unmarked.
-    const std::string path = setup.Variant("plain.exe", [mainAt](Bytes& b) {
+    const std::string path = setup.Variant("plain.exe", [](Bytes& b) {
         b[mainAt + 7] = b[mainAt + 8] = 0;
         Put32At(b, mainAt + 9, 0);
         const uint32_t crc = Crc32(b.data() + mainAt + 2, 11);
