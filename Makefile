@@ -113,5 +113,12 @@ demo: dist
 bench: native
 	@bash bench/run.sh
 
+# One fuzz target for a while: make fuzz FUZZ_TARGET=fuzz_extract FUZZ_MINUTES=30
+# (targets: fuzz_extract, fuzz_decode, fuzz_pack, fuzz_prescan; see fuzz/campaign.sh).
+FUZZ_TARGET ?= fuzz_extract
+FUZZ_MINUTES ?= 10
+fuzz: sanitize
+	sh fuzz/campaign.sh $(FUZZ_TARGET) $(FUZZ_MINUTES)
+
 clean:
 	rm -rf $(BUILD) $(DIST)

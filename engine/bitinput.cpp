@@ -36,8 +36,7 @@ bool InputUsedUp(const ExtractContext* ctx) {
 uint32_t PeekBits(ExtractContext* ctx) {
     const uint8_t* p = ctx->inputBuffer + ctx->inputPos;
     const uint32_t bits = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-    ctx->lastBits = (bits >> (8 - ctx->inputBit)) & 0xFFFF;
-    return ctx->lastBits;
+    return (bits >> (8 - ctx->inputBit)) & 0xFFFF;
 }
 
 void SkipBits(ExtractContext* ctx, uint32_t n) {
@@ -106,8 +105,7 @@ uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
     uint32_t index = table->firstPosition[n] + ((w - limit[n - 1]) >> (16 - n));
     // Incomplete and over-full codes can point past the alphabet.
     if (index >= table->symbolCount) index = 0;
-    ctx->lastSymbol = table->symbol[index];
-    return ctx->lastSymbol;
+    return table->symbol[index];
 }
 
 void ReadTables(ExtractContext* ctx) {

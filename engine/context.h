@@ -62,8 +62,6 @@ struct ExtractContext {
     uint8_t* lzWindow;
     uint32_t writePos;
     uint32_t flushPos;
-    uint32_t lastBits;
-    uint32_t lastSymbol;
     uint8_t inputBuffer[kInputBufferSize];
     uint8_t savedLengths[kSavedLengthCount];
     uint32_t inputPos;
@@ -85,15 +83,21 @@ struct ExtractContext {
     CodeTable lengthTable;
     CodeTable audioTables[4];
 
-    // Beyond the extraction protocol: what inspection tools are told, and
-    // what the decoder reports about an entry it could not finish.
+    // Beyond the extraction protocol. The archive's extent: archiveEnd is
+    // where its bytes end (the length a marked archive declares, else the
+    // file's size); the walk never reads at or past it.
+    int64_t archiveEnd;
+    int marked;               // the archive carries our marking (container.h)
+    BadArchiveReason badArchiveReason;
+    // What inspection tools are told and ask for.
     const ExtractObserver* observer;
-    int oldFormFound;         // an old-form (1.x) self-extractor was seen and refused
-    int positionOverflow;     // a block position would pass 2 GiB
-    int audioSeen;            // the current entry announced an audio block
-    int inputExhausted;       // the current entry's packed data ran out early
     int verifyOnly;           // checksum a skipped entry without writing it anywhere
-    int memoryLost;           // collecting the current entry in memory ran out of memory
+    // What became of the current entry beside its checksum.
+    int audioSeen;            // it announced an audio block
+    int inputExhausted;       // its packed data ran out early
+    int memoryLost;           // collecting it in memory ran out of memory
+    int writeFailed;          // its output file could not be written whole
+    uint32_t systemError;     // the system's code of the first output failure
     // Decoder bookkeeping beside the decoder group: inputEnd is one past the
     // entry's last real packed byte in inputBuffer (it stays right after a
     // refill that delivered nothing, when inputTop no longer does, and may then
@@ -101,5 +105,4 @@ struct ExtractContext {
     // last cleared, so a non-solid start clears only those.
     int32_t inputEnd;
     uint32_t windowUsed;
-    BadArchiveReason badArchiveReason;
 };

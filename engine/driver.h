@@ -6,6 +6,12 @@
 
 struct ExtractContext;
 
+// A zero-filled context ready for a run (the audio table references in
+// place, the CRC table built), or null. Released with FreeAndClear.
+ExtractContext* CreateExtractContext();
+// Resets what an entry's unpacking keeps: the counters of packed and
+// unpacked bytes, the checksum and the findings about the entry.
+void PrepareEntry(ExtractContext* ctx, uint32_t packedSize, uint32_t unpackedSize);
 int RunExtraction(ExtractContext* ctx);
 // Packed bytes of the current entry, never past its data area; 0 when none.
 uint32_t ReadPacked(ExtractContext* ctx, uint8_t* buffer, uint32_t n);

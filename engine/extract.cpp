@@ -19,16 +19,14 @@ bool IsMemoryCode(const char* name) {
     return first >= 1 && first <= 31;
 }
 
-void Notify(ExtractContext* ctx, const char* name, EntryStatus status) {
-    if (ctx->observer && ctx->observer->onEntryDone)
-        ctx->observer->onEntryDone(&ctx->fileHeader, name, status, ctx->userValue);
-}
+bool KeepGoing(const ExtractContext* ctx) { return ctx->observer && ctx->observer->keepGoing; }
 
-EntryStatus FailureStatus(const ExtractContext* ctx, bool unsupported) {
-    if (unsupported) return ENTRY_UNSUPPORTED_METHOD;
-    if (ctx->audioSeen) return ENTRY_UNSUPPORTED_AUDIO;
-    if (ctx->inputExhausted) return ENTRY_TRUNCATED;
-    return ENTRY_BAD_CRC;
+bool IsDirectory(const FileHeader* h) { return (h->attributes & ATTRIBUTE_DIRECTORY) != 0; }
+bool IsLabel(const FileHeader* h) { return (h->attributes & ATTRIBUTE_LABEL) != 0; }
+
+void Notify(ExtractContext* ctx, EntryStatus status) {
+    if (ctx->observer && ctx->observer->onEntryDone)
+        ctx->observer->onEntryDone(&ctx->fileHeader, ctx->entryName, status, ctx->userValue);
 }
 
 int BadArchive(ExtractContext* ctx, BadArchiveReason reason) {
@@ -36,143 +34,235 @@ int BadArchive(ExtractContext* ctx, BadArchiveReason reason) {
     return EXTRACT_BAD_ARCHIVE;
 }
 
-// The entry loop; the caller releases what it obtained.
-int WalkEntries(ExtractContext* ctx, GrowBuffer* collected, char* name) {
-    const ExtractObserver* observer = ctx->observer;
-    const bool keepGoing = observer && observer->keepGoing;
-    int result = EXTRACT_OK;
-    bool seenFileEntry = false;
-    ctx->splitAfter = 0;
-    while (result == EXTRACT_OK) {
-        if (ReadNextBlock(ctx, SELECT_FILE_AND_SUB) == 0) {
-            if (ctx->positionOverflow) return BadArchive(ctx, BAD_ARCHIVE_TOO_LARGE);
-            // A split entry is never complete here: there is no next volume.
-            if (ctx->splitAfter) return BadArchive(ctx, BAD_ARCHIVE_SPLIT);
-            break;
-        }
-        if (ctx->stopBlockType == BLOCK_SUB) {
-            SeekStream(ctx->archive, ctx->nextBlockPosition, SEEK_FROM_START);
-            continue;
-        }
-        NormalizeAttributes(ctx);
-        FileHeader* h = &ctx->fileHeader;
-        if (!seenFileEntry && (h->blockFlags & FLAG_SPLIT_BEFORE))
-            return BadArchive(ctx, BAD_ARCHIVE_CONTINUED);
-        seenFileEntry = true;
-        ctx->splitAfter = h->blockFlags & FLAG_SPLIT_AFTER;
-        SeekStream(ctx->archive, ctx->nextBlockPosition - static_cast<int32_t>(h->packedSize),
-                   SEEK_FROM_START);
-        if (observer && observer->onEntry)
-            observer->onEntry(h, ctx->entryName, ctx->blockPosition, ctx->userValue);
+// Remembers that the entry's output did not reach its file whole, and the
+// system's code for the run's first such failure. The failing operation was
+// preceded by ClearSystemError.
+void NoteOutputFailure(ExtractContext* ctx) {
+    if (ctx->systemError == 0) ctx->systemError = LastSystemError();
+    ctx->writeFailed = 1;
+}
 
-        const bool isDirectory = (h->attributes & ATTRIBUTE_DIRECTORY) != 0;
-        const bool isLabel = (h->attributes & ATTRIBUTE_LABEL) != 0;
-        // Counts and offsets are signed 32-bit: an entry of 2 GiB or more is
-        // refused before anything of it is created.
-        if (!isDirectory && !isLabel && h->unpackedSize > static_cast<uint32_t>(INT32_MAX)) {
-            Notify(ctx, ctx->entryName, ENTRY_TOO_LARGE);
-            return BadArchive(ctx, BAD_ARCHIVE_TOO_LARGE);
-        }
-        if (observer && observer->headersOnly) {
-            Notify(ctx, ctx->entryName, ENTRY_NOT_CHECKED);
-            SeekStream(ctx->archive, ctx->nextBlockPosition, SEEK_FROM_START);
-            continue;
-        }
+// The next file entry, passing over sub-blocks. False at the end of the
+// blocks or for a bad archive (then badArchiveReason is set).
+bool NextFileEntry(ExtractContext* ctx) {
+    for (;;) {
+        if (ReadNextBlock(ctx, SELECT_FILE_AND_SUB) == 0) return false;
+        if (ctx->stopBlockType == BLOCK_FILE) return true;
+    }
+}
 
-        if (isDirectory) {
-            name[0] = '\0';
-        } else {
-            memcpy(name, ctx->entryName, kNameBufferSize);
-            if (ctx->callback(name, nullptr, h->unpackedSize, ctx->userValue) != 0)
-                return EXTRACT_OK;
-        }
-        name[kMaxNameBytes] = '\0';  // the callback may write at most 259 bytes
-        ctx->discardOutput = name[0] == '\0' ? 1 : 0;
-        ctx->memoryOutput = nullptr;
-        ctx->output = nullptr;
-        ctx->verifyOnly = 0;
-        ctx->memoryLost = 0;
-        ctx->audioSeen = 0;
-        ctx->inputExhausted = 0;
-        if (isDirectory || isLabel) {
-            Notify(ctx, ctx->entryName, ENTRY_NOT_CHECKED);
-            continue;
-        }
-        if (!ctx->discardOutput) {
-            if (IsMemoryCode(name)) {
-                ctx->memoryOutput = collected;
-                GrowBufferReset(collected);
-            } else {
-                ctx->output = CreateOutputStream(name);
-                if (!ctx->output) {
-                    Notify(ctx, ctx->entryName, ENTRY_CREATE_FAILED);
-                    if (keepGoing) {
-                        SeekStream(ctx->archive, ctx->nextBlockPosition, SEEK_FROM_START);
-                        continue;  // the solid window is lost past here; later entries fail
-                    }
-                    return EXTRACT_CREATE_FAILED;
-                }
-            }
-        } else if (observer && observer->verifySkipped) {
+// The run's result once the blocks have ended.
+int EndOfBlocks(ExtractContext* ctx) {
+    if (ctx->badArchiveReason != BAD_ARCHIVE_NONE) return EXTRACT_BAD_ARCHIVE;
+    // A split entry is never complete here: there is no next volume.
+    if (ctx->splitAfter) return BadArchive(ctx, BAD_ARCHIVE_SPLIT);
+    return EXTRACT_OK;
+}
+
+// The tests an entry's header must pass before anything of it is touched;
+// the observer sees the header in between.
+int CheckFileEntry(ExtractContext* ctx, bool* seenFileEntry) {
+    NormalizeAttributes(ctx);
+    const FileHeader* h = &ctx->fileHeader;
+    if (!*seenFileEntry && (h->blockFlags & FLAG_SPLIT_BEFORE))
+        return BadArchive(ctx, BAD_ARCHIVE_CONTINUED);
+    *seenFileEntry = true;
+    ctx->splitAfter = h->blockFlags & FLAG_SPLIT_AFTER;
+    if (ctx->observer && ctx->observer->onEntry)
+        ctx->observer->onEntry(h, ctx->entryName, ctx->blockPosition, ctx->userValue);
+    // Counts and offsets are signed 32-bit: an entry of 2 GiB or more is
+    // refused before anything of it is created.
+    if (!IsDirectory(h) && !IsLabel(h) && h->unpackedSize > static_cast<uint32_t>(INT32_MAX)) {
+        Notify(ctx, ENTRY_TOO_LARGE);
+        return BadArchive(ctx, BAD_ARCHIVE_TOO_LARGE);
+    }
+    return EXTRACT_OK;
+}
+
+// The callback's first call (none for a directory): what it leaves in the
+// name decides the destination. True when it asks to stop.
+bool OfferEntry(ExtractContext* ctx, char* name) {
+    const FileHeader* h = &ctx->fileHeader;
+    if (IsDirectory(h)) {
+        name[0] = '\0';
+    } else {
+        memcpy(name, ctx->entryName, kNameBufferSize);
+        if (ctx->callback(name, nullptr, h->unpackedSize, ctx->userValue) != 0) return true;
+    }
+    name[kMaxNameBytes] = '\0';  // the callback may write at most 259 bytes
+    return false;
+}
+
+// Points the entry's output where the name says: nowhere (or only through
+// the checksum, when skipped entries are verified), memory, or a new file.
+int OpenDestination(ExtractContext* ctx, const char* name, GrowBuffer* collected) {
+    ctx->discardOutput = name[0] == '\0' ? 1 : 0;
+    ctx->memoryOutput = nullptr;
+    ctx->output = nullptr;
+    ctx->verifyOnly = 0;
+    if (ctx->discardOutput) {
+        if (ctx->observer && ctx->observer->verifySkipped) {
             ctx->discardOutput = 0;
             ctx->verifyOnly = 1;
         }
-
-        ctx->dataChecksum = ctx->archiveFormat == 1 ? 0 : 0xFFFFFFFFu;
-        ctx->remainingPacked = h->packedSize;
-        ctx->remainingUnpacked = static_cast<int32_t>(h->unpackedSize);
-        bool unsupported = false;
-        if (h->method == METHOD_STORED) {
-            result = CopyStored(ctx);
-        } else if (h->unpackVersion > 15) {
-            DecodeEntry(ctx, ctx->window, h->blockFlags & FLAG_SOLID);
-        } else {
-            unsupported = true;  // the 1.5 method and older: nothing is unpacked
-        }
-        SeekStream(ctx->archive, ctx->nextBlockPosition, SEEK_FROM_START);
-
-        bool passed = true;
-        if (!ctx->discardOutput) {
-            passed = ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
-                                             : ctx->dataChecksum == ~h->fileCrc;
-        }
-        // The second call promises the callback unpackedSize bytes: an entry
-        // that produced fewer (a stored entry cut short whose checksum still
-        // matched) is never handed over as complete.
-        if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize) {
-            passed = false;
-            ctx->inputExhausted = 1;
-        }
-        if (ctx->output) {
-            CloseStream(ctx->output);
-            ctx->output = nullptr;
-        }
-        if (!passed) {
-            if (!ctx->memoryOutput && !ctx->verifyOnly) DeleteFileByName(name);
-            Notify(ctx, ctx->entryName, FailureStatus(ctx, unsupported));
-            if (!keepGoing) result = EXTRACT_BAD_CRC;
-            continue;
-        }
-        if (ctx->discardOutput) {
-            Notify(ctx, ctx->entryName, unsupported ? ENTRY_UNSUPPORTED_METHOD : ENTRY_NOT_CHECKED);
-        } else if (ctx->memoryOutput) {
-            // Bytes lost to a failed growth are never handed over as the entry.
-            if (ctx->memoryLost || GrowBufferAppend(collected, "", 1) != 0 || !collected->data) {
-                Notify(ctx, ctx->entryName, ENTRY_CREATE_FAILED);
-                return EXTRACT_NO_COPY_BUFFER;
-            }
-            Notify(ctx, ctx->entryName, unsupported ? ENTRY_UNSUPPORTED_METHOD : ENTRY_OK);
-            if (ctx->callback(name, collected->data, h->unpackedSize, ctx->userValue) != 0)
-                return result;
-        } else {
-            if (!ctx->verifyOnly) SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
-            Notify(ctx, ctx->entryName, unsupported ? ENTRY_UNSUPPORTED_METHOD : ENTRY_OK);
-        }
+        return EXTRACT_OK;
     }
+    if (IsMemoryCode(name)) {
+        ctx->memoryOutput = collected;
+        GrowBufferReset(collected);
+        return EXTRACT_OK;
+    }
+    ClearSystemError();
+    ctx->output = CreateOutputStream(name);
+    if (ctx->output) return EXTRACT_OK;
+    if (ctx->systemError == 0) ctx->systemError = LastSystemError();
+    return EXTRACT_CREATE_FAILED;
+}
+
+// Unpacks the entry from its data area into its destination. *unsupported
+// when the entry's method is one this engine does not unpack.
+int UnpackEntry(ExtractContext* ctx, bool* unsupported) {
+    const FileHeader* h = &ctx->fileHeader;
+    PrepareEntry(ctx, h->packedSize, h->unpackedSize);
+    SeekStream(ctx->archive, ctx->blockPosition + h->headerSize, SEEK_FROM_START);
+    *unsupported = false;
+    if (h->method == METHOD_STORED) {
+        const int result = CopyStored(ctx);
+        // A data area shorter than the entry: bytes are missing, whatever
+        // the checksum of those that are there says.
+        if (ctx->remainingUnpacked > 0) ctx->inputExhausted = 1;
+        return result;
+    }
+    if (h->unpackVersion > 15) {
+        DecodeEntry(ctx, ctx->window, h->blockFlags & FLAG_SOLID);
+    } else {
+        *unsupported = true;  // the 1.5 method and older: nothing is unpacked
+    }
+    return EXTRACT_OK;
+}
+
+// Hands the file's buffered bytes to the system and closes it: a flush or a
+// close that fails leaves a file that does not hold what was written.
+void CloseOutput(ExtractContext* ctx) {
+    if (!ctx->output) return;
+    ClearSystemError();
+    if (FlushStream(ctx->output) != 0) NoteOutputFailure(ctx);
+    ClearSystemError();
+    if (CloseStream(ctx->output) != 0) NoteOutputFailure(ctx);
+    ctx->output = nullptr;
+}
+
+// Whether the entry's bytes reached their destination whole and are what its
+// header promises.
+bool EntryPassed(ExtractContext* ctx, const GrowBuffer* collected) {
+    const FileHeader* h = &ctx->fileHeader;
+    if (ctx->writeFailed) return false;
+    if (ctx->discardOutput) return true;  // nothing to test
+    // The second call promises the callback unpackedSize bytes: an entry
+    // that produced fewer is never handed over as complete.
+    if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize)
+        ctx->inputExhausted = 1;
+    if (ctx->inputExhausted) return false;
+    return ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
+                                   : ctx->dataChecksum == ~h->fileCrc;
+}
+
+EntryStatus FailureStatus(const ExtractContext* ctx, bool unsupported) {
+    if (ctx->writeFailed) return ENTRY_WRITE_FAILED;
+    if (unsupported) return ENTRY_UNSUPPORTED_METHOD;
+    if (ctx->audioSeen) return ENTRY_UNSUPPORTED_AUDIO;
+    if (ctx->inputExhausted) return ENTRY_TRUNCATED;
+    return ENTRY_BAD_CRC;
+}
+
+// One file entry whose header passed: offered to the callback, unpacked into
+// the destination it chose, tested, then handed over or removed. Returns the
+// run's result; *stop ends the run with it.
+int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* stop) {
+    const FileHeader* h = &ctx->fileHeader;
+    *stop = OfferEntry(ctx, name);
+    if (*stop) return EXTRACT_OK;
+    if (IsDirectory(h) || IsLabel(h)) {
+        Notify(ctx, ENTRY_NOT_CHECKED);  // a label is offered but never written
+        return EXTRACT_OK;
+    }
+    const bool createFailed = OpenDestination(ctx, name, collected) == EXTRACT_CREATE_FAILED;
+    if (createFailed) {
+        if (!KeepGoing(ctx)) {
+            Notify(ctx, ENTRY_CREATE_FAILED);
+            return EXTRACT_CREATE_FAILED;
+        }
+        ctx->discardOutput = 1;  // unpacked into nowhere, so a solid run keeps its window
+    }
+    bool unsupported = false;
+    const int result = UnpackEntry(ctx, &unsupported);
+    CloseOutput(ctx);
+    if (createFailed) {
+        Notify(ctx, ENTRY_CREATE_FAILED);
+        return result;
+    }
+    if (!EntryPassed(ctx, collected)) {
+        if (!ctx->memoryOutput && !ctx->verifyOnly) DeleteFileByName(name);
+        Notify(ctx, FailureStatus(ctx, unsupported));
+        if (KeepGoing(ctx)) return result;
+        return ctx->writeFailed ? EXTRACT_WRITE_FAILED : EXTRACT_BAD_CRC;
+    }
+    const EntryStatus status = unsupported          ? ENTRY_UNSUPPORTED_METHOD
+                               : ctx->discardOutput ? ENTRY_NOT_CHECKED
+                                                    : ENTRY_OK;
+    if (ctx->memoryOutput) {
+        // Bytes lost to a failed growth are never handed over as the entry.
+        if (ctx->memoryLost || GrowBufferAppend(collected, "", 1) != 0 || !collected->data) {
+            Notify(ctx, ENTRY_CREATE_FAILED);
+            return EXTRACT_NO_COPY_BUFFER;
+        }
+        Notify(ctx, status);
+        *stop = ctx->callback(name, collected->data, h->unpackedSize, ctx->userValue) != 0;
+        return result;
+    }
+    if (!ctx->discardOutput && !ctx->verifyOnly)
+        SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
+    Notify(ctx, status);
     return result;
 }
 
+// The entry loop; the caller releases what it obtained.
+int WalkEntries(ExtractContext* ctx, GrowBuffer* collected, char* name) {
+    bool seenFileEntry = false;
+    ctx->splitAfter = 0;
+    for (;;) {
+        if (!NextFileEntry(ctx)) return EndOfBlocks(ctx);
+        int result = CheckFileEntry(ctx, &seenFileEntry);
+        if (result != EXTRACT_OK) return result;
+        if (ctx->observer && ctx->observer->headersOnly) {
+            Notify(ctx, ENTRY_NOT_CHECKED);
+            continue;
+        }
+        bool stop = false;
+        result = ExtractEntry(ctx, name, collected, &stop);
+        if (stop || result != EXTRACT_OK) return result;
+    }
+}
+
 }  // namespace
+
+ExtractContext* CreateExtractContext() {
+    ExtractContext* ctx = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
+    if (!ctx) return nullptr;
+    for (int i = 0; i < 4; i++) ctx->audioTableRefs[i] = &ctx->audioTables[i];
+    BuildCrcTable(ctx);
+    return ctx;
+}
+
+void PrepareEntry(ExtractContext* ctx, uint32_t packedSize, uint32_t unpackedSize) {
+    ctx->dataChecksum = ctx->archiveFormat == 1 ? 0 : 0xFFFFFFFFu;
+    ctx->remainingPacked = packedSize;
+    ctx->remainingUnpacked = static_cast<int32_t>(unpackedSize);
+    ctx->audioSeen = 0;
+    ctx->inputExhausted = 0;
+    ctx->memoryLost = 0;
+    ctx->writeFailed = 0;
+}
 
 uint32_t ReadPacked(ExtractContext* ctx, uint8_t* buffer, uint32_t n) {
     uint32_t total = 0;
@@ -189,7 +279,12 @@ uint32_t ReadPacked(ExtractContext* ctx, uint8_t* buffer, uint32_t n) {
 }
 
 uint32_t WriteToSink(ExtractContext* ctx, Stream output, const uint8_t* data, uint32_t n) {
-    if (output) return WriteStream(output, data, n);
+    if (output) {
+        ClearSystemError();
+        const uint32_t written = WriteStream(output, data, n);
+        if (written != n) NoteOutputFailure(ctx);
+        return written;
+    }
     if (ctx->memoryOutput) {
         if (GrowBufferAppend(ctx->memoryOutput, data, n) != 0) ctx->memoryLost = 1;
         return n;
@@ -230,19 +325,18 @@ int RunExtraction(ExtractContext* ctx) {
     if (!ctx->archive) {
         result = BadArchive(ctx, BAD_ARCHIVE_OPEN_FAILED);
     } else if (LocateArchive(ctx) == 0) {
-        result = BadArchive(ctx, ctx->oldFormFound ? BAD_ARCHIVE_OLD_FORMAT : BAD_ARCHIVE_NOT_FOUND);
+        result = BadArchive(ctx, ctx->badArchiveReason != BAD_ARCHIVE_NONE ? ctx->badArchiveReason
+                                                                           : BAD_ARCHIVE_NOT_FOUND);
+    } else if (!BeginBlockWalk(ctx)) {
+        result = EXTRACT_BAD_ARCHIVE;
     } else if (!name) {
         result = EXTRACT_NO_CONTEXT;
     } else if (!(ctx->window = static_cast<uint8_t*>(AllocZeroed(kWindowSize)))) {
         result = EXTRACT_NO_WINDOW;
     } else {
-        SeekStream(ctx->archive,
-                   static_cast<int32_t>(ctx->mainHeader.headerSize) -
-                       static_cast<int32_t>(kMainHeaderSize),
-                   SEEK_FROM_CURRENT);
         result = WalkEntries(ctx, &collected, name);
     }
-    if (ctx->output) CloseStream(ctx->output);
+    CloseStream(ctx->output);  // nothing is left open, however the run ended
     CloseStream(ctx->archive);
     ctx->archive = nullptr;
     FreeAndClear(&ctx->window);
@@ -254,19 +348,18 @@ int RunExtraction(ExtractContext* ctx) {
 int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
                            const ExtractObserver* observer, ExtractReport* report) {
     if (report) memset(report, 0, sizeof *report);
-    ExtractContext* ctx = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
+    ExtractContext* ctx = CreateExtractContext();
     if (!ctx) return EXTRACT_NO_CONTEXT;
     ctx->archivePath = archivePath;
     ctx->callback = callback;
     ctx->userValue = userValue;
     ctx->observer = observer;
-    for (int i = 0; i < 4; i++) ctx->audioTableRefs[i] = &ctx->audioTables[i];
-    BuildCrcTable(ctx);
     const int result = RunExtraction(ctx);
     if (report) {
         report->archiveOffset = ctx->archiveOffset;
         report->archiveFlags = ctx->mainHeader.archiveFlags;
         report->badArchiveReason = ctx->badArchiveReason;
+        report->systemError = ctx->systemError;
     }
     FreeAndClear(&ctx);
     return result;

@@ -23,6 +23,26 @@ typedef int (*EntryCallback)(char* name, const uint8_t* data, uint32_t size, voi
 
 int ExtractArchive(const char* archivePath, EntryCallback callback, void* userValue);
 
+// Bits of FileHeader::blockFlags.
+constexpr uint16_t FLAG_HAS_DATA = 0x8000;  // a data area of packedSize bytes follows the header
+constexpr uint16_t FLAG_SPLIT_BEFORE = 0x0001;
+constexpr uint16_t FLAG_SPLIT_AFTER = 0x0002;
+constexpr uint16_t FLAG_ENCRYPTED = 0x0004;
+constexpr uint16_t FLAG_SOLID = 0x0010;
+constexpr uint16_t FLAG_DICTIONARY_MASK = 0x00E0;  // all three set: a directory
+// Bits of ExtractReport::archiveFlags (the main header's flags).
+constexpr uint16_t ARCHIVE_VOLUME = 0x0001;
+constexpr uint16_t ARCHIVE_SOLID = 0x0008;
+// Bits of FileHeader::attributes (MS-DOS/Windows form).
+constexpr uint32_t ATTRIBUTE_READONLY = 0x01;
+constexpr uint32_t ATTRIBUTE_HIDDEN = 0x02;
+constexpr uint32_t ATTRIBUTE_SYSTEM = 0x04;
+constexpr uint32_t ATTRIBUTE_LABEL = 0x08;
+constexpr uint32_t ATTRIBUTE_DIRECTORY = 0x10;
+constexpr uint32_t ATTRIBUTE_ARCHIVE = 0x20;
+// FileHeader::method of a stored entry; 0x31..0x35 are compressed.
+constexpr uint8_t METHOD_STORED = 0x30;
+
 // Decoded fixed part of a file header (also used for every other block).
 struct FileHeader {
     uint16_t headerCrc;
@@ -77,6 +97,9 @@ enum BadArchiveReason {
     BAD_ARCHIVE_CONTINUED,       // first entry continues from a previous volume
     BAD_ARCHIVE_SPLIT,           // last entry continues in a next volume
     BAD_ARCHIVE_TOO_LARGE,       // an entry or position passes 2 GiB
+    BAD_ARCHIVE_CUT,             // the file ends inside the archive
+    BAD_ARCHIVE_HEADER_CHECK,    // a header of a marked archive fails its check value
+    BAD_ARCHIVE_BAD_HEADER,      // a block header contradicts itself or the archive's extent
 };
 
 // What a run found out about the file, beside its result code.

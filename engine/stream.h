@@ -14,10 +14,21 @@ constexpr int SEEK_FROM_CURRENT = 1;
 Stream OpenArchiveShared(const char* path);
 // Creates or truncates a file for reading and writing ("w+b").
 Stream CreateOutputStream(const char* path);
-void CloseStream(Stream stream);
+// 0 when everything written reached the file; a null stream is ignored.
+int CloseStream(Stream stream);
 uint32_t ReadStream(Stream stream, void* buffer, uint32_t n);
 uint32_t WriteStream(Stream stream, const void* data, uint32_t n);
+// Hands buffered bytes to the system; 0 on success.
+int FlushStream(Stream stream);
 // 0 on success.
 int SeekStream(Stream stream, int32_t offset, int origin);
 int32_t TellStream(Stream stream);
+// The file's size in bytes (it may pass 2 GiB), or -1 when unknown.
+int64_t StreamSize(Stream stream);
 int DeleteFileByName(const char* path);
+
+// The system's error code (GetLastError's on Windows, errno elsewhere) of
+// the first stream operation that failed since ClearSystemError; 0 when
+// none failed or the failure carried no code.
+void ClearSystemError();
+uint32_t LastSystemError();

@@ -1,8 +1,10 @@
-// Stream operations shared by every platform; opening is platform-specific.
+// Stream operations shared by every platform; opening, sizes and error codes
+// are platform-specific.
 #include "engine/stream.h"
 
-void CloseStream(Stream stream) {
-    if (stream) fclose(stream);
+int CloseStream(Stream stream) {
+    if (!stream) return 0;
+    return fclose(stream) == 0 ? 0 : -1;
 }
 
 uint32_t ReadStream(Stream stream, void* buffer, uint32_t n) {
@@ -12,6 +14,8 @@ uint32_t ReadStream(Stream stream, void* buffer, uint32_t n) {
 uint32_t WriteStream(Stream stream, const void* data, uint32_t n) {
     return static_cast<uint32_t>(fwrite(data, 1, n, stream));
 }
+
+int FlushStream(Stream stream) { return fflush(stream) == 0 && !ferror(stream) ? 0 : -1; }
 
 int SeekStream(Stream stream, int32_t offset, int origin) {
     return fseek(stream, offset, origin == SEEK_FROM_START ? SEEK_SET : SEEK_CUR);

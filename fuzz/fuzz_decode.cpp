@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/checksum.h"
 #include "engine/context.h"
 #include "engine/decoder.h"
+#include "engine/driver.h"
 
 namespace {
 
@@ -38,11 +38,7 @@ void DecodeOne(Decoder* d, const uint8_t* packed, size_t n, uint32_t unpacked, i
     FILE* in = fmemopen(const_cast<uint8_t*>(packed), n ? n : 1, "rb");
     if (!in) return;
     ctx->archive = in;
-    ctx->remainingPacked = static_cast<uint32_t>(n);
-    ctx->remainingUnpacked = static_cast<int32_t>(unpacked);
-    ctx->dataChecksum = 0xFFFFFFFFu;
-    ctx->audioSeen = 0;
-    ctx->inputExhausted = 0;
+    PrepareEntry(ctx, static_cast<uint32_t>(n), unpacked);
     GrowBufferReset(&d->out);
     ctx->memoryOutput = &d->out;
     DecodeEntry(ctx, d->window, solid);
@@ -58,11 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) return 0;
     Decoder* d = Instance();
     // A fresh context and a zero window per input, as an extraction run has.
-    d->ctx = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
+    d->ctx = CreateExtractContext();
+    if (!d->ctx) return 0;
     ExtractContext* ctx = d->ctx;
-    for (int i = 0; i < 4; i++) ctx->audioTableRefs[i] = &ctx->audioTables[i];
-    BuildCrcTable(ctx);
-    ctx->archiveFormat = 2;
 
     const uint32_t unpacked = (data[0] | (data[1] << 8) | (data[2] << 16)) & 0x3FFFFF;
     DecodeOne(d, data + 4, size - 4, unpacked, (data[3] & 2) ? 1 : 0);

@@ -3,6 +3,8 @@
 #include "engine/checksum.h"
 #include "engine/container.h"
 
+static_assert(kArchiveHeadSize == kMarkerSize + kMainHeaderSize && kArchiveEndSize == kEndBlockSize);
+
 namespace {
 
 void Put16(std::vector<uint8_t>* out, uint32_t v) {
@@ -33,15 +35,25 @@ uint16_t HeaderCheckValue(const uint8_t* header, size_t size) {
     return static_cast<uint16_t>(crc & 0xFFFF);
 }
 
-std::vector<uint8_t> ArchiveHead(bool solid) {
+std::vector<uint8_t> ArchiveHead(bool solid, uint32_t archiveLength) {
     std::vector<uint8_t> out(kArchiveMarker, kArchiveMarker + sizeof kArchiveMarker);
     Put16(&out, 0);  // check value, set below
     out.push_back(BLOCK_MAIN);
     Put16(&out, solid ? kMainFlagSolid : 0);
     Put16(&out, kMainHeaderSize);
-    Put16(&out, 0);
-    Put32(&out, 0);
+    Put16(&out, kArchiveTag);
+    Put32(&out, archiveLength);
     SetCheckValue(&out, kMarkerSize);
+    return out;
+}
+
+std::vector<uint8_t> EndBlockBytes() {
+    std::vector<uint8_t> out;
+    Put16(&out, 0);  // check value, set below
+    out.push_back(BLOCK_END);
+    Put16(&out, kEndBlockFlags);
+    Put16(&out, kEndBlockSize);
+    SetCheckValue(&out, 0);
     return out;
 }
 

@@ -1,6 +1,17 @@
 // The archive container as the packer writes it: new-form marker, a 13-byte
-// main header, then one file header per file, each followed by its data
-// area. No comments, no end block.
+// main header, one file header per file, each followed by its data area, and
+// an end-of-archive block (type 0x7B, flags 0x4000, 7 bytes). No comments.
+// Every header carries its check value.
+//
+// The archive is marked as ours (engine/container.h reads the marking): the
+// main header's two unused fields hold kArchiveTag and the archive's length
+// in bytes, from the marker's first byte to the end of the end block, so the
+// engine can tell an archive cut short (even exactly between two blocks) or
+// a damaged header from a whole one, and reads nothing behind the end block
+// (a signature, padding). The length is known only at the end: the head is
+// written first with length 0 and written again once the end block is out.
+// The main header's flags stay those of a plain archive, so other readers
+// see one.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -21,6 +32,7 @@ constexpr uint8_t kMethodStored = 0x30;
 constexpr uint8_t kMethodLevel1 = 0x31;  // 0x31..0x35: levels 1..5
 
 constexpr size_t kArchiveHeadSize = 7 + 13;  // marker and main header
+constexpr size_t kArchiveEndSize = 7;        // the end-of-archive block
 constexpr size_t kFileHeaderFixedBytes = 32;
 
 struct EntryHeader {
@@ -37,5 +49,7 @@ struct EntryHeader {
 // Low 16 bits of the CRC-32 of the header from its third byte on.
 uint16_t HeaderCheckValue(const uint8_t* header, size_t size);
 
-std::vector<uint8_t> ArchiveHead(bool solid);
+// The marker and the main header, marked with the archive's length.
+std::vector<uint8_t> ArchiveHead(bool solid, uint32_t archiveLength);
+std::vector<uint8_t> EndBlockBytes();
 std::vector<uint8_t> FileHeaderBytes(const EntryHeader& entry);

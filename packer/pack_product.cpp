@@ -457,6 +457,25 @@ PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Outp
     return PACK_OK;
 }
 
+// Closes the archive: the end block behind the last entry, then the head
+// again with the archive's length, which only now is known.
+PackResult EndArchive(const PackOptions& options, size_t stubBytes, Output* output, PackReport* report) {
+    ArchiveWriter& writer = output->writer;
+    writer.out.open(output->part.path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!writer.out) writer.Fail("cannot reopen the output");
+    const std::vector<uint8_t> end = EndBlockBytes();
+    writer.Append(end.data(), end.size());
+    const std::vector<uint8_t> head = ArchiveHead(writer.solid, static_cast<uint32_t>(writer.position - stubBytes));
+    writer.WriteAt(stubBytes, head.data(), head.size());
+    writer.out.close();  // flushes: a full disk shows here
+    if (!writer.out) writer.Fail("cannot write the output");
+    if (writer.failed) {
+        report->errors.push_back(Shown(options.output) + ": " + writer.error);
+        return PACK_WRITE_FAILED;
+    }
+    return PACK_OK;
+}
+
 // Cuts OUT.part to what was written, has the engine test it and renames it.
 PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* output, PackReport* report) {
     const fs::path& part = output->part.path;
@@ -494,16 +513,17 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     output.compress = options.level > 0;
     // Stored entries share nothing, so a stored archive is never solid.
     output.writer.solid = options.solid && output.compress;
-    const std::vector<uint8_t> head = ArchiveHead(output.writer.solid);
+    const std::vector<uint8_t> head = ArchiveHead(output.writer.solid, 0);  // length set at the end
     std::vector<uint8_t> stub;
     if ((result = ReadStub(options, head, &stub, report)) != PACK_OK) return result;
-    if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size(), report)) != PACK_OK)
+    if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size() + kArchiveEndSize, report)) != PACK_OK)
         return result;
 
     if ((result = OpenOutput(options, stub, head, &output, report)) != PACK_OK) return result;
     PlanEntries(scan, options.level, &output.writer);
     PackProgress progress{0, scan.totalBytes, 0};
     if ((result = WriteEntries(options, &progress, &output, report)) != PACK_OK) return result;
+    if ((result = EndArchive(options, stub.size(), &output, report)) != PACK_OK) return result;
     if ((result = FinishOutput(options, stub.size(), &output, report)) != PACK_OK) return result;
 
     report->entries = static_cast<uint32_t>(output.writer.entries.size());

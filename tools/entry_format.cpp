@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "engine/container.h"
 
 std::string FormatDosDateTime(uint32_t t) {
     char text[32];
@@ -67,6 +66,9 @@ const char* BadArchiveText(BadArchiveReason reason) {
         case BAD_ARCHIVE_SPLIT:
             return "the last entry continues in a next volume (multi-volume sets are not supported)";
         case BAD_ARCHIVE_TOO_LARGE: return "an entry or position passes 2 GiB";
+        case BAD_ARCHIVE_CUT: return "the archive is cut short";
+        case BAD_ARCHIVE_HEADER_CHECK: return "the archive is damaged: a header fails its check value";
+        case BAD_ARCHIVE_BAD_HEADER: return "the archive is damaged: a block header is invalid";
     }
     return "not a usable archive";
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <system_error>
 
-#include "engine/container.h"
 #include "engine/extract.h"
 #include "tools/commands.h"
 #include "tools/entry_format.h"

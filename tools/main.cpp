@@ -28,7 +28,8 @@ const char kHelp[] =
     "  1  at least one entry failed (checksum error, unsupported method,\n"
     "     refused name, cannot write), or packing failed\n"
     "  2  usage error\n"
-    "  3  the file cannot be read or holds no usable archive\n";
+    "  3  the file cannot be read or holds no usable archive (none found,\n"
+    "     cut short, a damaged header)\n";
 
 struct Command {
     const char* name;

@@ -78,7 +78,6 @@ TEST(PeekBits, ReadsSixteenBitsFromAnyBitPosition) {
         EXPECT_EQ(ctx->inputPos, c.skip / 8);
         EXPECT_EQ(ctx->inputBit, c.skip % 8);
         EXPECT_EQ(PeekBits(ctx), c.expected) << c.skip;
-        EXPECT_EQ(ctx->lastBits, c.expected);
     }
 }
 
@@ -89,7 +88,6 @@ uint32_t DecodeFrom(CodeTable* table, uint32_t bits16, uint32_t* consumed) {
     FillInput(ctx, 1);
     const uint32_t s = DecodeSymbol(ctx, table);
     *consumed = ctx->inputPos * 8 + ctx->inputBit;
-    EXPECT_EQ(ctx->lastSymbol, s);
     return s;
 }
 

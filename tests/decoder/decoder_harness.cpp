@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/checksum.h"
 #include "engine/decoder.h"
+#include "engine/driver.h"
 
 TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected,
                       bool solid) {
@@ -83,13 +83,7 @@ RunOutcome VerifyArchiveFile(const std::string& path) {
 
 namespace {
 
-std::unique_ptr<ExtractContext> ZeroedContext() {
-    std::unique_ptr<ExtractContext> ctx(new ExtractContext());  // value-initialised: all zero
-    for (int i = 0; i < 4; i++) ctx->audioTableRefs[i] = &ctx->audioTables[i];
-    BuildCrcTable(ctx.get());
-    ctx->archiveFormat = 2;
-    return ctx;
-}
+ContextPtr ZeroedContext() { return ContextPtr(CreateExtractContext()); }
 
 Stream OpenPacked(const TempDir& dir, const std::string& leaf, const Bytes& packed) {
     const std::string path = dir.File(leaf);
@@ -108,12 +102,8 @@ DirectDecoder::~DirectDecoder() { GrowBufferRelease(&collected_); }
 Bytes DirectDecoder::Decode(const Bytes& packed, uint32_t unpackedSize, bool solid) {
     ExtractContext* ctx = ctx_.get();
     ctx->archive = OpenPacked(dir_, "packed" + std::to_string(calls_++), packed);
-    ctx->remainingPacked = static_cast<uint32_t>(packed.size());
-    ctx->remainingUnpacked = static_cast<int32_t>(unpackedSize);
-    ctx->dataChecksum = 0xFFFFFFFFu;
+    PrepareEntry(ctx, static_cast<uint32_t>(packed.size()), unpackedSize);
     ctx->discardOutput = 0;
-    ctx->audioSeen = 0;
-    ctx->inputExhausted = 0;
     GrowBufferReset(&collected_);
     ctx->memoryOutput = &collected_;
     DecodeEntry(ctx, window_.data(), solid ? 1 : 0);
@@ -136,7 +126,7 @@ Bytes DirectDecoder::Collected() const {
 
 InputFixture::InputFixture(const Bytes& packed) : ctx_(ZeroedContext()) {
     ctx_->archive = OpenPacked(dir_, "packed", packed);
-    ctx_->remainingPacked = static_cast<uint32_t>(packed.size());
+    PrepareEntry(ctx_.get(), static_cast<uint32_t>(packed.size()), 0);
 }
 
 InputFixture::~InputFixture() { CloseStream(ctx_->archive); }

@@ -34,6 +34,12 @@ RunOutcome ExtractArchiveFile(const std::string& path);
 // Tests the checksum of every entry of an archive file without writing any.
 RunOutcome VerifyArchiveFile(const std::string& path);
 
+// A context as the engine creates it for a run, released when it goes.
+struct ContextRelease {
+    void operator()(ExtractContext* ctx) const { FreeAndClear(&ctx); }
+};
+using ContextPtr = std::unique_ptr<ExtractContext, ContextRelease>;
+
 // A zeroed context with a window, whose entries' output is collected in memory.
 class DirectDecoder {
 public:
@@ -53,7 +59,7 @@ public:
 
 private:
     TempDir dir_;
-    std::unique_ptr<ExtractContext> ctx_;
+    ContextPtr ctx_;
     std::vector<uint8_t> window_;
     GrowBuffer collected_;
     int calls_ = 0;
@@ -70,5 +76,5 @@ public:
 
 private:
     TempDir dir_;
-    std::unique_ptr<ExtractContext> ctx_;
+    ContextPtr ctx_;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/container.h"
 #include "engine/context.h"
+#include "engine/driver.h"
 #include "support/archive_writer.h"
 
 namespace {
@@ -13,7 +14,7 @@ struct Located {
     int archiveClass;
     int32_t offset;
     int format;
-    int oldFormFound;
+    BadArchiveReason reason;
     int32_t position;  // stream position after LocateArchive
 };
 
@@ -21,13 +22,13 @@ Located Locate(const Bytes& file) {
     TempDir dir;
     const std::string path = dir.File("a.bin");
     WriteFileBytes(path, file);
-    ExtractContext* ctx = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
+    ExtractContext* ctx = CreateExtractContext();
     ctx->archive = OpenArchiveShared(path.c_str());
     Located r;
     r.archiveClass = LocateArchive(ctx);
     r.offset = ctx->archiveOffset;
     r.format = ctx->archiveFormat;
-    r.oldFormFound = ctx->oldFormFound;
+    r.reason = ctx->badArchiveReason;
     r.position = TellStream(ctx->archive);
     CloseStream(ctx->archive);
     FreeAndClear(&ctx);
@@ -99,7 +100,7 @@ TEST(LocateArchive, RefusesTheOldFormAndStopsThere) {
     // even when a new-form marker follows.
     Located r = Locate(Join({OldFormSfx(60), archive}));
     EXPECT_EQ(r.archiveClass, 0);
-    EXPECT_EQ(r.oldFormFound, 1);
+    EXPECT_EQ(r.reason, BAD_ARCHIVE_OLD_FORMAT);
     // Without "RSFX" the old marker is passed over and the new one found.
     Bytes noSfx = OldFormSfx(60);
     memcpy(noSfx.data() + 28, "XXXX", 4);
@@ -116,5 +117,5 @@ TEST(LocateArchive, RefusesTheOldFormAndStopsThere) {
     Bytes atZero = OldFormSfx(0);
     r = Locate(atZero);
     EXPECT_EQ(r.archiveClass, 0);
-    EXPECT_EQ(r.oldFormFound, 0);
+    EXPECT_EQ(r.reason, BAD_ARCHIVE_NONE);
 }

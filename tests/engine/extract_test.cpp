@@ -1,9 +1,17 @@
 // The extraction driver and its callback protocol, over stored entries.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "engine/extract.h"
 #include "engine_run.h"
@@ -112,7 +120,9 @@ TEST(Extract, StoredDataShorterOrLongerThanTheEntry) {
     longer.unpackedSize = 3;
     longer.overrideCrc = true;
     longer.crc = Crc32(BytesOf("123"));
-    TestEntry shorter;  // data area ends before the unpacked size: the checksum decides
+    // Data area ends before the unpacked size. Before the fix its file was
+    // kept as complete, three bytes of ten, because their checksum matched.
+    TestEntry shorter;
     shorter.name = "shorter";
     shorter.data = BytesOf("abc");
     shorter.overrideUnpackedSize = true;
@@ -120,9 +130,10 @@ TEST(Extract, StoredDataShorterOrLongerThanTheEntry) {
     const std::string path = ArchiveIn(dir, ArchiveWriter().Add(longer).Add(shorter));
     EngineRun run;
     run.firstCall = WriteAll(dir);
-    EXPECT_EQ(run.Run(path), EXTRACT_OK);
+    EXPECT_EQ(run.Run(path), EXTRACT_BAD_CRC);
     EXPECT_EQ(ReadFileBytes(dir.File("0.out")), BytesOf("123"));
-    EXPECT_EQ(ReadFileBytes(dir.File("1.out")), BytesOf("abc"));
+    EXPECT_FALSE(FileExists(dir.File("1.out")));
+    EXPECT_EQ(run.statuses.back().second, ENTRY_TRUNCATED);
 }
 
 TEST(Extract, MemoryEntryShorterThanItsSizeIsNeverHandedOver) {
@@ -223,10 +234,6 @@ TEST(Extract, BadArchives) {
     huge.name = "huge";
     huge.overrideUnpackedSize = true;
     huge.unpackedSize = 0x80000000u;
-    TestEntry farAway;
-    farAway.name = "far";
-    farAway.overridePackedSize = true;
-    farAway.packedSize = 0x7FFFFFF0u;
     struct Case {
         const char* what;
         Bytes file;
@@ -241,12 +248,7 @@ TEST(Extract, BadArchives) {
         {"last entry continues in a next volume", ArchiveWriter().Add(split).bytes(),
          EXTRACT_BAD_ARCHIVE, 1},
         {"entry of 2 GiB", ArchiveWriter().Add(huge).bytes(), EXTRACT_BAD_ARCHIVE, 0},
-        {"position past 2 GiB", ArchiveWriter().AddStored("a", kAlpha).Add(farAway).bytes(),
-         EXTRACT_BAD_ARCHIVE, 1},
         {"no archive", BytesOf("just some text, no marker"), EXTRACT_BAD_ARCHIVE, 0},
-        {"header size below 7 ends the walk",
-         ArchiveWriter().AddStored("a", kAlpha).AddRaw(Bytes{0, 0, 0x74, 0, 0, 6, 0}).bytes(),
-         EXTRACT_OK, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +275,96 @@ TEST(Extract, CreateFailureEndsTheRun) {
     };
     EXPECT_EQ(run.Run(path), EXTRACT_CREATE_FAILED);
     EXPECT_EQ(run.calls.size(), 1u);
+    // The system's own code, for the setup program to put in words.
+#ifdef _WIN32
+    EXPECT_EQ(run.report.systemError, 3u);  // ERROR_PATH_NOT_FOUND
+#else
+    EXPECT_EQ(run.report.systemError, static_cast<uint32_t>(ENOENT));
+#endif
 }
+
+#ifndef _WIN32
+namespace {
+
+struct LimitedRun {
+    int result;
+    EntryStatus firstStatus;
+    size_t statuses;
+    uint32_t systemError;
+    bool fileLeft;
+};
+
+// Extracts every entry to dir/<index>.out in a child process whose files may
+// not grow past `limit` bytes (SIGXFSZ ignored, so writes past it fail with
+// EFBIG as on a full disk).
+LimitedRun ExtractUnderFileSizeLimit(const TempDir& dir, const std::string& archive, rlim_t limit,
+                                     bool keepGoing) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit r = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &r);
+        EngineRun run;
+        run.firstCall = WriteAll(dir);
+        ExtractObserver observer = {};
+        observer.keepGoing = keepGoing ? 1 : 0;
+        LimitedRun out = {};
+        out.result = run.Run(archive, &observer);
+        out.firstStatus = run.statuses.empty() ? ENTRY_NOT_CHECKED : run.statuses[0].second;
+        out.statuses = run.statuses.size();
+        out.systemError = run.report.systemError;
+        out.fileLeft = FileExists(dir.File("0.out"));
+        const bool sent = write(pipeEnds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    LimitedRun out = {};
+    out.result = -100;
+    if (read(pipeEnds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out.result = -100;
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return out;
+}
+
+}  // namespace
+
+TEST(Extract, OutputThatCannotBeWrittenWholeFailsAndIsDeleted) {
+    const struct {
+        const char* what;
+        size_t size;
+        rlim_t limit;
+    } cases[] = {
+        {"a write fails", 100000, 16384},
+        // The chunks before the last are written through; the last 100 bytes
+        // wait in the stream's buffer until the flush. Before the fix the
+        // close that wrote them failed unnoticed and the cut file was kept.
+        {"only the flush fails", 65536 + 100, 65536},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = ArchiveIn(
+            dir, ArchiveWriter().AddStored("big", RandomBytes(c.size, 3)).AddStored("small", kAlpha));
+        LimitedRun run = ExtractUnderFileSizeLimit(dir, path, c.limit, false);
+        EXPECT_EQ(run.result, EXTRACT_WRITE_FAILED);
+        EXPECT_EQ(run.firstStatus, ENTRY_WRITE_FAILED);
+        EXPECT_EQ(run.systemError, static_cast<uint32_t>(EFBIG));
+        EXPECT_FALSE(run.fileLeft);
+        EXPECT_EQ(run.statuses, 1u);  // the run ends there
+        // Going on past failures, the next entry is still written.
+        run = ExtractUnderFileSizeLimit(dir, path, c.limit, true);
+        EXPECT_EQ(run.result, EXTRACT_OK);
+        EXPECT_EQ(run.firstStatus, ENTRY_WRITE_FAILED);
+        EXPECT_EQ(run.statuses, 2u);
+        EXPECT_FALSE(run.fileLeft);
+        EXPECT_EQ(ReadFileBytes(dir.File("1.out")), kAlpha);
+    }
+}
+#endif
 
 TEST(Extract, WrittenFilesGetTheirTimeAndAttributes) {
     TempDir dir;

@@ -4,7 +4,6 @@
 // decoder's tests.)
 #include <gtest/gtest.h>
 
-#include "engine/container.h"
 #include "engine_run.h"
 
 namespace {

@@ -61,6 +61,9 @@ TEST(Container, HeadersCarryTheFieldsAndCheckValuesOfRealArchives) {
         EXPECT_EQ(bytes[9], 0x73);
         EXPECT_EQ(Get16(bytes, 10), c.archiveSolid ? 0x0008 : 0x0000);
         EXPECT_EQ(Get16(bytes, 12), 13);
+        // Our marking: the tag "SK" and the archive's length, end block included.
+        EXPECT_EQ(Get16(bytes, 14), 0x4B53);
+        EXPECT_EQ(Get16(bytes, 16) | (Get16(bytes, 18) << 16), bytes.size());
         EXPECT_EQ(Get16(bytes, 7), HeaderCheckValue(bytes.data() + 7, 13));
 
         int32_t offset = -1;
@@ -87,7 +90,13 @@ TEST(Container, HeadersCarryTheFieldsAndCheckValuesOfRealArchives) {
             EXPECT_EQ(h.method, c.level == 0 || headers[i].first == "sub\\c.bin" ? 0x30 : 0x30 + c.level);
             at += h.headerSize + h.packedSize;
         }
-        EXPECT_EQ(at, bytes.size()) << "no end block, nothing behind the last entry";
+        // The end block closes the archive, as in Rar.none.rar: nothing behind it.
+        ASSERT_EQ(at + 7, bytes.size());
+        EXPECT_EQ(Bytes(bytes.begin() + at, bytes.end()), EndBlockBytes());
+        EXPECT_EQ(bytes[at + 2], 0x7B);
+        EXPECT_EQ(Get16(bytes, at + 3), 0x4000);
+        EXPECT_EQ(Get16(bytes, at + 5), 7);
+        EXPECT_EQ(Get16(bytes, at), HeaderCheckValue(bytes.data() + at, 7));
         // In a solid archive the stored entry goes ahead of the solid run.
         EXPECT_EQ(headers[0].first, c.level > 0 && c.archiveSolid ? "sub\\c.bin" : "a.txt");
     }

@@ -111,6 +111,17 @@ std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& a
     return headers;
 }
 
+Bytes FakeStub(size_t size) {
+    Bytes stub = RandomBytes(size, 5);
+    for (uint8_t& b : stub)
+        if (b == 'R') b = 'r';
+    if (size >= 2) {
+        stub[0] = 'M';
+        stub[1] = 'Z';
+    }
+    return stub;
+}
+
 Bytes TextLike(size_t n, uint32_t seed) {
     static const char* const kWords[] = {"the ", "setup ", "archive ", "window ", "match ", "of ", "and ",
                                          "Huffman ", "entry ", "solid ", "table ", "K", "edit", ".exe ",

@@ -44,6 +44,10 @@ Unpacked UnpackToMemory(const std::string& archive);
 // Headers of every block the engine walks, in order.
 std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& archive, int32_t* archiveOffset);
 
+// Bytes that stand in for a setup stub: "MZ" first, then pseudo-random bytes
+// without an 'R', so nothing in it looks like an archive marker.
+Bytes FakeStub(size_t size);
+
 // Words, numbers and punctuation with repeats near and far: data that
 // exercises every kind of match.
 Bytes TextLike(size_t n, uint32_t seed);

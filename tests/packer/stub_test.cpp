@@ -14,17 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes Stub(size_t size) {
-    Bytes stub = RandomBytes(size, 5);
-    for (uint8_t& b : stub)
-        if (b == 'R') b = 'r';  // no accidental markers
-    if (size >= 2) {
-        stub[0] = 'M';
-        stub[1] = 'Z';
-    }
-    return stub;
-}
-
 Bytes WithBytesAt(Bytes stub, size_t at, const Bytes& bytes) {
     for (size_t i = 0; i < bytes.size(); ++i) stub.at(at + i) = bytes[i];
     return stub;
@@ -45,25 +34,25 @@ TEST(StubCheck, RefusesStubsThatHideTheArchive) {
         Bytes stub;
         StubProblem problem;
     };
-    Bytes oldForm = WithBytesAt(Stub(4000), 1000, {'R', 'E', '~', '^'});
+    Bytes oldForm = WithBytesAt(FakeStub(4000), 1000, {'R', 'E', '~', '^'});
     oldForm = WithBytesAt(oldForm, 28, {'R', 'S', 'F', 'X'});
     const Case cases[] = {
         {"none", {}, STUB_FITS},
-        {"plain", Stub(30000), STUB_FITS},
-        {"shortest", Stub(7), STUB_FITS},
-        {"largest", Stub(kLastArchiveStart), STUB_FITS},
-        {"one byte too large", Stub(kLastArchiveStart + 1), STUB_TOO_LARGE},
-        {"too small", Stub(3), STUB_TOO_SMALL},
-        {"marker inside", WithBytesAt(Stub(5000), 2000, MarkerWithMainType()), STUB_HAS_MARKER},
-        {"marker without a main header type", WithBytesAt(Stub(5000), 2000, kMarker), STUB_FITS},
-        {"marker at offset 0", WithBytesAt(Stub(5000), 0, kMarker), STUB_HAS_MARKER},
+        {"plain", FakeStub(30000), STUB_FITS},
+        {"shortest", FakeStub(7), STUB_FITS},
+        {"largest", FakeStub(kLastArchiveStart), STUB_FITS},
+        {"one byte too large", FakeStub(kLastArchiveStart + 1), STUB_TOO_LARGE},
+        {"too small", FakeStub(3), STUB_TOO_SMALL},
+        {"marker inside", WithBytesAt(FakeStub(5000), 2000, MarkerWithMainType()), STUB_HAS_MARKER},
+        {"marker without a main header type", WithBytesAt(FakeStub(5000), 2000, kMarker), STUB_FITS},
+        {"marker at offset 0", WithBytesAt(FakeStub(5000), 0, kMarker), STUB_HAS_MARKER},
         // 9 bytes on lies the third byte of our own marker, never the main header type.
-        {"marker as the stub's last bytes", WithBytesAt(Stub(5000), 5000 - 7, kMarker), STUB_FITS},
-        {"marker and type byte at the very end", WithBytesAt(Stub(5000), 5000 - 10, MarkerWithMainType()), STUB_HAS_MARKER},
+        {"marker as the stub's last bytes", WithBytesAt(FakeStub(5000), 5000 - 7, kMarker), STUB_FITS},
+        {"marker and type byte at the very end", WithBytesAt(FakeStub(5000), 5000 - 10, MarkerWithMainType()), STUB_HAS_MARKER},
         {"old form with RSFX", oldForm, STUB_HAS_OLD_MARKER},
-        {"old form without RSFX", WithBytesAt(Stub(4000), 1000, {'R', 'E', '~', '^'}), STUB_FITS},
+        {"old form without RSFX", WithBytesAt(FakeStub(4000), 1000, {'R', 'E', '~', '^'}), STUB_FITS},
     };
-    const std::vector<uint8_t> head = ArchiveHead(true);
+    const std::vector<uint8_t> head = ArchiveHead(true, 0);
     for (const Case& c : cases) {
         int64_t foundAt = 0;
         EXPECT_EQ(CheckStub(c.stub, head, &foundAt), c.problem) << c.what;
@@ -76,7 +65,7 @@ TEST(StubCheck, TheEngineFindsTheArchiveBehindAcceptedStubs) {
         const fs::path product = dir.path() / "product";
         fs::create_directories(product);
         WritePath(product / "a.txt", TextLike(20000, 1));
-        WriteFileBytes(dir.File("stub.exe"), Stub(size));
+        WriteFileBytes(dir.File("stub.exe"), FakeStub(size));
         PackOptions options;
         options.productDir = product;
         options.output = dir.path() / "Setup.exe";
@@ -87,7 +76,7 @@ TEST(StubCheck, TheEngineFindsTheArchiveBehindAcceptedStubs) {
         EXPECT_EQ(ReadHeaders(options.output.string(), &offset).size(), 1u);
         EXPECT_EQ(offset, static_cast<int32_t>(size));
         const Bytes out = ReadFileBytes(options.output.string());
-        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size), Stub(size).begin()));
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size), FakeStub(size).begin()));
     }
 }
 
@@ -96,7 +85,7 @@ TEST(StubCheck, ARefusedStubLeavesNothingBehind) {
     const fs::path product = dir.path() / "product";
     fs::create_directories(product);
     WritePath(product / "a.txt", TextLike(2000, 1));
-    WriteFileBytes(dir.File("stub.exe"), WithBytesAt(Stub(5000), 100, MarkerWithMainType()));
+    WriteFileBytes(dir.File("stub.exe"), WithBytesAt(FakeStub(5000), 100, MarkerWithMainType()));
     PackOptions options;
     options.productDir = product;
     options.output = dir.path() / "Setup.exe";

@@ -1,5 +1,7 @@
 #include "support/archive_writer.h"
 
+#include <algorithm>
+
 void Put16(Bytes& out, uint32_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -20,7 +22,8 @@ void FillHeaderCrc(Bytes& header) {
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(uint16_t archiveFlags, uint16_t mainHeaderSize) {
+ArchiveWriter::ArchiveWriter(uint16_t archiveFlags, uint16_t mainHeaderSize)
+    : mainHeaderSize_(mainHeaderSize) {
     bytes_ = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     Bytes main;
     Put16(main, 0);
@@ -89,5 +92,16 @@ ArchiveWriter& ArchiveWriter::AddBlock(uint8_t type, uint16_t flags, const Bytes
 
 ArchiveWriter& ArchiveWriter::AddRaw(const Bytes& bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+ArchiveWriter& ArchiveWriter::Seal() {
+    AddBlock(0x7B, 0x4000, {}, {});
+    Bytes main(bytes_.begin() + 7, bytes_.begin() + 7 + mainHeaderSize_);
+    main[7] = 0x53;  // reserved1: the tag "SK"
+    main[8] = 0x4B;
+    for (int i = 0; i < 4; i++) main[9 + i] = static_cast<uint8_t>(bytes_.size() >> (8 * i));
+    FillHeaderCrc(main);
+    std::copy(main.begin(), main.end(), bytes_.begin() + 7);
     return *this;
 }

@@ -1,6 +1,7 @@
 // A tiny writer of archives for tests: new-form marker, main header, file
 // headers with their data areas, and any raw block in between. Header check
-// values are filled in as the format's writers do (the engine ignores them).
+// values are filled in as the format's writers do (the engine verifies them
+// only in archives that carry our marking: see Seal).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,11 +38,15 @@ public:
     ArchiveWriter& AddBlock(uint8_t type, uint16_t flags, const Bytes& extraHeader,
                             const Bytes& data);
     ArchiveWriter& AddRaw(const Bytes& bytes);
+    // Closes the archive as our packer does: an end block, then our tag and
+    // the archive's length in the main header, whose check value follows.
+    ArchiveWriter& Seal();
     const Bytes& bytes() const { return bytes_; }
     void WriteTo(const std::string& path) const { WriteFileBytes(path, bytes_); }
 
 private:
     Bytes bytes_;
+    uint16_t mainHeaderSize_;
 };
 
 void Put16(Bytes& out, uint32_t v);

@@ -44,6 +44,20 @@ TEST(InspectCommands, ExitStatuses) {
     EXPECT_EQ(RunCommand(RunTest, {bad}), EXIT_ENTRY_FAILED);
     EXPECT_EQ(RunCommand(RunList, {none}), EXIT_BAD_INPUT);
     EXPECT_EQ(RunCommand(RunTest, {dir.File("missing.rar")}), EXIT_BAD_INPUT);
+    // Ours, cut short or with a damaged header: refused by every command.
+    const Bytes sealed = ArchiveWriter().AddStored("a.txt", BytesOf("hello")).Seal().bytes();
+    const std::string cut = dir.File("cut.rar");
+    WriteFileBytes(cut, Bytes(sealed.begin(), sealed.end() - 1));
+    Bytes changed = sealed;
+    changed[20 + 32] ^= 1;  // the entry's name
+    const std::string damaged = dir.File("damaged.rar");
+    WriteFileBytes(damaged, changed);
+    for (const std::string& file : {cut, damaged}) {
+        EXPECT_EQ(RunCommand(RunList, {file}), EXIT_BAD_INPUT);
+        EXPECT_EQ(RunCommand(RunTest, {file}), EXIT_BAD_INPUT);
+        EXPECT_EQ(RunCommand(RunExtract, {file, "-C", dir.File("out"), "--quiet"}), EXIT_BAD_INPUT);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out/a.txt")));
+    }
     EXPECT_EQ(RunCommand(RunList, {}), EXIT_USAGE);
     EXPECT_EQ(RunCommand(RunExtract, {good, "--bogus"}), EXIT_USAGE);
 }

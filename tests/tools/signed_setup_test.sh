@@ -1,0 +1,51 @@
+#!/bin/sh
+# A setup made by setupkit pack from the sample product and signed with a
+# throwaway certificate: osslsigncode verifies the signature, and setupkit
+# still lists and tests every entry, as the signature lies behind the archive
+# where the engine never reads. The same setup cut short is refused and said
+# to be cut short.
+# Usage: signed_setup_test.sh SETUPKIT SAMPLE_PRODUCT STUB...
+# (the first stub that exists is used; none: skipped with status 77)
+set -eu
+setupkit=$1
+product=$2
+shift 2
+stub=""
+for candidate in "$@"; do
+  if [ -f "$candidate" ]; then stub=$candidate; break; fi
+done
+if [ -z "$stub" ]; then
+  echo "no setup stub built (make win64 or make dist first): skipped"
+  exit 77
+fi
+for tool in openssl osslsigncode; do
+  if ! command -v "$tool" >/dev/null 2>&1; then echo "$tool is not installed: skipped"; exit 77; fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+
+"$setupkit" pack "$product" -o "$work/Setup.exe" --stub "$stub" --quiet
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=setupkit test signer" \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "setupkit test" \
+  -in "$work/Setup.exe" -out "$work/Signed.exe" >/dev/null
+[ "$(stat -c %s "$work/Signed.exe")" -gt "$(stat -c %s "$work/Setup.exe")" ] || fail "nothing was appended"
+osslsigncode verify -CAfile "$work/cert.pem" -in "$work/Signed.exe" >"$work/verify.txt" 2>&1 \
+  || { cat "$work/verify.txt"; fail "osslsigncode verify"; }
+"$setupkit" test "$work/Signed.exe" >"$work/test.txt" || { cat "$work/test.txt"; fail "setupkit test on the signed setup"; }
+grep -q "12 files tested: 12 OK, 0 failed" "$work/test.txt" || { cat "$work/test.txt"; fail "not every entry tested"; }
+"$setupkit" list "$work/Signed.exe" >/dev/null || fail "setupkit list on the signed setup"
+
+# Cut inside the archive (the signature gone with it): refused, exit 3.
+size=$(stat -c %s "$work/Setup.exe")
+start=$(stat -c %s "$stub")
+for keep in $((start + 10)) $(((start + size) / 2)) $((size - 7)) $((size - 1)); do
+  head -c "$keep" "$work/Signed.exe" >"$work/Cut.exe"
+  status=0
+  "$setupkit" test "$work/Cut.exe" >/dev/null 2>"$work/error.txt" || status=$?
+  [ "$status" -eq 3 ] || fail "setupkit test on a cut at $keep: status $status"
+  grep -q "the archive is cut short" "$work/error.txt" || { cat "$work/error.txt"; fail "no word of the cut at $keep"; }
+done
+echo "signed setup verified and tested; cut setups refused"
