@@ -7,6 +7,7 @@
 #include "setup/install_rules.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
+#include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/shortcuts_win32.h"
@@ -35,12 +36,9 @@ void SetRegistryText(HKEY key, const char* valueName, const char* text) {
                    TextLength(text) + 1);
 }
 
-HKEY CreateKeyForWriting(HKEY root, const char* keyPath) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
+bool CreateKeyForWriting(HKEY root, const char* keyPath, RegistryKey* key) {
+    return RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                           key->out(), nullptr) == ERROR_SUCCESS;
 }
 
 void CreateTickedShortcuts(HWND dialog, const char* mainProgram) {
@@ -123,21 +121,20 @@ int RunInstallation(HWND dialog) {
 
 void WriteInstallLocation(const char* destination) {
     if (!g_state->productId[0]) return;
-    HKEY key = CreateKeyForWriting(SetupRegistryRoots.user, INSTALL_LOCATION_KEY);
-    if (!key) return;
-    SetRegistryText(key, g_state->productId, destination);
-    RegCloseKey(key);
+    RegistryKey key;
+    if (!CreateKeyForWriting(SetupRegistryRoots.user, INSTALL_LOCATION_KEY, &key)) return;
+    SetRegistryText(key.get(), g_state->productId, destination);
 }
 
 void WriteUninstallEntry(const char* uninstallPath) {
     char keyPath[LONG_PATH_CAPACITY];
     // Without a group name the path would name the Uninstall key itself.
     if (!BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY)) return;
-    HKEY key = CreateKeyForWriting(SetupRegistryRoots.machine, keyPath);
-    if (!key) return;  // e.g. no right to write there: silently no entry
-    SetRegistryText(key, UNINSTALL_DISPLAY_NAME_VALUE, g_state->groupName);
-    SetRegistryText(key, UNINSTALL_STRING_VALUE, uninstallPath);
-    RegCloseKey(key);
+    RegistryKey key;
+    // e.g. no right to write there: silently no entry
+    if (!CreateKeyForWriting(SetupRegistryRoots.machine, keyPath, &key)) return;
+    SetRegistryText(key.get(), UNINSTALL_DISPLAY_NAME_VALUE, g_state->groupName);
+    SetRegistryText(key.get(), UNINSTALL_STRING_VALUE, uninstallPath);
 }
 
 DWORD WINAPI CloseRunningInstances(LPVOID) {

@@ -69,6 +69,12 @@ std::vector<std::string> Items(HWND list) {
 
 using Strings = std::vector<std::string>;
 
+int ComboGetSelection(HWND combo) { return static_cast<int>(SendToControl(combo, CB_GETCURSEL, 0, 0)); }
+
+uint32_t ComboGetItemData(HWND combo, int index) {
+    return static_cast<uint32_t>(SendToControl(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
 INT_PTR CALLBACK BareDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 // Dialog 1000 as the template makes it, without the start sequence.

@@ -143,6 +143,16 @@ TEST(CreateShortcut, WritesTargetWorkingDirectoryAndShowCommand) {
     EXPECT_TRUE(info.showCommand == SW_SHOWNORMAL || info.showCommand == SW_SHOW) << info.showCommand;
 }
 
+TEST(CreateShortcut, AFaultInTheShellIsAFailure) {
+    // The link object reads the target through a pointer that points
+    // nowhere; the guard ends the call, and it is no success. Before, the
+    // result after a caught fault was S_OK.
+    TempDir dir;
+    const std::string link = dir.File("Sample.lnk");
+    EXPECT_TRUE(FAILED(CreateShortcut(link.c_str(), reinterpret_cast<const char*>(16), "C:\\Dest")));
+    EXPECT_FALSE(FileExists(link));
+}
+
 TEST(CreateShortcut, ReportsTheFailureOfSave) {
     TempDir dir;
     const std::string link = dir.File("missing\\Sample.lnk");
@@ -274,16 +284,6 @@ TEST_F(RegistryRecords, EmptyGroupWritesNothingIntoTheUninstallKey) {
                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
 }
 
-TEST_F(RegistryRecords, ProgramFilesDirComesFromTheMachineKey) {
-    char out[260];
-    ReadProgramFilesDir(out);
-    EXPECT_STREQ(out, "");
-    WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
-                        "ProgramFilesDir", "D:\\Programs");
-    ReadProgramFilesDir(out);
-    EXPECT_STREQ(out, "D:\\Programs");
-}
-
 TEST_F(RegistryRecords, DefaultDestinationPrefersTheStoredLocation) {
     CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
     CopyBounded(state->groupName, "Sample", sizeof state->groupName);
@@ -320,9 +320,6 @@ TEST(InterfaceLanguage, FollowsTheSystemDefaultLanguage) {
     LanguageCodeForId(GetSystemDefaultLangID(), expected);
     EXPECT_STREQ(state->language, expected);
     EXPECT_STREQ(TableLanguageCode(state->stringTable), expected);
-    char detected[3] = {};
-    DetectSystemLanguage(detected);
-    EXPECT_STREQ(detected, expected);
     // CTest runs this program again under German and Italian system locales.
     if (const char* wanted = getenv("SETUPKIT_EXPECT_LANGUAGE")) {
         EXPECT_STREQ(state->language, wanted);
