@@ -26,6 +26,16 @@ set(SETUP_SIZE_FLAGS -Os -ffunction-sections -fdata-sections -fno-exceptions -fn
 add_library(setupwin STATIC ${SETUP_WIN32_SOURCES})
 target_include_directories(setupwin PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(setupwin PRIVATE ${SETUP_SIZE_FLAGS})
+# On x86_64 the system finds the fault guard's handler by walking the frames
+# from a fault to the guard through their unwind data: the code that runs
+# inside guards (shell links and shell folders) keeps its unwind tables.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_source_files_properties(
+        ${CMAKE_CURRENT_LIST_DIR}/seh_guard_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/shortcuts_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/paths_win32.cpp
+        PROPERTIES COMPILE_OPTIONS -fasynchronous-unwind-tables)
+endif()
 target_link_libraries(setupwin PUBLIC setupcore engine comctl32 ole32 shell32 uuid advapi32
     user32 gdi32 kernel32)
 

@@ -113,6 +113,33 @@ void CountCall(void* counter) { ++*static_cast<int*>(counter); }
 void FaultInsideGuard(void* outerResult) {
     *static_cast<int*>(outerResult) = RunWithSehGuard(WriteThroughNull, nullptr);
 }
+
+// A routine that faults and handles its own fault, as shell code that
+// probes memory does; the guarded body must get to its end.
+struct ProbeResult {
+    BOOL bad = FALSE;
+    bool reachedEnd = false;
+};
+void ProbeNull(void* result) {
+    ProbeResult* probe = static_cast<ProbeResult*>(result);
+    probe->bad = IsBadReadPtr(nullptr, 1);
+    probe->reachedEnd = true;
+}
+
+// The shortcuts are made inside the dialog's window procedure, which the
+// system calls through its callback dispatcher: the guard must take a
+// fault there before the dispatcher does.
+struct WindowProcGuard {
+    int caught = -1;
+    bool afterGuard = false;
+};
+LRESULT CALLBACK GuardingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    WindowProcGuard* visit = reinterpret_cast<WindowProcGuard*>(lParam);
+    visit->caught = RunWithSehGuard(WriteThroughNull, nullptr);
+    visit->afterGuard = true;
+    return 7;
+}
 }  // namespace
 
 TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
@@ -127,6 +154,32 @@ TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
     int inner = -1;
     EXPECT_EQ(RunWithSehGuard(FaultInsideGuard, &inner), 0);
     EXPECT_EQ(inner, 1);
+}
+
+TEST(SehGuard, LeavesAFaultThatTheGuardedCodeHandlesToIt) {
+    // Before, the guard's vectored handler took this fault away from
+    // IsBadReadPtr's own handler and abandoned the body: the result was 1.
+    ProbeResult probe;
+    EXPECT_EQ(RunWithSehGuard(ProbeNull, &probe), 0);
+    EXPECT_TRUE(probe.reachedEnd);
+    EXPECT_TRUE(probe.bad);
+}
+
+TEST(SehGuard, CatchesAFaultInsideAWindowProcedure) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = GuardingWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "SetupkitGuardTest";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    WindowProcGuard visit;
+    EXPECT_EQ(SendMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&visit)), 7);
+    EXPECT_EQ(visit.caught, 1);
+    EXPECT_TRUE(visit.afterGuard);
+    DestroyWindow(window);
+    UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
 }
 
 // ---- Shell links
