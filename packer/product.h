@@ -45,6 +45,10 @@ void OrderEntries(std::vector<ProductFile>* files);
 // The warnings for a product in archive order: what the setup program would
 // show, install and record, played through its own rules.
 std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files);
+// The group name and product ID as the setup would read them: one that it
+// could not use (a group leading outside its folders, an ID that is no
+// name) is an error, for such a setup would install nothing.
+void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::string>* errors);
 
 // MS-DOS date and time (date in the high 16 bits) of a moment given in
 // seconds since 1970, in local time or UTC; clamped to 1980..2107.

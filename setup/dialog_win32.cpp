@@ -93,11 +93,12 @@ void InitSetupDialog(HWND dialog) {
     FillEditionCombo(dialog);
     AddFixedLanguages(list);
     int scan = ExtractArchive(g_state->archivePath, ScanCallback, dialog);
-    if (!g_state->windowClass[0])
-        AppendBounded(g_state->windowClass, g_state->groupName, FIELD_CAPACITY);
+    // A group name that leads outside its folders marks the setup as broken
+    // as a damaged archive does; OK then refuses to install.
+    int usable = SettleProductNames(g_state);
     if (g_state->windowClass[0]) StartCloserThread();
     InitDestination(dialog);
-    if (scan != EXTRACT_OK)
+    if (scan != EXTRACT_OK || !usable)
         ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "setup/name_rules.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
 
@@ -67,9 +68,11 @@ int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
     if (!PassesEditionFilter(job, name, &examined)) return 0;
     if (!PassesLanguageFilter(state, examined, isUnchecked, context)) return 0;
     const char* namePart = name + NamePartOffset(name);
-    // A name without a name part would make the destination folder itself
-    // the target, and "." or ".." a folder next to it: never a file to write.
-    if (!namePart[0] || !strcmp(namePart, ".") || !strcmp(namePart, "..")) return 0;
+    // An empty name part would make the destination folder itself the
+    // target, "." or ".." a folder next to it; a device name opens the
+    // device, and Windows drops a trailing dot or blank, so that 'a.txt.'
+    // would overwrite 'a.txt'. None of them is a file to write.
+    if (CheckNamePart(namePart, TextLength(namePart)) != NAMEPART_OK) return 0;
     CopyBounded(targetPath, job->destination, PATH_CAPACITY);
     AppendPathPart(targetPath, namePart, PATH_CAPACITY);
     return ApplyNamePartRules(job, namePart, targetPath);

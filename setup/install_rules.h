@@ -47,6 +47,8 @@ int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* target
 
 // InstallCallback's decision for one entry: 1 with targetPath (260 bytes)
 // = destination + name part when the entry is installed, 0 when it is
+// skipped. Name parts Windows cannot hold as a file (empty, ".", "..",
+// device names, trailing dots or blanks, forbidden characters) are
 // skipped. The Win32 callback then deletes an existing file at targetPath,
 // copies it into the name buffer and shows it in the status line; on 0 it
 // empties the name.
@@ -67,6 +69,10 @@ constexpr const char UNINSTALLER_NAME[] = "UnInst.exe";
 int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity);
 // out (260 bytes) := destination + "\UnInst.exe" (not quoted).
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity);
+
+// RunInstallation's result for a group name that would lead outside its
+// folders (CheckGroupName): such a setup installs nothing.
+constexpr int INSTALL_BAD_GROUP = -102;
 
 // The success text: groupName followed directly by text 3000 of the table,
 // in a 260-byte buffer. Returns 1 when there is room for it (group name

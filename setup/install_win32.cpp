@@ -7,6 +7,7 @@
 #include "setup/install_rules.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
+#include "setup/name_rules.h"
 #include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/registry_win32.h"
@@ -92,6 +93,11 @@ int RunInstallation(HWND dialog) {
     if (index < 0) index = 0;
     SetEditionCode(&job, static_cast<EditionCode>(SendMessageA(combo, CB_GETITEMDATA,
                                                                static_cast<WPARAM>(index), 0)));
+
+    if (CheckGroupName(g_state->groupName) != NAMEPART_OK) {
+        ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+        return INSTALL_BAD_GROUP;
+    }
 
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     // No "insert a disk" boxes from the system for the rest of the program.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "setup/name_rules.h"
 #include "setup/state.h"
 #include "setup/strings.h"
 
@@ -156,6 +157,12 @@ int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out)
     char code[2] = {UpperAscii(name[n - 6]), UpperAscii(name[n - 5])};
     out->code = PackCode(code, 2);
     return 1;
+}
+
+int SettleProductNames(SetupState* state) {
+    if (!state->windowClass[0]) AppendBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
+    if (CheckProductId(state->productId) != NAMEPART_OK) state->productId[0] = 0;
+    return CheckGroupName(state->groupName) == NAMEPART_OK;
 }
 
 int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t* data,

@@ -92,6 +92,13 @@ struct LanguageFileInfo {
 // code).
 int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out);
 
+// After the pass: windowClass defaults to groupName; a product id that is
+// no usable name is dropped (the install location is then not kept).
+// Returns 1, or 0 when the group name would lead outside the folders and
+// keys it names (CheckGroupName): such a setup is treated as broken and
+// installs nothing.
+int SettleProductNames(SetupState* state);
+
 // ---- The callback protocol
 // What the pre-scan does to the dialog. Any member may be null.
 struct ScanSink {

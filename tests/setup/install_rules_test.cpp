@@ -72,6 +72,30 @@ TEST(PlanInstallEntry, EditionFilter) {
     }
 }
 
+TEST(PlanInstallEntry, NamesWindowsTreatsSpeciallyAreSkipped) {
+    const struct {
+        const char* name;
+        const char* target;
+    } cases[] = {
+        {"NUL.txt", ""},            // would open the device
+        {"xp\\CON", ""},
+        {"xp\\com1.log", ""},
+        {"ReadMe.", ""},            // Windows would write 'ReadMe' instead
+        {"ReadMe ", ""},
+        {"Kedit.exe:stream", ""},   // would write a stream of Kedit.exe
+        {"what?.txt", ""},
+        {"NULL.txt", "C:\\Dest\\NULL.txt"},
+        {"xp\\Con.txt.bak", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        EXPECT_EQ(f.Plan(c.name), c.target) << c.name;
+    }
+    Fixture f("xp", "Prog");
+    f.Plan("K.exe.");  // never the main program either
+    EXPECT_STREQ(f.job.mainProgram, "");
+}
+
 TEST(PlanInstallEntry, LanguageFilter) {
     const struct {
         const char* name;

@@ -157,6 +157,35 @@ TEST(ApplyDescriptionGroup, OnlyWhenEmpty) {
     EXPECT_STREQ(state.groupName, "");
 }
 
+TEST(SettleProductNames, WindowClassDefaultAndUnusableNames) {
+    const struct {
+        const char* id;
+        const char* group;
+        const char* windowClass;
+        int usable;
+        const char* idAfter;
+        const char* classAfter;
+    } cases[] = {
+        {"SE", "Sample", "", 1, "SE", "Sample"},
+        {"SE", "Vendor\\Sample", "Wnd", 1, "SE", "Wnd"},
+        {"", "", "", 1, "", ""},               // no group: allowed, nothing to close
+        {"a:b", "Sample", "", 1, "", "Sample"},  // an id that is no name is dropped
+        {"..", "Sample", "", 1, "", "Sample"},
+        {"NUL", "Sample", "", 1, "", "Sample"},
+        {"SE", "..\\..\\Windows", "", 0, "SE", "..\\..\\Windows"},
+        {"SE", "C:\\Evil", "", 0, "SE", "C:\\Evil"},
+    };
+    for (const auto& c : cases) {
+        SetupState state = FreshState();
+        strcpy(state.productId, c.id);
+        strcpy(state.groupName, c.group);
+        strcpy(state.windowClass, c.windowClass);
+        EXPECT_EQ(SettleProductNames(&state), c.usable) << c.group;
+        EXPECT_STREQ(state.productId, c.idAfter) << c.id;
+        EXPECT_STREQ(state.windowClass, c.classAfter) << c.group;
+    }
+}
+
 TEST(ReadInfValue, FirstOccurrenceDecides) {
     const struct {
         const char* text;

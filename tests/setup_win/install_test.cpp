@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "engine/extract.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
+#include "setup/install_rules.h"
 #include "setup/install_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/paths_win32.h"
@@ -41,6 +43,33 @@ uint32_t LocalDosTime(const std::string& path) {
 std::string Text(const std::string& path) {
     Bytes bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// Every file directly in the folder, with its text.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::map<std::string, std::string> contents;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return contents;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            contents[found.cFileName] = Text(folder + "\\" + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return contents;
+}
+
+TestEntry Entry(const std::string& name, const std::string& text, uint32_t attributes = 0x20) {
+    TestEntry entry;
+    entry.name = name;
+    entry.data = BytesOf(text);
+    entry.attributes = attributes;
+    return entry;
+}
+
+std::string SampleInf() {
+    return std::string("ID=") + SAMPLE_ID + "\r\nGroup=" + SAMPLE_GROUP + "\r\nClass=" + SAMPLE_CLASS +
+           "\r\n";
 }
 
 }  // namespace
@@ -260,6 +289,46 @@ TEST_F(Installation, NoMainProgramNoShortcuts) {
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text,
               std::string(SAMPLE_GROUP) + " has been successfully installed.");
+}
+
+// ---- Names Windows treats specially
+
+TEST_F(Installation, NamesWindowsTreatsSpeciallyAreSkipped) {
+    ArchiveWriter product;
+    product.Add(Entry("xp\\SETUP.INF", SampleInf()));
+    for (const char* name : {"NUL.txt", "xp\\CON", "com1.log", "ReadMe.", "ReadMe ", "ReadMe:stream",
+                             "what?.txt"})
+        product.Add(Entry(name, std::string("special ") + name));
+    product.Add(Entry("ReadMe", "read me"));
+    product.WriteTo(archive);
+    Open();
+    EXPECT_EQ(RunInstallation(dialog), 0);
+    const auto contents = FolderContents(destination);
+    ASSERT_EQ(contents.size(), 1u);
+    EXPECT_EQ(contents.at("ReadMe"), "read me");
+}
+
+TEST_F(Installation, AGroupThatLeadsOutsideInstallsNothing) {
+    ArchiveWriter product;
+    product.Add(Entry("xp\\SETUP.INF", std::string("ID=") + SAMPLE_ID + "\r\nGroup=..\\..\\SetupkitEscaped\r\n"));
+    product.Add(Entry("xp\\Kedit.exe", "main program"));
+    product.WriteTo(archive);
+    dialog = CreateSetupDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The setup counts as broken from the start; the destination it offers
+    // does not lead outside the programs folder.
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
+    EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), target.path().string() + "\\");
+
+    SetDlgItemTextA(dialog, IDC_DESTINATION, destination.c_str());
+    EXPECT_EQ(RunInstallation(dialog), INSTALL_BAD_GROUP);
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[1].text, "Broken file, please download again.");
+    EXPECT_NE(PathMissing(destination.c_str()), 0);
+    EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+    EXPECT_FALSE(RegistryKeyExists(registry.machine(), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+    EXPECT_NE(PathMissing((programs + "\\..\\..\\SetupkitEscaped").c_str()), 0);
 }
 
 // ---- The modal dialog, driven as a user would
