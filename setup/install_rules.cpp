@@ -87,8 +87,10 @@ int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacit
 }
 
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity) {
-    CopyBounded(out, destination, capacity);
+    CopyBounded(out, "\"", capacity);
+    AppendBounded(out, destination, capacity);
     AppendPathPart(out, UNINSTALLER_NAME, capacity);
+    AppendBounded(out, "\"", capacity);
 }
 
 int BuildSuccessMessage(const StringTable* table, const char* groupName, char* out) {

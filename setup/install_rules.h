@@ -61,13 +61,17 @@ constexpr const char UNINSTALL_KEY_PREFIX[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";   // HKLM
 constexpr const char UNINSTALL_DISPLAY_NAME_VALUE[] = "DisplayName";
 constexpr const char UNINSTALL_STRING_VALUE[] = "UninstallString";
+constexpr const char UNINSTALL_DISPLAY_VERSION_VALUE[] = "DisplayVersion";
+constexpr const char UNINSTALL_DISPLAY_ICON_VALUE[] = "DisplayIcon";
+constexpr const char UNINSTALL_LOCATION_VALUE[] = "InstallLocation";
 constexpr const char UNINSTALLER_NAME[] = "UnInst.exe";
 
 // keyPath (512 bytes) := the uninstall prefix + groupName. Returns 0, and
 // leaves keyPath empty, when groupName is empty: the path would name the
 // Uninstall key itself, and nothing may be written there.
 int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity);
-// out (260 bytes) := destination + "\UnInst.exe" (not quoted).
+// out (512 bytes) := destination + "\UnInst.exe" in double quotes: unquoted,
+// Windows would try "C:\Program.exe" first for a path with blanks.
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity);
 
 // RunInstallation's result for a group name that would lead outside its

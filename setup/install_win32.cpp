@@ -37,6 +37,14 @@ void SetRegistryText(HKEY key, const char* valueName, const char* text) {
                    TextLength(text) + 1);
 }
 
+void SetOrDeleteRegistryText(HKEY key, const char* valueName, const char* text) {
+    if (text[0]) {
+        SetRegistryText(key, valueName, text);
+    } else {
+        RegDeleteValueA(key, valueName);
+    }
+}
+
 bool CreateKeyForWriting(HKEY root, const char* keyPath, RegistryKey* key) {
     return RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
                            key->out(), nullptr) == ERROR_SUCCESS;
@@ -116,9 +124,7 @@ int RunInstallation(HWND dialog) {
     }
     SetDlgItemTextA(dialog, IDC_STATUS, "");
     WriteInstallLocation(job.destination);
-    char uninstallPath[PATH_CAPACITY];
-    BuildUninstallString(job.destination, uninstallPath, PATH_CAPACITY);
-    WriteUninstallEntry(uninstallPath);
+    WriteUninstallEntry(job.destination, job.mainProgram);
     if (job.mainProgram[0]) CreateTickedShortcuts(dialog, job.mainProgram);
     SetCursor(previous);
     ShowSuccess(dialog);
@@ -132,15 +138,20 @@ void WriteInstallLocation(const char* destination) {
     SetRegistryText(key.get(), g_state->productId, destination);
 }
 
-void WriteUninstallEntry(const char* uninstallPath) {
+void WriteUninstallEntry(const char* destination, const char* mainProgram) {
     char keyPath[LONG_PATH_CAPACITY];
     // Without a group name the path would name the Uninstall key itself.
     if (!BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY)) return;
     RegistryKey key;
-    // e.g. no right to write there: silently no entry
+    // No right to write there (a setup that was not raised): no entry.
     if (!CreateKeyForWriting(SetupRegistryRoots.machine, keyPath, &key)) return;
+    char uninstallString[LONG_PATH_CAPACITY];
+    BuildUninstallString(destination, uninstallString, LONG_PATH_CAPACITY);
     SetRegistryText(key.get(), UNINSTALL_DISPLAY_NAME_VALUE, g_state->groupName);
-    SetRegistryText(key.get(), UNINSTALL_STRING_VALUE, uninstallPath);
+    SetRegistryText(key.get(), UNINSTALL_STRING_VALUE, uninstallString);
+    SetRegistryText(key.get(), UNINSTALL_LOCATION_VALUE, destination);
+    SetOrDeleteRegistryText(key.get(), UNINSTALL_DISPLAY_VERSION_VALUE, g_state->productVersion);
+    SetOrDeleteRegistryText(key.get(), UNINSTALL_DISPLAY_ICON_VALUE, mainProgram);
 }
 
 DWORD WINAPI CloseRunningInstances(LPVOID) {

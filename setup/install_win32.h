@@ -13,9 +13,12 @@ int RunInstallation(HWND dialog);
 int InstallCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
 // HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
 void WriteInstallLocation(const char* destination);
-// HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName and
-// UninstallString. Nothing without a group name.
-void WriteUninstallEntry(const char* uninstallPath);
+// HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName, the quoted
+// UninstallString, InstallLocation, and DisplayVersion and DisplayIcon
+// (the main program) when there are such; a value without data goes, so
+// that none of an earlier installation stays wrong. Nothing without a
+// group name.
+void WriteUninstallEntry(const char* destination, const char* mainProgram);
 // Thread procedure: sends WM_DESTROY to every window of class windowClass
 // until none is left. The parameter is not read.
 DWORD WINAPI CloseRunningInstances(LPVOID parameter);

@@ -91,8 +91,9 @@ void BuildDescriptionHeader(const ProductDescription* d, char* header, uint32_t 
     AppendBounded(header, d->version, capacity);
 }
 
-void ApplyDescriptionGroup(SetupState* state, const ProductDescription* d) {
+void ApplyDescription(SetupState* state, const ProductDescription* d) {
     if (!state->groupName[0]) CopyBounded(state->groupName, d->name, FIELD_CAPACITY);
+    CopyBounded(state->productVersion, d->version, FIELD_CAPACITY);
 }
 
 void ReadInfFile(SetupState* state, const char* text) {
@@ -177,7 +178,7 @@ int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t
         ProductDescription description;
         ParseDescription(text, &description);
         if (sink && sink->showDescription) sink->showDescription(sink->context, &description);
-        ApplyDescriptionGroup(state, &description);
+        ApplyDescription(state, &description);
         break;
     }
     case SCAN_INF:

@@ -49,8 +49,9 @@ void ParseDescription(const char* text, ProductDescription* out);
 void AppendDescriptionToCaption(char* caption, uint32_t capacity, const ProductDescription* d);
 // header := name " " version (capacity 260).
 void BuildDescriptionHeader(const ProductDescription* d, char* header, uint32_t capacity);
-// groupName := the product name when it is still empty.
-void ApplyDescriptionGroup(SetupState* state, const ProductDescription* d);
+// groupName := the product name when it is still empty; productVersion :=
+// the version.
+void ApplyDescription(SetupState* state, const ProductDescription* d);
 
 // ---- INF file
 // Keys "ID" -> productId (4), "Group" -> groupName (32), "Class" ->

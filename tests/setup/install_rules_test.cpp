@@ -206,13 +206,18 @@ TEST(UninstallEntry, KeyPathAndUninstallString) {
     EXPECT_EQ(BuildUninstallKeyPath("", key, LONG_PATH_CAPACITY), 0);
     EXPECT_STREQ(key, "");
 
-    char path[PATH_CAPACITY];
-    BuildUninstallString("C:\\Dest", path, PATH_CAPACITY);
-    EXPECT_STREQ(path, "C:\\Dest\\UnInst.exe");
-    BuildUninstallString("C:\\Dest\\", path, PATH_CAPACITY);
-    EXPECT_STREQ(path, "C:\\Dest\\UnInst.exe");
-    BuildUninstallString("C:\\", path, PATH_CAPACITY);
-    EXPECT_STREQ(path, "C:\\UnInst.exe");
+    // Quoted: without, Windows tries 'C:\\Program.exe' first.
+    char path[LONG_PATH_CAPACITY];
+    BuildUninstallString("C:\\Program Files\\Sample", path, LONG_PATH_CAPACITY);
+    EXPECT_STREQ(path, "\"C:\\Program Files\\Sample\\UnInst.exe\"");
+    BuildUninstallString("C:\\Dest\\", path, LONG_PATH_CAPACITY);
+    EXPECT_STREQ(path, "\"C:\\Dest\\UnInst.exe\"");
+    BuildUninstallString("C:\\", path, LONG_PATH_CAPACITY);
+    EXPECT_STREQ(path, "\"C:\\UnInst.exe\"");
+    // The longest destination keeps its uninstaller whole.
+    std::string longest(259, 'd');
+    BuildUninstallString(longest.c_str(), path, LONG_PATH_CAPACITY);
+    EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\"");
 }
 
 TEST(BuildSuccessMessage, GroupNameAndSuffixInEachLanguage) {

@@ -129,7 +129,7 @@ TEST(ParseDescription, LongLinesAreCut) {
     SetupState state = FreshState();
     ParseDescription(std::string(200, 'n').c_str(), &d);
     EXPECT_EQ(d.name, std::string(127, 'n'));
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_EQ(state.groupName, std::string(31, 'n'));
 
     // A line past 259 characters: only the first 259 are looked at.
@@ -144,17 +144,19 @@ TEST(ParseDescription, LongLinesAreCut) {
     EXPECT_EQ(strlen(caption), 259u);
 }
 
-TEST(ApplyDescriptionGroup, OnlyWhenEmpty) {
+TEST(ApplyDescription, GroupOnlyWhenEmptyVersionAlways) {
     ProductDescription d;
-    ParseDescription("Product", &d);
+    ParseDescription("Product Version 2.5 (beta)", &d);
     SetupState state = FreshState();
     strcpy(state.groupName, "Kept");
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_STREQ(state.groupName, "Kept");
+    EXPECT_STREQ(state.productVersion, "2.5");
     ParseDescription("\r", &d);
     state = FreshState();
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_STREQ(state.groupName, "");
+    EXPECT_STREQ(state.productVersion, "");
 }
 
 TEST(SettleProductNames, WindowClassDefaultAndUnusableNames) {
@@ -232,13 +234,13 @@ TEST(DescriptionAndInf, ArchiveOrderDecidesTheGroupName) {
     ProductDescription d;
     ParseDescription("Sample Editor Version 3.0", &d);
     SetupState state = FreshState();
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     ReadInfFile(&state, "Group=Sample");
     EXPECT_STREQ(state.groupName, "Sample EditorSample");
 
     state = FreshState();
     ReadInfFile(&state, "Group=Sample");
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_STREQ(state.groupName, "Sample");
 }
 

@@ -155,7 +155,11 @@ TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
         std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SAMPLE_GROUP;
     EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayName"), SAMPLE_GROUP);
     EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "UninstallString"),
-              Installed("UnInst.exe"));
+              "\"" + Installed("UnInst.exe") + "\"");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "InstallLocation"), destination);
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayVersion"), "3.0");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayIcon"),
+              Installed("Kedit.exe"));
 
     const std::string mainProgram = Installed("Kedit.exe");
     const std::string links[] = {

@@ -321,17 +321,37 @@ TEST_F(RegistryRecords, NoProductIdNoInstallLocation) {
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
 }
 
-TEST_F(RegistryRecords, UninstallEntryNamesTheGroupAndTheUninstaller) {
+TEST_F(RegistryRecords, UninstallEntryWhatTheListOfProgramsShows) {
     CopyBounded(state->groupName, SAMPLE_GROUP, sizeof state->groupName);
-    WriteUninstallEntry("C:\\Program Files\\Sample\\UnInst.exe");
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayName"), SAMPLE_GROUP);
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "UninstallString"),
-              "C:\\Program Files\\Sample\\UnInst.exe");
-    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 2);
+    CopyBounded(state->productVersion, "3.0", sizeof state->productVersion);
+    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe");
+    const struct {
+        const char* value;
+        const char* data;
+    } expected[] = {
+        {"DisplayName", SAMPLE_GROUP},
+        // Quoted: unquoted, Windows would try "C:\\Program.exe" first.
+        {"UninstallString", "\"C:\\Program Files\\Sample\\UnInst.exe\""},
+        {"InstallLocation", "C:\\Program Files\\Sample"},
+        {"DisplayVersion", "3.0"},
+        {"DisplayIcon", "C:\\Program Files\\Sample\\Kedit.exe"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, e.value), e.data) << e.value;
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 5);
+
+    // An installation without a version and without a main program: those values
+    // go rather than stay from the earlier installation.
+    state->productVersion[0] = 0;
+    WriteUninstallEntry("D:\\Sample", "");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "InstallLocation"), "D:\\Sample");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayVersion"), "<missing>");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayIcon"), "<missing>");
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 3);
 }
 
 TEST_F(RegistryRecords, EmptyGroupWritesNothingIntoTheUninstallKey) {
-    WriteUninstallEntry("C:\\Program Files\\Sample\\UnInst.exe");
+    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe");
     // Not even the Uninstall key itself is made, let alone given values.
     EXPECT_FALSE(RegistryKeyExists(registry.machine(),
                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
