@@ -15,13 +15,6 @@
 
 namespace {
 
-void StartCloserThread() {
-    // The thread ends by itself; its handle is closed at once, so nothing
-    // waits for it or keeps it.
-    HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
-    if (thread) CloseHandle(thread);
-}
-
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
@@ -96,7 +89,6 @@ void InitSetupDialog(HWND dialog) {
     // A group name that leads outside its folders marks the setup as broken
     // as a damaged archive does; OK then refuses to install.
     int usable = SettleProductNames(g_state);
-    if (g_state->windowClass[0]) StartCloserThread();
     InitDestination(dialog);
     if (scan != EXTRACT_OK || !usable)
         ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);

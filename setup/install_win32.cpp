@@ -4,6 +4,7 @@
 
 #include "engine/extract.h"
 #include "resources/resource_ids.h"
+#include "setup/closer_win32.h"
 #include "setup/install_rules.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
@@ -19,10 +20,6 @@
 RegistryRoots SetupRegistryRoots = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
 
 namespace {
-
-// Pause between rounds of the closer, so that a window which outlives
-// WM_DESTROY for a while does not keep a core busy.
-constexpr DWORD CLOSE_ROUND_PAUSE_MS = 50;
 
 int IsLanguageUnchecked(void* dialog, LanguageCode code) {
     HWND list = GetDlgItem(static_cast<HWND>(dialog), IDC_LANGUAGES);
@@ -112,6 +109,7 @@ int RunInstallation(HWND dialog) {
     SetErrorMode(SEM_FAILCRITICALERRORS);
     CreateDirectoryChain(job.destination);  // an existing folder is fine
 
+    CloseRunningInstances(nullptr);  // before anything is extracted
     int r = ExtractArchive(g_state->archivePath, InstallCallback, &job);
     if (r != EXTRACT_OK) {
         SetCursor(previous);
@@ -152,13 +150,4 @@ void WriteUninstallEntry(const char* destination, const char* mainProgram) {
     SetRegistryText(key.get(), UNINSTALL_LOCATION_VALUE, destination);
     SetOrDeleteRegistryText(key.get(), UNINSTALL_DISPLAY_VERSION_VALUE, g_state->productVersion);
     SetOrDeleteRegistryText(key.get(), UNINSTALL_DISPLAY_ICON_VALUE, mainProgram);
-}
-
-DWORD WINAPI CloseRunningInstances(LPVOID) {
-    for (;;) {
-        HWND window = FindWindowA(g_state->windowClass, nullptr);
-        if (!window) return 0;
-        SendMessageA(window, WM_DESTROY, 0, 0);
-        Sleep(CLOSE_ROUND_PAUSE_MS);
-    }
 }

@@ -1,5 +1,4 @@
-// The installation run behind OK, its registry records, and the thread that
-// asks running copies of the product to close.
+// The installation run behind OK and its registry records.
 #pragma once
 #include <windows.h>
 
@@ -19,6 +18,3 @@ void WriteInstallLocation(const char* destination);
 // that none of an earlier installation stays wrong. Nothing without a
 // group name.
 void WriteUninstallEntry(const char* destination, const char* mainProgram);
-// Thread procedure: sends WM_DESTROY to every window of class windowClass
-// until none is left. The parameter is not read.
-DWORD WINAPI CloseRunningInstances(LPVOID parameter);

@@ -4,6 +4,7 @@
 # (dialog, icon, per-target manifest), linked into the stub and the tests.
 set(SETUP_WIN32_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/app_state_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/closer_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/destination_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/edition_combo_win32.cpp

@@ -341,7 +341,7 @@ namespace {
 
 struct Click {
     DWORD dialogThread;
-    WORD command;
+    WORD command;  // 0: the close box
     std::string destination;
 };
 
@@ -364,7 +364,11 @@ DWORD WINAPI PressButton(LPVOID parameter) {
     if (!click->destination.empty())
         SendDlgItemMessageA(dialog, IDC_DESTINATION, WM_SETTEXT, 0,
                             reinterpret_cast<LPARAM>(click->destination.c_str()));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(click->command, BN_CLICKED), 0);
+    if (click->command) {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(click->command, BN_CLICKED), 0);
+    } else {
+        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
+    }
     return 0;
 }
 
@@ -394,4 +398,34 @@ TEST_F(Installation, CancelInTheModalDialogInstallsNothing) {
     EXPECT_EQ(RunModal(click), 0);
     EXPECT_NE(PathMissing(destination.c_str()), 0);
     EXPECT_TRUE(recorder.messages().empty());
+}
+
+TEST_F(Installation, CancelAndTheCloseBoxLeaveARunningCopyAlone) {
+    // Before, the closer started as the dialog opened and destroyed every
+    // window of the product's class, unsaved work and all.
+    RunningProduct product(true);
+    for (WORD command : {WORD(IDCANCEL), WORD(0)}) {
+        Click click = {0, command, destination};
+        EXPECT_EQ(RunModal(click), 0);
+    }
+    EXPECT_TRUE(product.Running());
+    EXPECT_TRUE(product.events().empty());
+    EXPECT_NE(PathMissing(destination.c_str()), 0);
+}
+
+TEST_F(Installation, OkAsksARunningCopyToCloseBeforeAnythingIsExtracted) {
+    struct Seen {
+        std::string destination;
+        size_t files = 99;
+    } seen = {destination};
+    RunningProduct product(true, [](void* p) {
+        Seen* s = static_cast<Seen*>(p);
+        s->files = FolderContents(s->destination).size();
+    }, &seen);
+    Click click = {0, IDC_INSTALL, destination};
+    EXPECT_EQ(RunModal(click), 0);
+    product.WaitUntilGone();
+    EXPECT_EQ(product.events(), std::vector<std::string>{"close"});
+    EXPECT_EQ(seen.files, 0u);
+    EXPECT_EQ(Text(Installed("Kedit.exe")), "xp main program");
 }
