@@ -2,9 +2,9 @@
 
 #include <commctrl.h>
 
-#include "engine/extract.h"
 #include "resources/resource_ids.h"
 #include "setup/closer_win32.h"
+#include "setup/entry_files_win32.h"
 #include "setup/install_rules.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
@@ -16,6 +16,14 @@
 #include "setup/state.h"
 #include "setup/string_tables.h"
 #include "setup/strings.h"
+
+static_assert(SYSTEM_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
+                  SYSTEM_ERROR_WRITE_FAULT == ERROR_WRITE_FAULT &&
+                  SYSTEM_ERROR_HANDLE_DISK_FULL == ERROR_HANDLE_DISK_FULL &&
+                  SYSTEM_ERROR_CANNOT_MAKE == ERROR_CANNOT_MAKE &&
+                  SYSTEM_ERROR_DISK_FULL == ERROR_DISK_FULL &&
+                  SYSTEM_ERROR_FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE,
+              "the neutral rules name the system's error codes");
 
 RegistryRoots SetupRegistryRoots = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
 
@@ -55,6 +63,15 @@ void CreateTickedShortcuts(HWND dialog, const char* mainProgram) {
         CreateQuickLaunchShortcut(mainProgram, g_state->groupName);
 }
 
+void ShowFailure(HWND dialog, int result, uint32_t systemError) {
+    uint32_t code = FailureSystemError(result, systemError);
+    if (code) {
+        ShowSystemError(dialog, code, nullptr);
+    } else {
+        ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+    }
+}
+
 void ShowSuccess(HWND dialog) {
     char message[PATH_CAPACITY];
     if (!BuildSuccessMessage(g_state->stringTable, g_state->groupName, message)) return;
@@ -68,23 +85,36 @@ void ShowSuccess(HWND dialog) {
 
 int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     InstallJob* job = static_cast<InstallJob*>(userValue);
-    HWND dialog = static_cast<HWND>(job->dialog);
+    if (job->failure) return 1;  // the previous entry could not take its place
     char target[PATH_CAPACITY];
-    if (!PlanInstallEntry(g_state, job, name, target, IsLanguageUnchecked, dialog)) {
+    switch (PlanInstallEntry(g_state, job, name, target, IsLanguageUnchecked, job->dialog)) {
+    case PLAN_SKIP:
         name[0] = 0;
         return 0;
+    case PLAN_TOO_LONG:
+        job->failure = INSTALL_NAME_TOO_LONG;
+        return 1;
+    default:
+        break;
     }
-    if (!PathMissing(target)) {
-        // A read-only file of an earlier installation refuses deletion, and
-        // the engine could then not create the new one: clear the flag first.
-        DWORD attributes = GetFileAttributesA(target);
-        if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            SetFileAttributesA(target, attributes & ~FILE_ATTRIBUTE_READONLY);
-        DeleteFileA(target);
-    }
-    CopyBounded(name, target, PATH_CAPACITY);
-    SetDlgItemTextA(dialog, IDC_STATUS, target);
+    CopyBounded(job->targetPath, target, PATH_CAPACITY);
+    if (!ReserveTemporaryFile(job)) return 1;
+    CopyBounded(name, job->temporaryPath, PATH_CAPACITY);
+    SetDlgItemTextA(static_cast<HWND>(job->dialog), IDC_STATUS, target);
     return 0;
+}
+
+void OnInstallEntryDone(const FileHeader*, const char*, EntryStatus status, void* userValue) {
+    InstallJob* job = static_cast<InstallJob*>(userValue);
+    if (!job->temporaryPath[0]) return;  // skipped
+    if (status == ENTRY_OK) {
+        PutEntryInPlace(job);
+        return;
+    }
+    RemoveTemporaryFile(job);
+    // The engine ends the run with its own code for a failed entry; an
+    // entry it passes without having unpacked it is no complete file.
+    if (!job->failure) job->failure = EXTRACT_BAD_CRC;
 }
 
 int RunInstallation(HWND dialog) {
@@ -99,32 +129,42 @@ int RunInstallation(HWND dialog) {
     SetEditionCode(&job, static_cast<EditionCode>(SendMessageA(combo, CB_GETITEMDATA,
                                                                static_cast<WPARAM>(index), 0)));
 
-    if (CheckGroupName(g_state->groupName) != NAMEPART_OK) {
-        ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
-        return INSTALL_BAD_GROUP;
-    }
-
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     // No "insert a disk" boxes from the system for the rest of the program.
     SetErrorMode(SEM_FAILCRITICALERRORS);
-    CreateDirectoryChain(job.destination);  // an existing folder is fine
-
-    CloseRunningInstances(nullptr);  // before anything is extracted
-    int r = ExtractArchive(g_state->archivePath, InstallCallback, &job);
-    if (r != EXTRACT_OK) {
-        SetCursor(previous);
-        if (r == EXTRACT_CREATE_FAILED) {
-            ShowSystemError(dialog, ERROR_CANNOT_MAKE, nullptr);
-        } else {
-            ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+    int result = EXTRACT_OK;
+    uint32_t systemError = 0;
+    if (CheckGroupName(g_state->groupName) != NAMEPART_OK) {
+        result = INSTALL_BAD_GROUP;
+    } else if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) >=
+               static_cast<int>(PATH_CAPACITY)) {
+        result = INSTALL_NAME_TOO_LONG;  // the edit box holds more than was read
+    } else {
+        CreateDirectoryChain(job.destination);  // an existing folder is fine
+        CloseRunningInstances(nullptr);         // before anything is extracted
+        ExtractObserver observer = {};
+        observer.onEntryDone = OnInstallEntryDone;
+        ExtractReport report;
+        result = ExtractArchiveObserved(g_state->archivePath, InstallCallback, &job, &observer,
+                                        &report);
+        RemoveTemporaryFile(&job);  // a run that ended inside an entry
+        // A failure of the setup's own stops the engine through the
+        // callback, which leaves the engine's result at EXTRACT_OK.
+        systemError = report.systemError;
+        if (result == EXTRACT_OK) {
+            result = job.failure;
+            systemError = job.systemError;
         }
-        return r;
+    }
+    SetCursor(previous);
+    if (result != EXTRACT_OK) {
+        ShowFailure(dialog, result, systemError);
+        return result;
     }
     SetDlgItemTextA(dialog, IDC_STATUS, "");
     WriteInstallLocation(job.destination);
     WriteUninstallEntry(job.destination, job.mainProgram);
     if (job.mainProgram[0]) CreateTickedShortcuts(dialog, job.mainProgram);
-    SetCursor(previous);
     ShowSuccess(dialog);
     return 0;
 }

@@ -4,12 +4,19 @@
 
 #include <cstdint>
 
+#include "engine/extract.h"
+
 // 0 on success (the dialog then closes); -1 when the destination is empty
-// or the edition box is missing; else the failed ExtractArchive result,
-// after one message box.
+// or the edition box is missing; else the code that ended the run (an
+// EXTRACT_ or INSTALL_ code), after one message box.
 int RunInstallation(HWND dialog);
-// EntryCallback of the run; userValue is the InstallJob. Always 0.
+// EntryCallback of the run; userValue is the InstallJob. Nonzero ends the
+// run after a failure of the setup's own (job->failure).
 int InstallCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
+// Observer of the run: a written entry that is complete and checked takes
+// its place; any other outcome removes its temporary file.
+void OnInstallEntryDone(const FileHeader* header, const char* name, EntryStatus status,
+                        void* userValue);
 // HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
 void WriteInstallLocation(const char* destination);
 // HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName, the quoted
