@@ -1,8 +1,10 @@
 #include "setup/install_win32.h"
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "resources/resource_ids.h"
+#include "setup/answering_win32.h"
 #include "setup/closer_win32.h"
 #include "setup/entry_files_win32.h"
 #include "setup/install_rules.h"
@@ -29,12 +31,35 @@ RegistryRoots SetupRegistryRoots = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
 
 namespace {
 
+// Everything the user could press or change while the run works.
+constexpr int INPUT_CONTROLS[] = {IDC_INSTALL,    IDCANCEL,         IDC_EDITION,
+                                  IDC_LANGUAGES,  IDC_DESTINATION,  IDC_BROWSE,
+                                  IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON};
+
+bool installationRunning = false;
+
+// The work of the run's own thread and what it found.
+struct InstallRun {
+    InstallJob* job;
+    int result;
+    ExtractReport report;
+};
+
 int IsLanguageUnchecked(void* dialog, LanguageCode code) {
     HWND list = GetDlgItem(static_cast<HWND>(dialog), IDC_LANGUAGES);
     if (!list) return 0;
     int index = FindLanguageItem(list, code);
     if (index < 0) return 0;
     return !IsLanguageChosen(GetLanguageState(list, index));
+}
+
+void EnableInput(HWND dialog, BOOL enable) {
+    for (int id : INPUT_CONTROLS) EnableWindow(GetDlgItem(dialog, id), enable);
+    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, enable ? MF_ENABLED : MF_GRAYED);
+    // The focus may have been on a control that was disabled.
+    if (enable)
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_INSTALL)),
+                     TRUE);
 }
 
 void SetRegistryText(HKEY key, const char* valueName, const char* text) {
@@ -56,11 +81,48 @@ bool CreateKeyForWriting(HKEY root, const char* keyPath, RegistryKey* key) {
 }
 
 void CreateTickedShortcuts(HWND dialog, const char* mainProgram) {
+    // The shell's link objects live in a COM apartment of this thread.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) CreateStartMenuGroup(mainProgram);
     if (IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON) == BST_CHECKED)
         CreateDesktopShortcut(mainProgram, g_state->groupName);
     if (IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON) == BST_CHECKED)
         CreateQuickLaunchShortcut(mainProgram, g_state->groupName);
+    if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// The result of the run: 0, or the code that ended it with the system's
+// error for it. A failure of the setup's own stops the engine through the
+// callback, which leaves the engine's result at EXTRACT_OK.
+int Outcome(const InstallRun* run, uint32_t* systemError) {
+    if (run->result != EXTRACT_OK) {
+        *systemError = run->report.systemError;
+        return run->result;
+    }
+    *systemError = run->job->systemError;
+    return run->job->failure;
+}
+
+// The run's own thread: the running copies are closed, the archive
+// extracted, and after a success the installation recorded and the ticked
+// shortcuts made (the shell can take its time with them).
+DWORD WINAPI InstallWorker(LPVOID parameter) {
+    InstallRun* run = static_cast<InstallRun*>(parameter);
+    InstallJob* job = run->job;
+    CloseRunningInstances(nullptr);  // before anything is extracted
+    ExtractObserver observer = {};
+    observer.onEntryDone = OnInstallEntryDone;
+    run->result = ExtractArchiveObserved(g_state->archivePath, InstallCallback, job, &observer,
+                                         &run->report);
+    RemoveTemporaryFile(job);  // a run that ended inside an entry
+    uint32_t systemError;
+    if (Outcome(run, &systemError) != EXTRACT_OK) return 0;
+    HWND dialog = static_cast<HWND>(job->dialog);
+    SetDlgItemTextA(dialog, IDC_STATUS, "");
+    WriteInstallLocation(job->destination);
+    WriteUninstallEntry(job->destination, job->mainProgram);
+    if (job->mainProgram[0]) CreateTickedShortcuts(dialog, job->mainProgram);
+    return 0;
 }
 
 void ShowFailure(HWND dialog, int result, uint32_t systemError) {
@@ -81,7 +143,20 @@ void ShowSuccess(HWND dialog) {
     ShowMessage(dialog, message, caption, MB_ICONINFORMATION);
 }
 
+// InstallWorker on a thread of its own while the dialog answers; its
+// outcome.
+int InstallAnswering(HWND dialog, InstallJob* job, uint32_t* systemError) {
+    InstallRun run = {job, EXTRACT_OK, {}};
+    installationRunning = true;
+    EnableInput(dialog, FALSE);
+    RunWhileAnswering(dialog, InstallWorker, &run);
+    installationRunning = false;
+    return Outcome(&run, systemError);
+}
+
 }  // namespace
+
+bool IsInstallationRunning() { return installationRunning; }
 
 int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     InstallJob* job = static_cast<InstallJob*>(userValue);
@@ -141,30 +216,14 @@ int RunInstallation(HWND dialog) {
         result = INSTALL_NAME_TOO_LONG;  // the edit box holds more than was read
     } else {
         CreateDirectoryChain(job.destination);  // an existing folder is fine
-        CloseRunningInstances(nullptr);         // before anything is extracted
-        ExtractObserver observer = {};
-        observer.onEntryDone = OnInstallEntryDone;
-        ExtractReport report;
-        result = ExtractArchiveObserved(g_state->archivePath, InstallCallback, &job, &observer,
-                                        &report);
-        RemoveTemporaryFile(&job);  // a run that ended inside an entry
-        // A failure of the setup's own stops the engine through the
-        // callback, which leaves the engine's result at EXTRACT_OK.
-        systemError = report.systemError;
-        if (result == EXTRACT_OK) {
-            result = job.failure;
-            systemError = job.systemError;
-        }
+        result = InstallAnswering(dialog, &job, &systemError);
     }
     SetCursor(previous);
     if (result != EXTRACT_OK) {
+        EnableInput(dialog, TRUE);
         ShowFailure(dialog, result, systemError);
         return result;
     }
-    SetDlgItemTextA(dialog, IDC_STATUS, "");
-    WriteInstallLocation(job.destination);
-    WriteUninstallEntry(job.destination, job.mainProgram);
-    if (job.mainProgram[0]) CreateTickedShortcuts(dialog, job.mainProgram);
     ShowSuccess(dialog);
     return 0;
 }

@@ -3,6 +3,7 @@
 # the very code the stub runs; setup_resources is the resource script
 # (dialog, icon, per-target manifest), linked into the stub and the tests.
 set(SETUP_WIN32_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/answering_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_state_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/closer_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/destination_win32.cpp

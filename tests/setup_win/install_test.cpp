@@ -12,6 +12,7 @@
 
 #include "compressor/encoder.h"
 #include "engine/extract.h"
+#include "packer/pack_product.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
 #include "setup/install_rules.h"
@@ -528,6 +529,89 @@ TEST_F(Installation, AGroupThatLeadsOutsideInstallsNothing) {
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
     EXPECT_FALSE(RegistryKeyExists(registry.machine(), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
     EXPECT_NE(PathMissing((programs + "\\..\\..\\SetupkitEscaped").c_str()), 0);
+}
+
+// ---- Answering while it works
+
+namespace {
+
+// What a thread that keeps asking the dialog saw while it worked.
+struct DialogWatch {
+    HWND dialog = nullptr;
+    volatile bool done = false;
+    int unanswered = 0, probes = 0;
+    bool okDisabled = true;
+    std::vector<std::string> statuses;  // each new text of the status line
+};
+
+DWORD WINAPI WatchDialog(LPVOID parameter) {
+    DialogWatch* w = static_cast<DialogWatch*>(parameter);
+    while (!w->done) {
+        DWORD_PTR answer = 0;
+        ++w->probes;
+        if (!SendMessageTimeoutA(w->dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer)) ++w->unanswered;
+        char text[PATH_CAPACITY] = {};
+        SendMessageTimeoutA(GetDlgItem(w->dialog, IDC_STATUS), WM_GETTEXT, sizeof text,
+                            reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000, &answer);
+        if (text[0] && (w->statuses.empty() || w->statuses.back() != text)) {
+            w->statuses.push_back(text);
+            w->okDisabled &= !IsWindowEnabled(GetDlgItem(w->dialog, IDC_INSTALL));
+        }
+        Sleep(10);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(Installation, TheDialogAnswersWhileALargeProductInstalls) {
+    // About 200 MB stored: each file takes a while to write.
+    TempDir productDir;
+    const auto in = [&productDir](const std::string& name) { return productDir.File(name); };
+    CreateDirectoryA(in("xp").c_str(), nullptr);
+    WriteFileBytes(in("xp\\SETUP.INF"), BytesOf(SampleInf()));
+    WriteFileBytes(in("xp\\Kedit.exe"), BytesOf("main program"));
+    const Bytes block = RandomBytes(1 << 20, 7);
+    const std::vector<std::string> large = {"Data1.bin", "Data2.bin", "Data3.bin", "Data4.bin"};
+    for (const std::string& name : large) {
+        HANDLE file = CreateFileA(in(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            DWORD n = 0;
+            WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &n, nullptr);
+        }
+        CloseHandle(file);
+    }
+    PackOptions options;
+    options.productDir = productDir.path();
+    options.output = archive;
+    options.level = 0;
+    options.verify = false;
+    PackReport report;
+    ASSERT_EQ(PackProduct(options, &report), PACK_OK);
+    Open();
+
+    // Before, the run held the dialog's thread: no message was handled, the
+    // status line was never painted, and Windows called it "Not responding".
+    DialogWatch watch;
+    watch.dialog = dialog;
+    HANDLE watcher = CreateThread(nullptr, 0, WatchDialog, &watch, 0, nullptr);
+    EXPECT_EQ(RunInstallation(dialog), 0);
+    // Answering here too, until the watcher has seen that the run is over.
+    watch.done = true;
+    while (MsgWaitForMultipleObjects(1, &watcher, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
+        PumpMessages();
+    CloseHandle(watcher);
+
+    EXPECT_GT(watch.probes, 0);
+    EXPECT_EQ(watch.unanswered, 0);
+    EXPECT_TRUE(watch.okDisabled);
+    // The status line shows the large files one after the other.
+    std::vector<std::string> seen;
+    for (const std::string& status : watch.statuses)
+        for (const std::string& name : large)
+            if (status == Installed(name.c_str())) seen.push_back(name);
+    EXPECT_EQ(seen, large);
+    EXPECT_EQ(ReadFileBytes(Installed("Data4.bin")).size(), 50u << 20);
 }
 
 // ---- The modal dialog, driven as a user would
