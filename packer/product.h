@@ -51,6 +51,10 @@ bool IsDescriptor(const std::string& storedName);
 // The warnings for a product in archive order: what the setup program would
 // show, install and record, played through its own rules.
 std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files);
+// The group name and product ID as the setup would read them: one that it
+// could not use (a group leading outside its folders, an ID that is no
+// name) is an error, for such a setup would install nothing.
+void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::string>* errors);
 
 // A file's modification time in seconds since 1970.
 bool FileModificationTime(const std::filesystem::path& path, int64_t* seconds);

@@ -11,6 +11,7 @@
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
 #include "setup/install_rules.h"
+#include "setup/name_rules.h"
 #include "setup/strings.h"
 
 namespace {
@@ -265,7 +266,28 @@ void CheckCaseClashes(const std::vector<ProductFile>& files, std::vector<std::st
     }
 }
 
+const char* NameProblemOf(int problem) {
+    switch (problem) {
+        case NAMEPART_EMPTY: return "an empty, \".\" or \"..\" part (or a leading, doubled or trailing separator)";
+        case NAMEPART_DEVICE: return "a part that is a Windows device name";
+        case NAMEPART_TRAILING_DOT: return "a part that ends in a dot or a blank";
+        default: return "a drive, a control character or one of < > : \" | ? *";
+    }
+}
+
 }  // namespace
+
+void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::string>* errors) {
+    PreScanPlay scan;
+    PlayPreScan(files, &scan);
+    if (const int problem = CheckGroupName(scan.state.groupName))
+        errors->push_back("the group name '" + Cp1252ToUtf8(scan.state.groupName) +
+                          "' (INF \"Group\", else the product name in FILE_ID.DIZ) has " +
+                          NameProblemOf(problem) + ": the setup would install nothing");
+    if (const int problem = CheckProductId(scan.state.productId))
+        errors->push_back("the product ID '" + Cp1252ToUtf8(scan.state.productId) + "' (INF \"ID\") has " +
+                          NameProblemOf(problem) + ": the setup would not keep the install location");
+}
 
 std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files) {
     std::vector<std::string> warnings;

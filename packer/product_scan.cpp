@@ -172,4 +172,5 @@ void ScanProduct(const fs::path& folder, const TimeSource& times, ProductScan* s
     if (scan->totalBytes > kMaxEntryBytes)
         scan->errors.push_back(Shown(folder) + ": the files add up to 2 GiB or more; the setup cannot read such an archive");
     OrderEntries(&scan->files);
+    if (scan->errors.empty()) CheckProductNames(scan->files, &scan->errors);
 }

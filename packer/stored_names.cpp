@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "setup/name_rules.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -74,21 +76,6 @@ void AppendUtf8(std::string* out, uint32_t code) {
     }
 }
 
-namespace {
-
-bool IsDeviceName(const std::string& part) {
-    // The name before the first dot decides: "nul.txt" is the device too.
-    std::string stem = part.substr(0, part.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (char& c : stem)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* d : kDevices)
-        if (stem == d) return true;
-    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           stem[3] >= '1' && stem[3] <= '9';
-}
-
 }  // namespace
 
 int Cp1252FromCodePoint(uint32_t code) {
@@ -135,7 +122,7 @@ NameProblem StoredNameFor(const fs::path& relative, std::string* stored, std::st
             }
             bytes.push_back(static_cast<char>(byte));
         }
-        if (IsDeviceName(bytes)) {
+        if (IsDeviceName(bytes.c_str(), static_cast<uint32_t>(bytes.size()))) {
             *offending = "'" + Cp1252ToUtf8(bytes) + "'";
             return NAME_DEVICE;
         }

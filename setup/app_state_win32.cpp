@@ -13,5 +13,3 @@ void InitSetupState(HINSTANCE instance) {
     SelectLanguage(g_state, GetSystemDefaultLangID());
     GetModuleFileNameA(GetModuleHandleA(nullptr), g_state->archivePath, PATH_CAPACITY);
 }
-
-void DetectSystemLanguage(char* code) { LanguageCodeForId(GetSystemDefaultLangID(), code); }

@@ -1,6 +1,7 @@
 #include "setup/destination.h"
 
 #include "setup/install_rules.h"
+#include "setup/name_rules.h"
 #include "setup/state.h"
 #include "setup/strings.h"
 
@@ -50,7 +51,10 @@ void GetDefaultDestination(const SetupState* state, const DestinationSystem* sys
     }
     if (!out[0]) return;
     AddTrailingSeparator(out, capacity);
-    AppendBounded(out, state->groupName, capacity);
+    // A group that would lead outside the programs folder is not offered;
+    // such a setup installs nothing anyway.
+    if (CheckGroupName(state->groupName) == NAMEPART_OK)
+        AppendBounded(out, state->groupName, capacity);
 }
 
 void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code,

@@ -37,7 +37,8 @@ constexpr const char ENGLISH_PROGRAMS_FOLDER[] = "Program Files";
 // The default destination into out (capacity bytes; 260 in the program):
 // the stored previous location exactly as stored; else the programs folder
 // (registry, then %ProgramFiles%, then the Windows folder's parent +
-// "Programme" or "Program Files") + "\" + groupName; else empty.
+// "Programme" or "Program Files") + "\" + groupName (only a group that
+// CheckGroupName accepts); else empty.
 void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
                            uint32_t capacity);
 

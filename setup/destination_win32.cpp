@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "setup/install_rules.h"
 #include "setup/language_list_win32.h"
+#include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/state.h"
@@ -19,11 +20,11 @@ int ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char
                      uint32_t capacity) {
     if (capacity == 0) return 0;
     for (uint32_t i = 0; i < capacity; ++i) out[i] = 0;
-    HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    RegistryKey key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return 0;
     DWORD size = capacity;
-    LONG r = RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
-    RegCloseKey(key);
+    LONG r = RegQueryValueExA(key.get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out),
+                              &size);
     out[capacity - 1] = 0;
     return r == ERROR_SUCCESS;
 }
@@ -70,22 +71,18 @@ void ListUncheck(void* list, int index) {
 
 }  // namespace
 
-void ReadProgramFilesDir(char* out) {
-    if (!ReadProgramFiles(nullptr, out, PATH_CAPACITY)) out[0] = 0;
-}
-
 const DestinationSystem* RealDestinationSystem() { return &RealSystem; }
 
 void MarkInstalledLanguages(HWND dialog, const char* destination) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     if (!list) return;
     LanguageListAccess access = {ListCount, ListCodeAt, ListUncheck, list};
-    MarkInstalledLanguages(g_state, &RealSystem, &access, destination);
+    MarkInstalledLanguages(g_state, RealDestinationSystem(), &access, destination);
 }
 
 void InitDestination(HWND dialog) {
     char destination[PATH_CAPACITY];
-    GetDefaultDestination(g_state, &RealSystem, destination, PATH_CAPACITY);
+    GetDefaultDestination(g_state, RealDestinationSystem(), destination, PATH_CAPACITY);
     SetDlgItemTextA(dialog, IDC_DESTINATION, destination);
     if (!PathMissing(destination)) {
         // An earlier installation: its languages decide, the shortcut boxes

@@ -5,8 +5,6 @@
 
 #include "setup/destination.h"
 
-// The system's programs folder ("ProgramFilesDir"), or empty; 260 bytes.
-void ReadProgramFilesDir(char* out);
 // The registry, environment and file-system look-ups of the destination
 // search.
 const DestinationSystem* RealDestinationSystem();

@@ -15,11 +15,11 @@
 
 namespace {
 
-void StartCloserThread() {
-    // The thread ends by itself; its handle is closed at once, so nothing
-    // waits for it or keeps it.
-    HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
-    if (thread) CloseHandle(thread);
+// The wait cursor over the dialog while the installation runs.
+INT_PTR ShowWaitCursor(HWND dialog) {
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+    return TRUE;
 }
 
 void OnCommand(HWND dialog, WORD id) {
@@ -58,7 +58,10 @@ void OnContextMenu(HWND dialog, HWND source) {
 // The notification code in wParam's high word is not looked at: a command
 // works alike from a button, the Enter key or the context menu. Every
 // message answers FALSE, WM_INITDIALOG included (no focus is set by us).
+// While the installation runs, the dialog only answers and repaints:
+// nothing starts twice and nothing closes it.
 INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (IsInstallationRunning()) return message == WM_SETCURSOR ? ShowWaitCursor(dialog) : FALSE;
     switch (message) {
     case WM_INITDIALOG:
         InitSetupDialog(dialog);
@@ -93,11 +96,11 @@ void InitSetupDialog(HWND dialog) {
     FillEditionCombo(dialog);
     AddFixedLanguages(list);
     int scan = ExtractArchive(g_state->archivePath, ScanCallback, dialog);
-    if (!g_state->windowClass[0])
-        AppendBounded(g_state->windowClass, g_state->groupName, FIELD_CAPACITY);
-    if (g_state->windowClass[0]) StartCloserThread();
+    // A group name that leads outside its folders marks the setup as broken
+    // as a damaged archive does; OK then refuses to install.
+    int usable = SettleProductNames(g_state);
     InitDestination(dialog);
-    if (scan != EXTRACT_OK)
+    if (scan != EXTRACT_OK || !usable)
         ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
 }
 

@@ -10,10 +10,9 @@
 #include "setup/language.h"
 
 // ---- Start-up (WinMain calls it after OleInitialize)
-// Common controls, cleared state, icon 1, interface language, own path.
+// Common controls, cleared state, icon 1, interface language (for the
+// system's default language), own path.
 void InitSetupState(HINSTANCE instance);
-// The interface language for GetSystemDefaultLangID (): code gets 3 bytes.
-void DetectSystemLanguage(char* code);
 
 // ---- Dialog
 INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -24,10 +23,7 @@ void CenterWindow(HWND window);
 // control gets nothing and answers 0)
 LRESULT SendToControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 int ComboAddItem(HWND combo, const char* text, uint32_t data);
-LRESULT ComboSetItemData(HWND combo, int index, uint32_t data);
 LRESULT ComboSetSelection(HWND combo, int index);
-int ComboGetSelection(HWND combo);
-uint32_t ComboGetItemData(HWND combo, int index);
 // source is "prefix/label": adds label with the prefix as EditionCode.
 void AddEditionItem(HWND combo, const char* source);
 void FillEditionCombo(HWND dialog);

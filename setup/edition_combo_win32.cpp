@@ -11,18 +11,8 @@ int ComboAddItem(HWND combo, const char* text, uint32_t data) {
     return index;
 }
 
-LRESULT ComboSetItemData(HWND combo, int index, uint32_t data) {
-    return SendToControl(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data));
-}
-
 LRESULT ComboSetSelection(HWND combo, int index) {
     return SendToControl(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-}
-
-int ComboGetSelection(HWND combo) { return static_cast<int>(SendToControl(combo, CB_GETCURSEL, 0, 0)); }
-
-uint32_t ComboGetItemData(HWND combo, int index) {
-    return static_cast<uint32_t>(SendToControl(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
 }
 
 void AddEditionItem(HWND combo, const char* source) {

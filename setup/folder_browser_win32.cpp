@@ -2,19 +2,19 @@
 #include <shlobj.h>
 
 #include "setup/dialog_win32.h"
+#include "setup/owners_win32.h"
 #include "setup/strings.h"
 
 namespace {
 
-// The shell's parse of a path into an item list, or null.
-LPITEMIDLIST ParsePath(IShellFolder* desktop, HWND owner, const char* path) {
+// The shell's parse of a path into an item list; nothing when it fails.
+void ParsePath(IShellFolder* desktop, HWND owner, const char* path, ItemList* items) {
     wchar_t wide[PATH_CAPACITY];
     wide[0] = 0;
     MultiByteToWideChar(CP_ACP, 0, path, -1, wide, PATH_CAPACITY);
     wide[PATH_CAPACITY - 1] = 0;
-    LPITEMIDLIST items = nullptr;
-    if (FAILED(desktop->ParseDisplayName(owner, nullptr, wide, nullptr, &items, nullptr))) return nullptr;
-    return items;
+    if (FAILED(desktop->ParseDisplayName(owner, nullptr, wide, nullptr, items->out(), nullptr)))
+        *items->out() = nullptr;
 }
 
 }  // namespace
@@ -41,36 +41,25 @@ void BrowseForDestination(HWND dialog, int editId) {
     browse.hwndOwner = dialog;
     browse.ulFlags = BIF_RETURNONLYFSDIRS;
 
-    IMalloc* allocator = nullptr;
-    IShellFolder* desktop = nullptr;
-    LPITEMIDLIST start = nullptr;
-    if (path[0] && SHGetMalloc(&allocator) == S_OK && allocator &&
-        SHGetDesktopFolder(&desktop) == S_OK && desktop) {
+    ComRef<IShellFolder> desktop;
+    ItemList start;
+    if (path[0] && SHGetDesktopFolder(desktop.out()) == S_OK && desktop) {
         MakeFullPath(path);
-        start = ParsePath(desktop, dialog, path);
-        if (!start) {
+        ParsePath(desktop.get(), dialog, path, &start);
+        if (!start.get()) {
             // A folder that does not exist yet: start at its parent.
             StripLastComponent(path);
-            start = ParsePath(desktop, dialog, path);
+            ParsePath(desktop.get(), dialog, path, &start);
         }
-        if (start) {
+        if (start.get()) {
             browse.lpfn = BrowseCallback;
-            browse.lParam = reinterpret_cast<LPARAM>(start);
+            browse.lParam = reinterpret_cast<LPARAM>(start.get());
         }
     }
 
-    LPITEMIDLIST chosen = SHBrowseForFolderA(&browse);
-    if (chosen) {
-        char folder[PATH_CAPACITY];
-        folder[0] = 0;
-        if (SHGetPathFromIDListA(chosen, folder) && folder[0]) SetDlgItemTextA(dialog, editId, folder);
-        IMalloc* shellAllocator = nullptr;
-        if (SHGetMalloc(&shellAllocator) == S_OK && shellAllocator) {
-            shellAllocator->Free(chosen);
-            shellAllocator->Release();
-        }
-    }
-    if (start && allocator) allocator->Free(start);
-    if (desktop) desktop->Release();
-    if (allocator) allocator->Release();
+    ItemList chosen(SHBrowseForFolderA(&browse));
+    if (!chosen.get()) return;
+    char folder[PATH_CAPACITY];
+    folder[0] = 0;
+    if (SHGetPathFromIDListA(chosen.get(), folder) && folder[0]) SetDlgItemTextA(dialog, editId, folder);
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/extract.h"
+#include "setup/name_rules.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
 
@@ -67,12 +69,26 @@ int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
     if (!PassesEditionFilter(job, name, &examined)) return 0;
     if (!PassesLanguageFilter(state, examined, isUnchecked, context)) return 0;
     const char* namePart = name + NamePartOffset(name);
-    // A name without a name part would make the destination folder itself
-    // the target, and "." or ".." a folder next to it: never a file to write.
-    if (!namePart[0] || !strcmp(namePart, ".") || !strcmp(namePart, "..")) return 0;
+    // An empty name part would make the destination folder itself the
+    // target, "." or ".." a folder next to it; a device name opens the
+    // device, and Windows drops a trailing dot or blank, so that 'a.txt.'
+    // would overwrite 'a.txt'. None of them is a file to write.
+    if (CheckNamePart(namePart, TextLength(namePart)) != NAMEPART_OK) return PLAN_SKIP;
     CopyBounded(targetPath, job->destination, PATH_CAPACITY);
-    AppendPathPart(targetPath, namePart, PATH_CAPACITY);
-    return ApplyNamePartRules(job, namePart, targetPath);
+    if (AppendPathPart(targetPath, namePart, PATH_CAPACITY) != APPEND_OK) return PLAN_TOO_LONG;
+    return ApplyNamePartRules(job, namePart, targetPath) ? PLAN_INSTALL : PLAN_SKIP;
+}
+
+int BuildTemporaryPath(const char* targetPath, uint32_t counter, char* out, uint32_t capacity) {
+    char name[10] = {'~'};
+    uint32_t n = 1;
+    int shift = 28;
+    while (shift > 0 && !(counter >> shift)) shift -= 4;  // no leading zeros
+    for (; shift >= 0; shift -= 4) name[n++] = "0123456789ABCDEF"[(counter >> shift) & 15];
+    name[n] = 0;
+    CopyBounded(out, targetPath, capacity);
+    out[NamePartOffset(out)] = 0;  // the target's folder, its separator kept
+    return AppendBounded(out, name, capacity) == APPEND_OK;
 }
 
 int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity) {
@@ -84,8 +100,33 @@ int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacit
 }
 
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity) {
-    CopyBounded(out, destination, capacity);
+    CopyBounded(out, "\"", capacity);
+    AppendBounded(out, destination, capacity);
     AppendPathPart(out, UNINSTALLER_NAME, capacity);
+    AppendBounded(out, "\"", capacity);
+}
+
+uint32_t FailureSystemError(int result, uint32_t systemError) {
+    switch (result) {
+    case EXTRACT_WRITE_FAILED:
+    case INSTALL_PLACE_FAILED:
+        return systemError ? systemError : SYSTEM_ERROR_WRITE_FAULT;
+    case EXTRACT_CREATE_FAILED:
+        // "The directory or file cannot be created." says more than most of
+        // the reasons behind it (a path not found for a destination that is
+        // a file, say); a full disk is the exception worth naming.
+        if (systemError == SYSTEM_ERROR_DISK_FULL || systemError == SYSTEM_ERROR_HANDLE_DISK_FULL)
+            return systemError;
+        return SYSTEM_ERROR_CANNOT_MAKE;
+    case INSTALL_NAME_TOO_LONG:
+        return SYSTEM_ERROR_FILENAME_EXCED_RANGE;
+    case EXTRACT_NO_CONTEXT:
+    case EXTRACT_NO_WINDOW:
+    case EXTRACT_NO_COPY_BUFFER:
+        return SYSTEM_ERROR_NOT_ENOUGH_MEMORY;
+    default:
+        return 0;  // a damaged archive, a bad group name: text 3001
+    }
 }
 
 int BuildSuccessMessage(const StringTable* table, const char* groupName, char* out) {

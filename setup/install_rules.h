@@ -16,6 +16,12 @@ struct InstallJob {
     char editionCode[4];              // edition folder, e.g. "xp", terminated
     char destination[PATH_CAPACITY];  // as the user left it in the edit box
     char mainProgram[PATH_CAPACITY];  // full path once met; empty until then
+    // The entry being written: its temporary file, and where it goes once
+    // it is complete; both empty between entries.
+    char temporaryPath[PATH_CAPACITY];
+    char targetPath[PATH_CAPACITY];
+    int failure;                      // an INSTALL_ or EXTRACT_ code that ended the run, or 0
+    uint32_t systemError;             // the system's error code for it, 0 when not known
 };
 
 // editionCode := the item data's four bytes (low byte first); the last byte
@@ -45,13 +51,28 @@ int PassesLanguageFilter(const SetupState* state, const char* examined,
 // Names of 4 characters or fewer are neither.
 int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath);
 
-// InstallCallback's decision for one entry: 1 with targetPath (260 bytes)
-// = destination + name part when the entry is installed, 0 when it is
-// skipped. The Win32 callback then deletes an existing file at targetPath,
-// copies it into the name buffer and shows it in the status line; on 0 it
-// empties the name.
+// InstallCallback's decisions for one entry.
+constexpr int PLAN_SKIP = 0;      // not installed
+constexpr int PLAN_INSTALL = 1;   // installed at targetPath
+constexpr int PLAN_TOO_LONG = 2;  // destination + name part do not fit 259 characters
+// PLAN_INSTALL with targetPath (260 bytes) = destination + name part. Name
+// parts Windows cannot hold as a file (empty, ".", "..", device names,
+// trailing dots or blanks, forbidden characters) are skipped. An entry
+// whose path would have to be cut is never written under the cut name,
+// where it could meet another entry: PLAN_TOO_LONG, and the run ends.
 int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
                      char* targetPath, LanguageUncheckedFn isUnchecked, void* context);
+
+// Each entry is written under a temporary name beside its target and put in
+// place only once it is complete and checked, so that a failed run never
+// leaves a file of an earlier installation missing or cut. out := the
+// target's folder + "\~" + counter in hexadecimal ("~0", "~1F"): short, so
+// that it fits wherever the target does unless that is within a few
+// characters of the limit. Returns 0 when it does not fit. The Win32 side
+// takes the first such name that it can create anew and that is not the
+// target itself; as only one entry is in flight at a time, it can clash
+// neither with a file that was there nor with a product file.
+int BuildTemporaryPath(const char* targetPath, uint32_t counter, char* out, uint32_t capacity);
 
 // ---- Registry texts
 constexpr const char INSTALL_LOCATION_KEY[] = "Software\\Kelmora";  // HKCU; value named productId
@@ -59,14 +80,37 @@ constexpr const char UNINSTALL_KEY_PREFIX[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";   // HKLM
 constexpr const char UNINSTALL_DISPLAY_NAME_VALUE[] = "DisplayName";
 constexpr const char UNINSTALL_STRING_VALUE[] = "UninstallString";
+constexpr const char UNINSTALL_DISPLAY_VERSION_VALUE[] = "DisplayVersion";
+constexpr const char UNINSTALL_DISPLAY_ICON_VALUE[] = "DisplayIcon";
+constexpr const char UNINSTALL_LOCATION_VALUE[] = "InstallLocation";
 constexpr const char UNINSTALLER_NAME[] = "UnInst.exe";
 
 // keyPath (512 bytes) := the uninstall prefix + groupName. Returns 0, and
 // leaves keyPath empty, when groupName is empty: the path would name the
 // Uninstall key itself, and nothing may be written there.
 int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity);
-// out (260 bytes) := destination + "\UnInst.exe" (not quoted).
+// out (512 bytes) := destination + "\UnInst.exe" in double quotes: unquoted,
+// Windows would try "C:\Program.exe" first for a path with blanks.
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity);
+
+// ---- Outcomes of a run beside the engine's EXTRACT_ codes, and what the
+// user is shown for each.
+constexpr int INSTALL_NAME_TOO_LONG = -100;  // an entry's path would not fit (PLAN_TOO_LONG)
+constexpr int INSTALL_PLACE_FAILED = -101;   // a complete entry could not replace the old file
+constexpr int INSTALL_BAD_GROUP = -102;      // the group name would lead outside its folders
+
+// System error codes the messages use (their winerror.h values).
+constexpr uint32_t SYSTEM_ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr uint32_t SYSTEM_ERROR_WRITE_FAULT = 29;
+constexpr uint32_t SYSTEM_ERROR_HANDLE_DISK_FULL = 39;
+constexpr uint32_t SYSTEM_ERROR_CANNOT_MAKE = 82;
+constexpr uint32_t SYSTEM_ERROR_DISK_FULL = 112;
+constexpr uint32_t SYSTEM_ERROR_FILENAME_EXCED_RANGE = 206;
+
+// The system error whose text a failed run shows, or 0 for text 3001
+// ("Broken file, please download again."), which only a damaged, cut or
+// forged setup gets. systemError is what the system reported, 0 if nothing.
+uint32_t FailureSystemError(int result, uint32_t systemError);
 
 // The success text: groupName followed directly by text 3000 of the table,
 // in a 260-byte buffer. Returns 1 when there is room for it (group name

@@ -1,21 +1,33 @@
-// The installation run behind OK, its registry records, and the thread that
-// asks running copies of the product to close.
+// The installation run behind OK and its registry records.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
+#include "engine/extract.h"
+
 // 0 on success (the dialog then closes); -1 when the destination is empty
-// or the edition box is missing; else the failed ExtractArchive result,
-// after one message box.
+// or the edition box is missing; else the code that ended the run (an
+// EXTRACT_ or INSTALL_ code), after one message box. The running copies of
+// the product are closed, the archive extracted, the installation recorded
+// and the shortcuts made on a thread of its own while the dialog answers,
+// its input controls and close box disabled (and enabled again after a
+// failure).
 int RunInstallation(HWND dialog);
-// EntryCallback of the run; userValue is the InstallJob. Always 0.
+// True while RunInstallation works: the dialog then takes no commands.
+bool IsInstallationRunning();
+// EntryCallback of the run; userValue is the InstallJob. Nonzero ends the
+// run after a failure of the setup's own (job->failure).
 int InstallCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
+// Observer of the run: a written entry that is complete and checked takes
+// its place; any other outcome removes its temporary file.
+void OnInstallEntryDone(const FileHeader* header, const char* name, EntryStatus status,
+                        void* userValue);
 // HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
 void WriteInstallLocation(const char* destination);
-// HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName and
-// UninstallString. Nothing without a group name.
-void WriteUninstallEntry(const char* uninstallPath);
-// Thread procedure: sends WM_DESTROY to every window of class windowClass
-// until none is left. The parameter is not read.
-DWORD WINAPI CloseRunningInstances(LPVOID parameter);
+// HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName, the quoted
+// UninstallString, InstallLocation, and DisplayVersion and DisplayIcon
+// (the main program) when there are such; a value without data goes, so
+// that none of an earlier installation stays wrong. Nothing without a
+// group name.
+void WriteUninstallEntry(const char* destination, const char* mainProgram);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "setup/owners_win32.h"
 #include "setup/strings.h"
 
 int PathMissing(const char* path) {
@@ -18,14 +19,9 @@ int CreateDirectoryChain(const char* path) { return CreateDirectoryChain(path, M
 
 void GetSpecialFolderPath(int csidl, char* out) {
     out[0] = 0;
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(nullptr, csidl, &items) != S_OK || !items) return;
-    SHGetPathFromIDListA(items, out);
-    IMalloc* allocator = nullptr;
-    if (SHGetMalloc(&allocator) == S_OK && allocator) {
-        allocator->Free(items);
-        allocator->Release();
-    }
+    ItemList items;
+    if (SHGetSpecialFolderLocation(nullptr, csidl, items.out()) != S_OK || !items.get()) return;
+    SHGetPathFromIDListA(items.get(), out);
 }
 
 void GetQuickLaunchPath(char* out, uint32_t capacity) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "setup/name_rules.h"
 #include "setup/state.h"
 #include "setup/strings.h"
 
@@ -90,8 +91,9 @@ void BuildDescriptionHeader(const ProductDescription* d, char* header, uint32_t 
     AppendBounded(header, d->version, capacity);
 }
 
-void ApplyDescriptionGroup(SetupState* state, const ProductDescription* d) {
+void ApplyDescription(SetupState* state, const ProductDescription* d) {
     if (!state->groupName[0]) CopyBounded(state->groupName, d->name, FIELD_CAPACITY);
+    CopyBounded(state->productVersion, d->version, FIELD_CAPACITY);
 }
 
 void ReadInfFile(SetupState* state, const char* text) {
@@ -158,6 +160,12 @@ int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out)
     return 1;
 }
 
+int SettleProductNames(SetupState* state) {
+    if (!state->windowClass[0]) AppendBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
+    if (CheckProductId(state->productId) != NAMEPART_OK) state->productId[0] = 0;
+    return CheckGroupName(state->groupName) == NAMEPART_OK;
+}
+
 int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t* data,
               uint32_t size) {
     if (!data) {
@@ -170,7 +178,7 @@ int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t
         ProductDescription description;
         ParseDescription(text, &description);
         if (sink && sink->showDescription) sink->showDescription(sink->context, &description);
-        ApplyDescriptionGroup(state, &description);
+        ApplyDescription(state, &description);
         break;
     }
     case SCAN_INF:

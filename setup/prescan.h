@@ -49,8 +49,9 @@ void ParseDescription(const char* text, ProductDescription* out);
 void AppendDescriptionToCaption(char* caption, uint32_t capacity, const ProductDescription* d);
 // header := name " " version (capacity 260).
 void BuildDescriptionHeader(const ProductDescription* d, char* header, uint32_t capacity);
-// groupName := the product name when it is still empty.
-void ApplyDescriptionGroup(SetupState* state, const ProductDescription* d);
+// groupName := the product name when it is still empty; productVersion :=
+// the version.
+void ApplyDescription(SetupState* state, const ProductDescription* d);
 
 // ---- INF file
 // Keys "ID" -> productId (4), "Group" -> groupName (32), "Class" ->
@@ -91,6 +92,13 @@ struct LanguageFileInfo {
 // empty name, or a name of 5 characters or fewer, which has no room for a
 // code).
 int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out);
+
+// After the pass: windowClass defaults to groupName; a product id that is
+// no usable name is dropped (the install location is then not kept).
+// Returns 1, or 0 when the group name would lead outside the folders and
+// keys it names (CheckGroupName): such a setup is treated as broken and
+// installs nothing.
+int SettleProductNames(SetupState* state);
 
 // ---- The callback protocol
 // What the pre-scan does to the dialog. Any member may be null.

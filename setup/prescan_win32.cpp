@@ -63,17 +63,3 @@ int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue
     ScanSink sink = DialogSink(static_cast<HWND>(userValue));
     return ScanEntry(g_state, &sink, name, data, size);
 }
-
-void ReadDescriptionFile(HWND dialog, const char* text) {
-    ProductDescription description;
-    ParseDescription(text, &description);
-    ShowDescription(dialog, &description);
-    ApplyDescriptionGroup(g_state, &description);
-}
-
-void ReadLanguageFile(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
-    char text[LANGUAGE_TEXT_CAPACITY];
-    ReadLanguageText(data, size, text, WideToAnsi);
-    LanguageFileInfo language;
-    if (ParseLanguageText(text, name, &language)) OfferLanguage(dialog, &language);
-}

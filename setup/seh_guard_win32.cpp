@@ -1,15 +1,26 @@
 // GCC for mingw-w64 has no __try/__except. Its excpt.h offers __try1 and
 // __except1, but those are raw assembler (a fixed label pair on x86_64, so
 // one use per file; an fs:0 frame on i686) and cannot jump back into C++
-// code. Instead the guard uses what kernel32 offers on both targets: a
-// vectored exception handler that, for a fault raised on the guarded
-// thread, jumps back to the guard with __builtin_longjmp (a plain register
-// restore, no unwinding through the foreign frames).
+// code. The guard therefore gives GuardedCall an exception handler of its
+// own, as __except would: on x86_64 through the function's unwind data
+// (.seh_handler), on i686 as a record on the fs:0 chain. The system calls
+// that handler only for an exception that no frame of the guarded code
+// has taken, so shell code that probes memory and handles its own fault
+// keeps it. The handler then unwinds the guarded frames, which runs their
+// termination handlers (a lock the shell held is let go), and lands behind
+// the __builtin_setjmp in GuardedCall, which GCC keeps ready for a jump.
 //
-// Only hardware faults are taken. Software exceptions (RaiseException: C++
-// and RPC exceptions, debug-output notices) pass on untouched, because a
-// vectored handler runs before the frame handlers of the code that raised
-// them and that code normally handles them itself.
+// Tried and dropped: a vectored handler runs before every frame handler and
+// took faults the shell meant to handle itself; an unhandled-exception
+// filter runs only after every frame above the guard has declined, and the
+// dispatcher of window-procedure callbacks (the dialog's, where shortcuts
+// are made) takes every exception before that, as a C++ catch (...) of a
+// caller may. A plain longjmp out of the handler left Wine's dispatcher
+// records on the thread, and the next exception called into freed stack.
+//
+// On x86_64 the dispatcher walks the frames from the fault to GuardedCall
+// by their unwind data: the files whose code runs inside the guard are
+// built with unwind tables (see win32_sources.cmake).
 #include "setup/seh_guard_win32.h"
 
 #include <windows.h>
@@ -24,50 +35,65 @@ struct SehGuard {
     void* jumpBuffer[5];   // __builtin_setjmp needs five words
     DWORD threadId;
     SehGuard* previous;
-#if defined(__i386__)
-    DWORD frameChain;      // fs:0 at entry: the abandoned frames' records must go
-#endif
 };
 
 // Only the dialog thread guards calls; the thread id check keeps faults of
-// any other thread out of the guard all the same.
+// any other thread out of the guard all the same. Nested guards: the
+// innermost GuardedCall frame is asked first, and its guard is the active one.
 SehGuard* volatile activeGuard = nullptr;
 
-bool IsHardwareFault(DWORD code) {
-    switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION:
-    case EXCEPTION_IN_PAGE_ERROR:
-    case EXCEPTION_ILLEGAL_INSTRUCTION:
-    case EXCEPTION_PRIV_INSTRUCTION:
-    case EXCEPTION_DATATYPE_MISALIGNMENT:
-    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_INT_OVERFLOW:
-    case EXCEPTION_STACK_OVERFLOW:
-        return true;
-    default:
-        return false;
-    }
-}
+}  // namespace
 
-LONG CALLBACK GuardHandler(EXCEPTION_POINTERS* info) {
+// Referred to by name from the assembler directive below.
+extern "C" EXCEPTION_DISPOSITION SetupGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
+                                                   void* dispatcher) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+        return ExceptionContinueSearch;
     SehGuard* guard = activeGuard;
-    if (!guard || guard->threadId != GetCurrentThreadId()) return EXCEPTION_CONTINUE_SEARCH;
-    if (!IsHardwareFault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+    if (!guard || guard->threadId != GetCurrentThreadId()) return ExceptionContinueSearch;
+#if defined(__x86_64__)
+    // As __C_specific_handler does for __except: unwind to GuardedCall's
+    // frame and go on at the landing label, which __builtin_setjmp keeps in
+    // the buffer's second word. Not reached again.
+    DISPATCHER_CONTEXT* context = static_cast<DISPATCHER_CONTEXT*>(dispatcher);
+    RtlUnwindEx(frame, guard->jumpBuffer[1], record, nullptr, context->ContextRecord,
+                context->HistoryTable);
+#else
+    (void)dispatcher;
+    RtlUnwind(frame, nullptr, record, nullptr);  // the records in front of ours go
+#endif
     __builtin_longjmp(guard->jumpBuffer, 1);
 }
+
+namespace {
+
+#if defined(__i386__)
+struct SehRegistration {
+    SehRegistration* previous;
+    void* handler;
+};
+#endif
 
 // Kept out of line so that its frame, which __builtin_setjmp saves, stays
 // the one the handler jumps back into.
 __attribute__((noinline)) int GuardedCall(SehGuard* guard, void (*body)(void*), void* argument) {
+#if defined(__x86_64__)
+    __asm__(".seh_handler SetupGuardHandler, @except");
+#else
+    volatile SehRegistration registration = {
+        reinterpret_cast<SehRegistration*>(__readfsdword(0)),
+        reinterpret_cast<void*>(SetupGuardHandler)};
+    __writefsdword(0, reinterpret_cast<DWORD>(&registration));
+#endif
+    int caught = 1;
     if (__builtin_setjmp(guard->jumpBuffer) == 0) {
         body(argument);
-        return 0;
+        caught = 0;
     }
 #if defined(__i386__)
-    __writefsdword(0, guard->frameChain);
+    __writefsdword(0, reinterpret_cast<DWORD>(registration.previous));
 #endif
-    return 1;
+    return caught;
 }
 
 }  // namespace
@@ -76,13 +102,8 @@ int RunWithSehGuard(void (*body)(void*), void* argument) {
     SehGuard guard;
     guard.threadId = GetCurrentThreadId();
     guard.previous = activeGuard;
-#if defined(__i386__)
-    guard.frameChain = __readfsdword(0);
-#endif
-    void* handler = AddVectoredExceptionHandler(1, GuardHandler);
     activeGuard = &guard;
     int caught = GuardedCall(&guard, body, argument);
     activeGuard = guard.previous;
-    if (handler) RemoveVectoredExceptionHandler(handler);
     return caught;
 }

@@ -1,8 +1,9 @@
 // A structured-exception guard for calls into foreign code (the shell's link
-// object): a fault inside ends only the guarded call.
+// object): a fault inside that the foreign code does not handle itself ends
+// only the guarded call.
 #pragma once
 
-// Runs body(argument). Returns 0 when it returned normally, 1 when a
-// hardware fault (access violation, illegal instruction, ...) raised inside
-// it was caught; the body's frames are then abandoned, not unwound.
+// Runs body(argument). Returns 0 when it returned normally, 1 when an
+// exception raised inside it reached the guard because no handler of the
+// guarded code took it; the body's frames are then abandoned, not unwound.
 int RunWithSehGuard(void (*body)(void*), void* argument);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/seh_guard_win32.h"
 #include "setup/shortcut_paths.h"
@@ -20,26 +21,19 @@ struct ShortcutCall {
 
 void CreateShortcutUnguarded(void* argument) {
     ShortcutCall* call = static_cast<ShortcutCall*>(argument);
-    IShellLinkA* link = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                  reinterpret_cast<void**>(&link));
-    if (FAILED(hr)) {
-        call->result = hr;
-        return;
-    }
+    ComRef<IShellLinkA> link;
+    call->result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IShellLinkA, link.outVoid());
+    if (FAILED(call->result)) return;
     link->SetPath(call->target);
     link->SetWorkingDirectory(call->workingDirectory);
     link->SetShowCmd(SW_SHOW);
-    IPersistFile* file = nullptr;
-    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
-    if (SUCCEEDED(hr)) {
-        wchar_t widePath[LONG_PATH_CAPACITY];
-        ToWide(widePath, call->linkPath, LONG_PATH_CAPACITY);
-        hr = file->Save(widePath, TRUE);
-        file->Release();
-    }
-    link->Release();
-    call->result = hr;
+    ComRef<IPersistFile> file;
+    call->result = link->QueryInterface(IID_IPersistFile, file.outVoid());
+    if (FAILED(call->result)) return;
+    wchar_t widePath[LONG_PATH_CAPACITY];
+    ToWide(widePath, call->linkPath, LONG_PATH_CAPACITY);
+    call->result = file->Save(widePath, TRUE);
 }
 
 struct FolderShortcutCall {
@@ -68,7 +62,8 @@ void CreateFolderShortcutUnguarded(void* argument) {
 
 int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory) {
     ShortcutCall call = {linkPath, target, workingDirectory, S_OK};
-    if (RunWithSehGuard(CreateShortcutUnguarded, &call)) return 0;
+    // After a fault the link is not saved, whatever call.result says by then.
+    if (RunWithSehGuard(CreateShortcutUnguarded, &call)) return E_UNEXPECTED;
     return static_cast<int>(call.result);
 }
 

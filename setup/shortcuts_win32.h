@@ -6,7 +6,8 @@
 
 // Creates one shell link: target, working directory, show command SW_SHOW.
 // Returns the HRESULT of CoCreateInstance, QueryInterface or Save, the first
-// that failed or Save's; 0 when a structured exception was caught.
+// that failed or Save's; E_UNEXPECTED when a structured exception that the
+// shell did not handle itself ended the call.
 int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory);
 // ANSI to UTF-16 into dst (capacity wide characters), always terminated.
 void ToWide(wchar_t* dst, const char* src, uint32_t capacity);

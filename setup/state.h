@@ -15,6 +15,7 @@ struct SetupState {
     char groupName[FIELD_CAPACITY];             // INF "Group", else the product name
     char windowClass[FIELD_CAPACITY];           // INF "Class", else groupName
     char languageBaseName[FIELD_CAPACITY];      // from the first language file
+    char productVersion[FIELD_CAPACITY];        // FILE_ID.DIZ's version, for the uninstall entry
     char archivePath[PATH_CAPACITY];            // the program's own file
 };
 

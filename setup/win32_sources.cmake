@@ -3,10 +3,13 @@
 # the very code the stub runs; setup_resources is the resource script
 # (dialog, icon, per-target manifest), linked into the stub and the tests.
 set(SETUP_WIN32_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/answering_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_state_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/closer_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/destination_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/edition_combo_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/entry_files_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/folder_browser_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/install_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/language_list_win32.cpp
@@ -26,6 +29,16 @@ set(SETUP_SIZE_FLAGS -Os -ffunction-sections -fdata-sections -fno-exceptions -fn
 add_library(setupwin STATIC ${SETUP_WIN32_SOURCES})
 target_include_directories(setupwin PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(setupwin PRIVATE ${SETUP_SIZE_FLAGS})
+# On x86_64 the system finds the fault guard's handler by walking the frames
+# from a fault to the guard through their unwind data: the code that runs
+# inside guards (shell links and shell folders) keeps its unwind tables.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_source_files_properties(
+        ${CMAKE_CURRENT_LIST_DIR}/seh_guard_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/shortcuts_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/paths_win32.cpp
+        PROPERTIES COMPILE_OPTIONS -fasynchronous-unwind-tables)
+endif()
 target_link_libraries(setupwin PUBLIC setupcore engine comctl32 ole32 shell32 uuid advapi32
     user32 gdi32 kernel32)
 

@@ -31,6 +31,7 @@ TEST(StoredNames, RelativePathsBecomeBackslashedWindows1252) {
         {"docs/nul.txt", NAME_DEVICE, ""},
         {"COM1", NAME_DEVICE, ""},
         {"COM10.txt", NAME_FITS, "COM10.txt"},
+        {"LPT\xC2\xB9.log", NAME_DEVICE, ""},  // superscript one
         {longName.c_str(), NAME_TOO_LONG, ""},
     };
     for (const Case& c : cases) {
@@ -98,8 +99,8 @@ Product GoodProduct() {
              {"xp\\Kedit.exe", "MZ xp"}}};
 }
 
-std::vector<std::string> WarningsFor(const Product& product) {
-    TempDir dir;
+// The product written into dir, scanned.
+ProductScan ScanOf(const TempDir& dir, const Product& product) {
     for (const auto& f : product.files) {
         std::string p = f.first;
         for (char& c : p)
@@ -110,6 +111,12 @@ std::vector<std::string> WarningsFor(const Product& product) {
     }
     ProductScan scan;
     ScanProduct(dir.path(), TimeSource{}, &scan);
+    return scan;
+}
+
+std::vector<std::string> WarningsFor(const Product& product) {
+    TempDir dir;
+    const ProductScan scan = ScanOf(dir, product);
     EXPECT_TRUE(scan.errors.empty());
     return CheckProduct(scan.files);
 }
@@ -206,6 +213,36 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
         ASSERT_EQ(warnings.size(), c.expected.size()) << all;
         for (size_t i = 0; i < warnings.size(); ++i)
             EXPECT_NE(warnings[i].find(c.expected[i]), std::string::npos) << all;
+    }
+}
+
+TEST(ProductScan, RefusesAGroupOrIdTheSetupCannotUse) {
+    struct Case {
+        const char* what;
+        Product product;
+        const char* error;  // a part of the one error wanted; "" for none
+    };
+    const auto inf = [](const std::string& text) { return With(GoodProduct(), "SAMPLE.INF", text); };
+    const Case cases[] = {
+        {"nested group", inf("ID=SED\r\nGroup=Vendor\\Sample\r\n"), ""},
+        {"parent parts", inf("ID=SED\r\nGroup=..\\..\\Windows\r\n"), "group name '..\\..\\Windows'"},
+        {"drive", inf("ID=SED\r\nGroup=C:\\Evil\r\n"), "a drive"},
+        {"leading separator", inf("ID=SED\r\nGroup=\\Sample\r\n"), "an empty"},
+        {"device", inf("ID=SED\r\nGroup=Vendor\\AUX\r\n"), "device name"},
+        {"product name as group", With(inf("ID=SED\r\n"), "FILE_ID.DIZ", "Acme: Notes Version 1.0\r\n"),
+         "group name 'Acme: Notes'"},
+        {"id", inf("ID=a\\b\r\nGroup=Sample\r\n"), "product ID 'a\\b'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const ProductScan scan = ScanOf(dir, c.product);
+        if (!c.error[0]) {
+            EXPECT_TRUE(scan.errors.empty()) << scan.errors.front();
+            continue;
+        }
+        ASSERT_EQ(scan.errors.size(), 1u);
+        EXPECT_NE(scan.errors.front().find(c.error), std::string::npos) << scan.errors.front();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/extract.h"
 #include "setup/install_rules.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
@@ -41,11 +42,15 @@ struct Fixture {
         for (const char* code : codes) list.listed.insert(PackCode(code, 2));
         list.unchecked.insert(PackCode("FR", 2));
     }
-    // "" when skipped, else the target path.
+    // "" when skipped, "<too long>" when the path does not fit, else the
+    // target path.
     std::string Plan(const char* name) {
         char target[PATH_CAPACITY] = "untouched";
-        if (!PlanInstallEntry(&state, &job, name, target, FakeUnchecked, &list)) return "";
-        return target;
+        switch (PlanInstallEntry(&state, &job, name, target, FakeUnchecked, &list)) {
+        case PLAN_SKIP: return "";
+        case PLAN_TOO_LONG: return "<too long>";
+        default: return target;
+        }
     }
 };
 
@@ -70,6 +75,30 @@ TEST(PlanInstallEntry, EditionFilter) {
         Fixture f("xp", "Prog");
         EXPECT_EQ(f.Plan(c.name), c.target) << c.name;
     }
+}
+
+TEST(PlanInstallEntry, NamesWindowsTreatsSpeciallyAreSkipped) {
+    const struct {
+        const char* name;
+        const char* target;
+    } cases[] = {
+        {"NUL.txt", ""},            // would open the device
+        {"xp\\CON", ""},
+        {"xp\\com1.log", ""},
+        {"ReadMe.", ""},            // Windows would write 'ReadMe' instead
+        {"ReadMe ", ""},
+        {"Kedit.exe:stream", ""},   // would write a stream of Kedit.exe
+        {"what?.txt", ""},
+        {"NULL.txt", "C:\\Dest\\NULL.txt"},
+        {"xp\\Con.txt.bak", ""},
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        EXPECT_EQ(f.Plan(c.name), c.target) << c.name;
+    }
+    Fixture f("xp", "Prog");
+    f.Plan("K.exe.");  // never the main program either
+    EXPECT_STREQ(f.job.mainProgram, "");
 }
 
 TEST(PlanInstallEntry, LanguageFilter) {
@@ -114,7 +143,8 @@ TEST(PlanInstallEntry, EmptyBaseNameFiltersLeadingUnderscore) {
 TEST(PlanInstallEntry, NoListKeepsEveryLanguage) {
     Fixture f("xp", "Prog");
     char target[PATH_CAPACITY];
-    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_fr.txt", target, nullptr, nullptr), 1);
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_fr.txt", target, nullptr, nullptr),
+              PLAN_INSTALL);
 }
 
 TEST(PlanInstallEntry, InfFilesNeverInstalledOtherDescriptorsAre) {
@@ -155,13 +185,57 @@ TEST(PlanInstallEntry, MainProgram) {
     }
 }
 
-TEST(PlanInstallEntry, LongDestinationIsCut) {
-    Fixture f("xp", "Prog");
-    std::string longDestination(250, 'd');
-    strcpy(f.job.destination, longDestination.c_str());
-    std::string target = f.Plan("Kedit.exe");
-    EXPECT_EQ(target, longDestination + "\\Kedit.ex");
-    EXPECT_EQ(std::string(f.job.mainProgram), target);
+TEST(PlanInstallEntry, APathThatDoesNotFitIsNeverCut) {
+    // Before, the entry was written under the cut name 'd...d\Kedit.ex',
+    // where another entry could meet it, and became the main program so.
+    const struct {
+        size_t destination;
+        const char* name;
+        const char* outcome;  // "" for the full path
+    } cases[] = {
+        {249, "Kedit.exe", ""},            // 249 + 1 + 9 = 259 characters
+        {250, "Kedit.exe", "<too long>"},  // 260
+        {257, "a", ""},
+        {258, "a", "<too long>"},          // the separator no longer fits
+        {259, "a", "<too long>"},
+        {250, "NUL.txt", "<skipped>"},     // skipped before its path is built
+    };
+    for (const auto& c : cases) {
+        Fixture f("xp", "Prog");
+        std::string destination(c.destination, 'd');
+        strcpy(f.job.destination, destination.c_str());
+        std::string outcome = f.Plan(c.name);
+        std::string expected = c.outcome[0] ? c.outcome : destination + "\\" + c.name;
+        if (expected == "<skipped>") expected = "";
+        EXPECT_EQ(outcome, expected) << c.destination << " " << c.name;
+        EXPECT_EQ(f.job.mainProgram[0] != 0, outcome == destination + "\\Kedit.exe");
+    }
+}
+
+TEST(BuildTemporaryPath, ShortNamesBesideTheTarget) {
+    const struct {
+        const char* target;
+        uint32_t counter;
+        const char* path;
+    } cases[] = {
+        {"C:\\Dest\\Kedit.exe", 0, "C:\\Dest\\~0"},
+        {"C:\\Dest\\Kedit.exe", 0x1F, "C:\\Dest\\~1F"},
+        {"C:\\Dest\\Kedit.exe", 0xFFF, "C:\\Dest\\~FFF"},
+        {"C:\\Dest\\Kedit.exe", 0xFFFFFFFF, "C:\\Dest\\~FFFFFFFF"},
+        {"C:\\a.txt", 10, "C:\\~A"},
+    };
+    for (const auto& c : cases) {
+        char path[PATH_CAPACITY] = "junk";
+        EXPECT_EQ(BuildTemporaryPath(c.target, c.counter, path, PATH_CAPACITY), 1);
+        EXPECT_STREQ(path, c.path);
+    }
+    // A one-character target at the limit: "~0" does not fit beside it.
+    std::string target = std::string(257, 'd') + "\\a";
+    char path[PATH_CAPACITY];
+    EXPECT_EQ(BuildTemporaryPath(target.c_str(), 0, path, PATH_CAPACITY), 0);
+    target = std::string(256, 'd') + "\\ab";
+    EXPECT_EQ(BuildTemporaryPath(target.c_str(), 0xF, path, PATH_CAPACITY), 1);
+    EXPECT_EQ(BuildTemporaryPath(target.c_str(), 0x10, path, PATH_CAPACITY), 0);
 }
 
 TEST(SetEditionCode, FourBytesTerminated) {
@@ -182,13 +256,46 @@ TEST(UninstallEntry, KeyPathAndUninstallString) {
     EXPECT_EQ(BuildUninstallKeyPath("", key, LONG_PATH_CAPACITY), 0);
     EXPECT_STREQ(key, "");
 
-    char path[PATH_CAPACITY];
-    BuildUninstallString("C:\\Dest", path, PATH_CAPACITY);
-    EXPECT_STREQ(path, "C:\\Dest\\UnInst.exe");
-    BuildUninstallString("C:\\Dest\\", path, PATH_CAPACITY);
-    EXPECT_STREQ(path, "C:\\Dest\\UnInst.exe");
-    BuildUninstallString("C:\\", path, PATH_CAPACITY);
-    EXPECT_STREQ(path, "C:\\UnInst.exe");
+    // Quoted: without, Windows tries 'C:\\Program.exe' first.
+    char path[LONG_PATH_CAPACITY];
+    BuildUninstallString("C:\\Program Files\\Sample", path, LONG_PATH_CAPACITY);
+    EXPECT_STREQ(path, "\"C:\\Program Files\\Sample\\UnInst.exe\"");
+    BuildUninstallString("C:\\Dest\\", path, LONG_PATH_CAPACITY);
+    EXPECT_STREQ(path, "\"C:\\Dest\\UnInst.exe\"");
+    BuildUninstallString("C:\\", path, LONG_PATH_CAPACITY);
+    EXPECT_STREQ(path, "\"C:\\UnInst.exe\"");
+    // The longest destination keeps its uninstaller whole.
+    std::string longest(259, 'd');
+    BuildUninstallString(longest.c_str(), path, LONG_PATH_CAPACITY);
+    EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\"");
+}
+
+TEST(FailureSystemError, WhatAFailedRunShows) {
+    const struct {
+        int result;
+        uint32_t systemError;
+        uint32_t shown;  // 0: text 3001
+    } cases[] = {
+        {EXTRACT_BAD_CRC, 0, 0},       // a damaged payload
+        {EXTRACT_BAD_ARCHIVE, 5, 0},
+        {INSTALL_BAD_GROUP, 0, 0},
+        {EXTRACT_WRITE_FAILED, SYSTEM_ERROR_DISK_FULL, SYSTEM_ERROR_DISK_FULL},
+        {EXTRACT_WRITE_FAILED, 31, 31},
+        {EXTRACT_WRITE_FAILED, 0, SYSTEM_ERROR_WRITE_FAULT},
+        {EXTRACT_CREATE_FAILED, 0, SYSTEM_ERROR_CANNOT_MAKE},
+        {EXTRACT_CREATE_FAILED, 3, SYSTEM_ERROR_CANNOT_MAKE},  // path not found
+        {EXTRACT_CREATE_FAILED, 5, SYSTEM_ERROR_CANNOT_MAKE},  // access denied
+        {EXTRACT_CREATE_FAILED, SYSTEM_ERROR_DISK_FULL, SYSTEM_ERROR_DISK_FULL},
+        {EXTRACT_CREATE_FAILED, SYSTEM_ERROR_HANDLE_DISK_FULL, SYSTEM_ERROR_HANDLE_DISK_FULL},
+        {INSTALL_PLACE_FAILED, 32, 32},  // a file in use
+        {INSTALL_PLACE_FAILED, 0, SYSTEM_ERROR_WRITE_FAULT},
+        {INSTALL_NAME_TOO_LONG, 0, SYSTEM_ERROR_FILENAME_EXCED_RANGE},
+        {EXTRACT_NO_CONTEXT, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
+        {EXTRACT_NO_WINDOW, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
+        {EXTRACT_NO_COPY_BUFFER, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureSystemError(c.result, c.systemError), c.shown) << c.result << " " << c.systemError;
 }
 
 TEST(BuildSuccessMessage, GroupNameAndSuffixInEachLanguage) {

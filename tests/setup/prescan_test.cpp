@@ -129,7 +129,7 @@ TEST(ParseDescription, LongLinesAreCut) {
     SetupState state = FreshState();
     ParseDescription(std::string(200, 'n').c_str(), &d);
     EXPECT_EQ(d.name, std::string(127, 'n'));
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_EQ(state.groupName, std::string(31, 'n'));
 
     // A line past 259 characters: only the first 259 are looked at.
@@ -144,17 +144,48 @@ TEST(ParseDescription, LongLinesAreCut) {
     EXPECT_EQ(strlen(caption), 259u);
 }
 
-TEST(ApplyDescriptionGroup, OnlyWhenEmpty) {
+TEST(ApplyDescription, GroupOnlyWhenEmptyVersionAlways) {
     ProductDescription d;
-    ParseDescription("Product", &d);
+    ParseDescription("Product Version 2.5 (beta)", &d);
     SetupState state = FreshState();
     strcpy(state.groupName, "Kept");
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_STREQ(state.groupName, "Kept");
+    EXPECT_STREQ(state.productVersion, "2.5");
     ParseDescription("\r", &d);
     state = FreshState();
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_STREQ(state.groupName, "");
+    EXPECT_STREQ(state.productVersion, "");
+}
+
+TEST(SettleProductNames, WindowClassDefaultAndUnusableNames) {
+    const struct {
+        const char* id;
+        const char* group;
+        const char* windowClass;
+        int usable;
+        const char* idAfter;
+        const char* classAfter;
+    } cases[] = {
+        {"SE", "Sample", "", 1, "SE", "Sample"},
+        {"SE", "Vendor\\Sample", "Wnd", 1, "SE", "Wnd"},
+        {"", "", "", 1, "", ""},               // no group: allowed, nothing to close
+        {"a:b", "Sample", "", 1, "", "Sample"},  // an id that is no name is dropped
+        {"..", "Sample", "", 1, "", "Sample"},
+        {"NUL", "Sample", "", 1, "", "Sample"},
+        {"SE", "..\\..\\Windows", "", 0, "SE", "..\\..\\Windows"},
+        {"SE", "C:\\Evil", "", 0, "SE", "C:\\Evil"},
+    };
+    for (const auto& c : cases) {
+        SetupState state = FreshState();
+        strcpy(state.productId, c.id);
+        strcpy(state.groupName, c.group);
+        strcpy(state.windowClass, c.windowClass);
+        EXPECT_EQ(SettleProductNames(&state), c.usable) << c.group;
+        EXPECT_STREQ(state.productId, c.idAfter) << c.id;
+        EXPECT_STREQ(state.windowClass, c.classAfter) << c.group;
+    }
 }
 
 TEST(ReadInfValue, FirstOccurrenceDecides) {
@@ -203,13 +234,13 @@ TEST(DescriptionAndInf, ArchiveOrderDecidesTheGroupName) {
     ProductDescription d;
     ParseDescription("Sample Editor Version 3.0", &d);
     SetupState state = FreshState();
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     ReadInfFile(&state, "Group=Sample");
     EXPECT_STREQ(state.groupName, "Sample EditorSample");
 
     state = FreshState();
     ReadInfFile(&state, "Group=Sample");
-    ApplyDescriptionGroup(&state, &d);
+    ApplyDescription(&state, &d);
     EXPECT_STREQ(state.groupName, "Sample");
 }
 

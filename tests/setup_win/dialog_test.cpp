@@ -12,7 +12,7 @@
 
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
-#include "setup/install_win32.h"
+#include "setup/closer_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/paths_win32.h"
@@ -68,6 +68,12 @@ std::vector<std::string> Items(HWND list) {
 }
 
 using Strings = std::vector<std::string>;
+
+int ComboGetSelection(HWND combo) { return static_cast<int>(SendToControl(combo, CB_GETCURSEL, 0, 0)); }
+
+uint32_t ComboGetItemData(HWND combo, int index) {
+    return static_cast<uint32_t>(SendToControl(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
 
 INT_PTR CALLBACK BareDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
@@ -408,54 +414,30 @@ TEST_F(SetupDialog, ContextMenuCommandsReachTheList) {
     EXPECT_EQ(Items(list), (Strings{"English:2", "Espa\xF1ol :1", "Francais :1", "German:1", "Italiano:1"}));
 }
 
-// ---- The closer thread
+// ---- Closing running copies
 
-namespace {
-
-// A window of the product's class that goes away some rounds after being
-// asked, as a busy program might.
-int destroyRequests = 0;
-
-LRESULT CALLBACK ProductWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY && ++destroyRequests == 3) PostQuitMessage(0);
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-DWORD WINAPI RunProductWindow(LPVOID) {
-    MSG message;
-    HWND window = CreateWindowExA(0, SAMPLE_CLASS, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
-    DestroyWindow(window);
-    return 0;
-}
-
-}  // namespace
-
-TEST(CloseRunningInstances, AsksUntilNoWindowOfTheClassIsLeft) {
+TEST(CloseRunningInstances, AsksEachWindowToCloseBeforeDestroyingWhatStays) {
     SetupStateScope state;
     CopyBounded(state->windowClass, SAMPLE_CLASS, sizeof state->windowClass);
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = ProductWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = SAMPLE_CLASS;
-    ASSERT_NE(RegisterClassA(&windowClass), 0);
-
-    HANDLE product = CreateThread(nullptr, 0, RunProductWindow, nullptr, 0, nullptr);
-    while (!FindWindowA(SAMPLE_CLASS, nullptr)) Sleep(5);
+    RunningProduct saves(true), refuses(false);
     HANDLE closer = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(closer, 60000), WAIT_OBJECT_0);
     DWORD exitCode = 1;
     GetExitCodeThread(closer, &exitCode);
-    EXPECT_EQ(exitCode, 0u);
-    EXPECT_GE(destroyRequests, 3);
-    EXPECT_EQ(FindWindowA(SAMPLE_CLASS, nullptr), nullptr);
-    WaitForSingleObject(product, 60000);
-    CloseHandle(product);
     CloseHandle(closer);
-    UnregisterClassA(SAMPLE_CLASS, GetModuleHandleA(nullptr));
+    EXPECT_EQ(exitCode, 0u);
+    saves.WaitUntilGone();
+    refuses.WaitUntilGone();
+    // Before, every window got WM_DESTROY at once, and no program could ask
+    // to save. A window that closed when asked gets nothing more; one that
+    // refused is destroyed as before, until none is left.
+    EXPECT_EQ(saves.events(), (Strings{"close"}));
+    EXPECT_EQ(refuses.events(), (Strings{"close", "destroy", "destroy", "destroy"}));
+    EXPECT_EQ(FindWindowA(SAMPLE_CLASS, nullptr), nullptr);
 
-    // No window of the class: the thread ends at once.
+    // No window of the class, or no class: the thread ends at once.
+    EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
+    state->windowClass[0] = 0;
     EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
 }
 

@@ -113,6 +113,33 @@ void CountCall(void* counter) { ++*static_cast<int*>(counter); }
 void FaultInsideGuard(void* outerResult) {
     *static_cast<int*>(outerResult) = RunWithSehGuard(WriteThroughNull, nullptr);
 }
+
+// A routine that faults and handles its own fault, as shell code that
+// probes memory does; the guarded body must get to its end.
+struct ProbeResult {
+    BOOL bad = FALSE;
+    bool reachedEnd = false;
+};
+void ProbeNull(void* result) {
+    ProbeResult* probe = static_cast<ProbeResult*>(result);
+    probe->bad = IsBadReadPtr(nullptr, 1);
+    probe->reachedEnd = true;
+}
+
+// The shortcuts are made inside the dialog's window procedure, which the
+// system calls through its callback dispatcher: the guard must take a
+// fault there before the dispatcher does.
+struct WindowProcGuard {
+    int caught = -1;
+    bool afterGuard = false;
+};
+LRESULT CALLBACK GuardingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcA(window, message, wParam, lParam);
+    WindowProcGuard* visit = reinterpret_cast<WindowProcGuard*>(lParam);
+    visit->caught = RunWithSehGuard(WriteThroughNull, nullptr);
+    visit->afterGuard = true;
+    return 7;
+}
 }  // namespace
 
 TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
@@ -129,6 +156,32 @@ TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
     EXPECT_EQ(inner, 1);
 }
 
+TEST(SehGuard, LeavesAFaultThatTheGuardedCodeHandlesToIt) {
+    // Before, the guard's vectored handler took this fault away from
+    // IsBadReadPtr's own handler and abandoned the body: the result was 1.
+    ProbeResult probe;
+    EXPECT_EQ(RunWithSehGuard(ProbeNull, &probe), 0);
+    EXPECT_TRUE(probe.reachedEnd);
+    EXPECT_TRUE(probe.bad);
+}
+
+TEST(SehGuard, CatchesAFaultInsideAWindowProcedure) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = GuardingWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "SetupkitGuardTest";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    WindowProcGuard visit;
+    EXPECT_EQ(SendMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&visit)), 7);
+    EXPECT_EQ(visit.caught, 1);
+    EXPECT_TRUE(visit.afterGuard);
+    DestroyWindow(window);
+    UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+}
+
 // ---- Shell links
 
 TEST(CreateShortcut, WritesTargetWorkingDirectoryAndShowCommand) {
@@ -141,6 +194,16 @@ TEST(CreateShortcut, WritesTargetWorkingDirectoryAndShowCommand) {
     EXPECT_EQ(info.workingDirectory, "C:\\Dest");
     EXPECT_EQ(info.storedShowCommand, SW_SHOW);
     EXPECT_TRUE(info.showCommand == SW_SHOWNORMAL || info.showCommand == SW_SHOW) << info.showCommand;
+}
+
+TEST(CreateShortcut, AFaultInTheShellIsAFailure) {
+    // The link object reads the target through a pointer that points
+    // nowhere; the guard ends the call, and it is no success. Before, the
+    // result after a caught fault was S_OK.
+    TempDir dir;
+    const std::string link = dir.File("Sample.lnk");
+    EXPECT_TRUE(FAILED(CreateShortcut(link.c_str(), reinterpret_cast<const char*>(16), "C:\\Dest")));
+    EXPECT_FALSE(FileExists(link));
 }
 
 TEST(CreateShortcut, ReportsTheFailureOfSave) {
@@ -258,30 +321,40 @@ TEST_F(RegistryRecords, NoProductIdNoInstallLocation) {
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
 }
 
-TEST_F(RegistryRecords, UninstallEntryNamesTheGroupAndTheUninstaller) {
+TEST_F(RegistryRecords, UninstallEntryWhatTheListOfProgramsShows) {
     CopyBounded(state->groupName, SAMPLE_GROUP, sizeof state->groupName);
-    WriteUninstallEntry("C:\\Program Files\\Sample\\UnInst.exe");
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayName"), SAMPLE_GROUP);
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "UninstallString"),
-              "C:\\Program Files\\Sample\\UnInst.exe");
-    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 2);
+    CopyBounded(state->productVersion, "3.0", sizeof state->productVersion);
+    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe");
+    const struct {
+        const char* value;
+        const char* data;
+    } expected[] = {
+        {"DisplayName", SAMPLE_GROUP},
+        // Quoted: unquoted, Windows would try "C:\\Program.exe" first.
+        {"UninstallString", "\"C:\\Program Files\\Sample\\UnInst.exe\""},
+        {"InstallLocation", "C:\\Program Files\\Sample"},
+        {"DisplayVersion", "3.0"},
+        {"DisplayIcon", "C:\\Program Files\\Sample\\Kedit.exe"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, e.value), e.data) << e.value;
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 5);
+
+    // An installation without a version and without a main program: those values
+    // go rather than stay from the earlier installation.
+    state->productVersion[0] = 0;
+    WriteUninstallEntry("D:\\Sample", "");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "InstallLocation"), "D:\\Sample");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayVersion"), "<missing>");
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayIcon"), "<missing>");
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 3);
 }
 
 TEST_F(RegistryRecords, EmptyGroupWritesNothingIntoTheUninstallKey) {
-    WriteUninstallEntry("C:\\Program Files\\Sample\\UnInst.exe");
+    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe");
     // Not even the Uninstall key itself is made, let alone given values.
     EXPECT_FALSE(RegistryKeyExists(registry.machine(),
                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
-}
-
-TEST_F(RegistryRecords, ProgramFilesDirComesFromTheMachineKey) {
-    char out[260];
-    ReadProgramFilesDir(out);
-    EXPECT_STREQ(out, "");
-    WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
-                        "ProgramFilesDir", "D:\\Programs");
-    ReadProgramFilesDir(out);
-    EXPECT_STREQ(out, "D:\\Programs");
 }
 
 TEST_F(RegistryRecords, DefaultDestinationPrefersTheStoredLocation) {
@@ -312,6 +385,90 @@ TEST_F(RegistryRecords, DefaultDestinationFallsBackToTheEnvironment) {
     }
 }
 
+// ---- The stubs' manifest
+
+namespace {
+
+std::string ManifestText(const std::string& stub) {
+    HMODULE module = LoadLibraryExA(stub.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return "<not loaded>";
+    std::string text = "<no manifest>";
+    if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        text.assign(bytes, SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    // The element structure only: line breaks and the indentation behind them go.
+    std::string compact;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\n')) ++i;
+            continue;
+        }
+        compact += text[i];
+    }
+    return compact;
+}
+
+// The run level the system's own manifest reader finds, as Windows does
+// when it starts the program.
+int RunLevelOf(const std::string& stub, DWORD* uiAccess) {
+    ACTCTXA request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = stub.c_str();
+    request.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE context = CreateActCtxA(&request);
+    if (context == INVALID_HANDLE_VALUE) return -1;
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
+    BOOL ok = QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
+                           sizeof level, nullptr);
+    ReleaseActCtx(context);
+    *uiAccess = level.UiAccess;
+    return ok ? static_cast<int>(level.RunLevel) : -2;
+}
+
+}  // namespace
+
+TEST(Manifest, BothStubsAskForAdministratorRights) {
+    // Windows raises a 32-bit program named like an installer by guessing,
+    // never a 64-bit one nor one named 'AcmeNotes-2.5.exe': unraised, the
+    // setup could not create its folder below Program Files and wrote no
+    // uninstall entry. User account control itself does not exist under
+    // Wine; what it reads does.
+    const struct {
+        const char* stub;
+        const char* architecture;
+        bool ownArchitecture;  // the reader takes manifests of this process's kind only
+    } stubs[] = {{SETUP_STUB_X64, "amd64", sizeof(void*) == 8},
+                 {SETUP_STUB_X86, "x86", sizeof(void*) == 4}};
+    for (const auto& s : stubs) {
+        SCOPED_TRACE(s.stub);
+        if (!FileExists(s.stub)) GTEST_SKIP() << s.stub << " is not built (make win32 win64)";
+        const std::string a = s.architecture;
+        EXPECT_EQ(ManifestText(s.stub),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                  "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+                  "<assemblyIdentity processorArchitecture=\"" + a +
+                      "\" version=\"5.1.0.0\" type=\"win32\" name=\"Setup.exe\"/>"
+                  "<description>Setup</description>"
+                  "<dependency><dependentAssembly>"
+                  "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
+                  "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
+                  "processorArchitecture=\"" + a + "\"/>"
+                  "</dependentAssembly></dependency>"
+                  "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+                  "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
+                  "</requestedPrivileges></security></trustInfo>"
+                  "</assembly>");
+        if (!s.ownArchitecture) continue;
+        DWORD uiAccess = 1;
+        EXPECT_EQ(RunLevelOf(s.stub, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
+        EXPECT_EQ(uiAccess, 0u);
+    }
+}
+
 // ---- Interface language
 
 TEST(InterfaceLanguage, FollowsTheSystemDefaultLanguage) {
@@ -320,9 +477,6 @@ TEST(InterfaceLanguage, FollowsTheSystemDefaultLanguage) {
     LanguageCodeForId(GetSystemDefaultLangID(), expected);
     EXPECT_STREQ(state->language, expected);
     EXPECT_STREQ(TableLanguageCode(state->stringTable), expected);
-    char detected[3] = {};
-    DetectSystemLanguage(detected);
-    EXPECT_STREQ(detected, expected);
     // CTest runs this program again under German and Italian system locales.
     if (const char* wanted = getenv("SETUPKIT_EXPECT_LANGUAGE")) {
         EXPECT_STREQ(state->language, wanted);

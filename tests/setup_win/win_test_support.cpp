@@ -255,3 +255,65 @@ void PumpMessages() {
         DispatchMessageA(&message);
     }
 }
+
+RunningProduct::RunningProduct(bool closesWhenAsked, void (*onClose)(void*), void* onCloseArgument)
+    : closesWhenAsked_(closesWhenAsked), onClose_(onClose), onCloseArgument_(onCloseArgument) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = SAMPLE_CLASS;
+    RegisterClassA(&windowClass);  // once per program; later calls fail harmlessly
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    WaitForSingleObject(ready_, 60000);
+}
+
+RunningProduct::~RunningProduct() {
+    if (Running()) PostMessageA(window_, WM_QUIT, 0, 0);
+    WaitUntilGone();
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+}
+
+bool RunningProduct::Running() const { return IsWindow(window_) != FALSE; }
+
+void RunningProduct::WaitUntilGone() { WaitForSingleObject(thread_, 60000); }
+
+DWORD WINAPI RunningProduct::Run(LPVOID self) {
+    RunningProduct* product = static_cast<RunningProduct*>(self);
+    product->window_ = CreateWindowExA(0, SAMPLE_CLASS, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       GetModuleHandleA(nullptr), product);
+    SetEvent(product->ready_);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    // Whatever ends the loop, the window goes; that is noted no more.
+    SetWindowLongPtrA(product->window_, GWLP_USERDATA, 0);
+    DestroyWindow(product->window_);
+    return 0;
+}
+
+LRESULT CALLBACK RunningProduct::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    }
+    RunningProduct* product = reinterpret_cast<RunningProduct*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!product) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_CLOSE) {
+        product->events_.push_back("close");
+        if (product->onClose_) product->onClose_(product->onCloseArgument_);
+        if (product->closesWhenAsked_) {
+            // Gone before the sender hears back, as DefWindowProc would do it.
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            DestroyWindow(window);
+            PostQuitMessage(0);
+        }
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        product->events_.push_back("destroy");
+        if (++product->destroys_ == 3) PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -90,6 +90,38 @@ constexpr char SAMPLE_ID[] = "ZQ9";
 constexpr uint32_t SAMPLE_TIME = 0x5A8C6000;  // 2025-04-12 12:00:00
 ArchiveWriter SampleArchive();
 
+// A running copy of the product: a top-level window of class SAMPLE_CLASS
+// on a thread of its own that notes what the setup sends it ("close" for
+// WM_CLOSE, "destroy" for WM_DESTROY). One that closes when asked ends at
+// WM_CLOSE, as a program does once its user has saved; one that refuses
+// (its user chose Cancel when asked to save) ends only at the third
+// WM_DESTROY, as a busy program might.
+class RunningProduct {
+public:
+    // onClose, when given, runs on the product's thread as WM_CLOSE comes.
+    explicit RunningProduct(bool closesWhenAsked, void (*onClose)(void*) = nullptr,
+                            void* onCloseArgument = nullptr);
+    ~RunningProduct();
+    RunningProduct(const RunningProduct&) = delete;
+    RunningProduct& operator=(const RunningProduct&) = delete;
+    bool Running() const;
+    // Waits until the window is gone; its events are complete then.
+    void WaitUntilGone();
+    const std::vector<std::string>& events() const { return events_; }
+
+private:
+    static DWORD WINAPI Run(LPVOID self);
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    bool closesWhenAsked_;
+    void (*onClose_)(void*);
+    void* onCloseArgument_;
+    int destroys_ = 0;
+    HWND window_ = nullptr;
+    HANDLE thread_ = nullptr;
+    HANDLE ready_ = nullptr;
+    std::vector<std::string> events_;
+};
+
 // Test programs run under a console; a dialog and its list need the common
 // controls registered and a live message queue. Creates dialog 1000 with
 // SetupDialogProc as a modeless dialog.

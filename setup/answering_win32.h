@@ -1,0 +1,12 @@
+// Long work on a thread of its own while the dialog's thread goes on
+// handling messages, so that the dialog answers, repaints and shows its
+// status line; Windows marks a window that handles no messages for five
+// seconds "Not responding".
+#pragma once
+#include <windows.h>
+
+// Runs work(argument) on a new thread and dispatches this thread's messages
+// (the dialog's keys through IsDialogMessage) until the work ends; the work
+// may send messages to the dialog meanwhile. A WM_QUIT met on the way is
+// posted again afterwards. Without a thread the work runs here.
+void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument);

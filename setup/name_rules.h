@@ -1,0 +1,29 @@
+// Names Windows treats specially, and the rules built on them for the names
+// the setup turns into files, folders and registry entries: the name parts
+// of archive entries, the group name and the product id.
+#pragma once
+#include <cstdint>
+
+// What is wrong with one name (a single path component).
+constexpr int NAMEPART_OK = 0;
+constexpr int NAMEPART_EMPTY = 1;          // "", "." or "..": no name of a file
+constexpr int NAMEPART_DEVICE = 2;         // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
+constexpr int NAMEPART_TRAILING_DOT = 3;   // ends in a dot or a blank, which Windows drops
+constexpr int NAMEPART_FORBIDDEN = 4;      // a separator, a control character or one of < > : " | ? *
+
+// The first length bytes of part as one file or folder name.
+int CheckNamePart(const char* part, uint32_t length);
+// The text before the first dot, blanks at its end ignored, is a device
+// name (ASCII case ignored): "nul.txt" and "Com1 .log" are devices too.
+bool IsDeviceName(const char* part, uint32_t length);
+
+// The group name names a folder below the programs folder, a Start-menu
+// folder, a desktop shortcut and an uninstall key: it must be a relative
+// path whose every component is a usable name, so that none of them can
+// lead outside (no "..", no drive, no leading separator). Empty is no
+// group, which is allowed. NAMEPART_OK, or the problem of the first bad
+// component ("\Sample" and "A\\B" have an empty one).
+int CheckGroupName(const char* group);
+// The product id names the value that keeps the install location: a single
+// usable name, or empty.
+int CheckProductId(const char* id);
