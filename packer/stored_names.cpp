@@ -76,8 +76,6 @@ void AppendUtf8(std::string* out, uint32_t code) {
     }
 }
 
-}  // namespace
-
 int Cp1252FromCodePoint(uint32_t code) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
     for (int i = 0; i < 32; ++i)
