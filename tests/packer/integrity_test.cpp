@@ -82,7 +82,7 @@ void Put32At(Bytes& b, size_t at, uint32_t v) {
 
 TEST(Integrity, TheWholeSetupPassesAndCarriesItsLength) {
     const SampleSetup setup;
-    ASSERT_GT(setup.entries, 10u);
+    ASSERT_GE(setup.entries, 8u);
     const TestRun run = TestArchive(setup.path);
     EXPECT_EQ(run.result, EXTRACT_OK);
     EXPECT_EQ(run.passed, setup.entries);

@@ -11,6 +11,7 @@
 
 #include "pack_support.h"
 #include "packer/pe_image.h"
+#include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
 #include "samples/knotes/knotes_ids.h"
 #include "setup/prescan.h"
@@ -200,7 +201,7 @@ struct DistFolder {
         fs::create_directories(dir.path() / "dist");
         WritePath(dir.path() / "dist" / "uninst-x64.exe", FakeProgram(PE_MACHINE_AMD64, 0x64));
         WritePath(dir.path() / "dist" / "uninst-x86.exe", FakeProgram(PE_MACHINE_I386, 0x86));
-        WritePath(dir.path() / "x86-stub.exe", FakeProgram(PE_MACHINE_I386, 0x11));
+        WritePath(dir.path() / "x86-stub.exe", MinimalProgram(false, kStubResourceName, kStubResourceText));
         WriteProduct(dir.path() / "product", {{"KNotes.exe", BytesOf("program")}});
         fs::current_path(dir.path());
     }

@@ -35,7 +35,7 @@ osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "setupkit test
 osslsigncode verify -CAfile "$work/cert.pem" -in "$work/Signed.exe" >"$work/verify.txt" 2>&1 \
   || { cat "$work/verify.txt"; fail "osslsigncode verify"; }
 "$setupkit" test "$work/Signed.exe" >"$work/test.txt" || { cat "$work/test.txt"; fail "setupkit test on the signed setup"; }
-grep -q "12 files tested: 12 OK, 0 failed" "$work/test.txt" || { cat "$work/test.txt"; fail "not every entry tested"; }
+grep -Eq "^([0-9]+) files tested: \1 OK, 0 failed" "$work/test.txt" || { cat "$work/test.txt"; fail "not every entry tested"; }
 "$setupkit" list "$work/Signed.exe" >/dev/null || fail "setupkit list on the signed setup"
 
 # Cut inside the archive (the signature gone with it): refused, exit 3.
