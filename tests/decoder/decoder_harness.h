@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/context.h"
+#include "engine/decoder.h"
 #include "engine/extract.h"
 #include "support/archive_writer.h"
 #include "support/testutil.h"
@@ -35,9 +36,12 @@ RunOutcome ExtractArchiveFile(const std::string& path);
 RunOutcome VerifyArchiveFile(const std::string& path);
 
 // A zeroed context with a window, whose entries' output is collected in memory.
+// It decodes with the engine's DecodeEntry, or with another decoder of the
+// same signature (the reference).
+using DecodeFunction = void (*)(ExtractContext* ctx, uint8_t* window, int solid);
 class DirectDecoder {
 public:
-    DirectDecoder();
+    explicit DirectDecoder(DecodeFunction decode = DecodeEntry);
     ~DirectDecoder();
     DirectDecoder(const DirectDecoder&) = delete;
     DirectDecoder& operator=(const DirectDecoder&) = delete;
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<ExtractContext> ctx_;
     std::vector<uint8_t> window_;
     GrowBuffer collected_;
+    DecodeFunction decode_;
     int calls_ = 0;
 };
 
