@@ -82,8 +82,20 @@ void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count) {
     table->symbolCount = count;
 }
 
-uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
-    const uint32_t w = PeekBits(ctx) & 0xFFFE;
+namespace {
+
+// The symbol list entry of the code of length n into which w falls.
+uint32_t SymbolAt(const CodeTable* table, uint32_t n, uint32_t w) {
+    uint32_t index = table->firstPosition[n] + ((w - table->limit[n - 1]) >> (16 - n));
+    // Incomplete and over-full codes can point past the alphabet.
+    if (index >= table->symbolCount) index = 0;
+    return table->symbol[index];
+}
+
+}  // namespace
+
+uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length) {
+    w &= 0xFFFE;
     const uint32_t* limit = table->limit;
     uint32_t n;
     if (w < limit[8]) {
@@ -102,12 +114,36 @@ uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
     } else {
         n = w < limit[13] ? 13 : 14;
     }
+    *length = n;
+    return SymbolAt(table, n, w);
+}
+
+uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
+    uint32_t n;
+    ctx->lastSymbol = SymbolFor(table, PeekBits(ctx), &n);
     SkipBits(ctx, n);
-    uint32_t index = table->firstPosition[n] + ((w - limit[n - 1]) >> (16 - n));
-    // Incomplete and over-full codes can point past the alphabet.
-    if (index >= table->symbolCount) index = 0;
-    ctx->lastSymbol = table->symbol[index];
     return ctx->lastSymbol;
+}
+
+void BuildLookupTable(const CodeTable* table, uint16_t* lookup, uint32_t bits) {
+    // Codes of length k take the peeks from limit[k - 1] up to limit[k];
+    // a limit of 0xFFFF takes all the rest.
+    const uint32_t size = 1u << bits;
+    uint32_t p = 0;
+    for (uint32_t k = 1; k <= bits; k++) {
+        const uint32_t end = table->limit[k] >= 0xFFFF ? size : table->limit[k] >> (16 - bits);
+        for (; p < end; p++) {
+            const uint32_t symbol = SymbolAt(table, k, p << (16 - bits));
+            lookup[p] = static_cast<uint16_t>(k << kLookupLengthShift | symbol);
+        }
+    }
+    for (; p < size; p++) lookup[p] = 0;
+}
+
+void BuildLookupTables(ExtractContext* ctx) {
+    BuildLookupTable(&ctx->mainTable, ctx->mainLookup, kMainLookupBits);
+    BuildLookupTable(&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits);
+    BuildLookupTable(&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits);
 }
 
 void ReadTables(ExtractContext* ctx) {

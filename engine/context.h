@@ -32,6 +32,10 @@ constexpr uint32_t kInputBufferSize = 8192;
 constexpr uint32_t kMaxNameBytes = 259;  // plus the terminator: 260
 constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
 constexpr uint32_t kSavedLengthCount = 1028;  // largest table-header total, 4 x 257
+// Index bits of the direct lookup tables beside the LZ block's code tables.
+constexpr uint32_t kMainLookupBits = 11;
+constexpr uint32_t kDistanceLookupBits = 10;
+constexpr uint32_t kLengthLookupBits = 8;
 
 struct ExtractContext {
     uint8_t marker[7];
@@ -84,6 +88,11 @@ struct ExtractContext {
     CodeTable distanceTable;
     CodeTable lengthTable;
     CodeTable audioTables[4];
+    // Direct lookup tables built from mainTable, distanceTable and
+    // lengthTable whenever the decoder reads new ones (BuildLookupTable).
+    uint16_t mainLookup[1u << kMainLookupBits];
+    uint16_t distanceLookup[1u << kDistanceLookupBits];
+    uint16_t lengthLookup[1u << kLengthLookupBits];
 
     // Beyond the extraction protocol: what inspection tools are told, and
     // what the decoder reports about an entry it could not finish.

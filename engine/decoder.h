@@ -55,13 +55,41 @@ uint32_t PeekBits(ExtractContext* ctx);
 void SkipBits(ExtractContext* ctx, uint32_t n);
 void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count);
 uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table);
+// The symbol DecodeSymbol finds for the 16-bit peek w, and its code length.
+uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length);
 void ReadTables(ExtractContext* ctx);
 void ReadTrailingTables(ExtractContext* ctx);
 // True once the bits consumed reach past the entry's real packed bytes.
 bool InputUsedUp(const ExtractContext* ctx);
 
 static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymbols);
-static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= kSavedLengthCount);
+
+// ---- Direct lookup tables ----------------------------------------------------
+
+// A table of 2^bits entries beside a CodeTable: entry p answers every peek
+// whose top `bits` bits are p with the symbol (low bits) and code length (from
+// bit kLookupLengthShift) that SymbolFor gives, or is 0 where the code is
+// longer. Those answers cannot depend on the lower bits of the peek: every
+// limit of a length up to `bits` is a multiple of 2^(16 - bits), or 0xFFFF,
+// which no peek reaches.
+constexpr uint32_t kLookupLengthShift = 12;
+static_assert(kMaxTableSymbols < (1u << kLookupLengthShift) &&
+              (kMaxCodeBits << kLookupLengthShift) <= 0xFFFF);
+static_assert(kMainLookupBits < kMaxCodeBits && kDistanceLookupBits < kMaxCodeBits &&
+              kLengthLookupBits < kMaxCodeBits);
+void BuildLookupTable(const CodeTable* table, uint16_t* lookup, uint32_t bits);
+// The main, distance and length tables' lookups, after new code tables.
+void BuildLookupTables(ExtractContext* ctx);
+
+// The symbol and code length that DecodeSymbol finds for the stream bits at
+// the top of `peek` (most significant first), given the lookup entry of its
+// top bits: from the entry, or by the limit search when the entry is 0.
+inline uint32_t LookupSymbol(uint32_t entry, const CodeTable* table, uint64_t peek,
+                             uint32_t* length) {
+    if (entry == 0) return SymbolFor(table, static_cast<uint32_t>(peek >> 48), length);
+    *length = entry >> kLookupLengthShift;
+    return entry & ((1u << kLookupLengthShift) - 1);
+}
 
 // ---- LZ loop and window ----------------------------------------------------
 

@@ -113,6 +113,263 @@ void FlushWindow(ExtractContext* ctx) {
     ctx->flushPos = ctx->writePos;
 }
 
+namespace {
+
+// ---- The fast path -----------------------------------------------------------
+//
+// DecodeFast runs the steps of the LZ loop with the decoder's state in locals
+// for as long as a step cannot meet any of the loop's edge cases: it starts no
+// step that could need a refill of the input buffer, read past the entry's
+// real packed bytes, wrap the write position or call for a flush. Those steps,
+// and table headers, are left to DecodeStep, which runs them exactly as the
+// format describes; the two write the same bytes and leave the same state (a
+// differential test and fuzz target compare this decoder with the plain one).
+
+// The stream as a 64-bit buffer, most significant bit first: its top `avail`
+// bits are the next ones to consume; the bits below them are 0 or the
+// stream's following bits. Position invariant: bits consumed = next * 8 - avail.
+struct WideBits {
+    uint64_t bits;
+    uint32_t avail;
+    const uint8_t* next;  // the next byte not yet counted in avail
+
+    // Tops the buffer up to 56..63 bits with one load.
+    void Refill() {
+        uint64_t v;
+        memcpy(&v, next, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        v = __builtin_bswap64(v);
+#elif !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+#error "unknown byte order"
+#endif
+        bits |= v >> avail;
+        next += (63 - avail) >> 3;
+        avail |= 56;
+    }
+    void Consume(uint32_t n) {
+        bits <<= n;
+        avail -= n;
+    }
+    // `count` (0..16) bits as a number.
+    uint32_t Take(uint32_t count) {
+        const uint32_t v = static_cast<uint32_t>((bits >> 1) >> (63 - count));
+        Consume(count);
+        return v;
+    }
+};
+constexpr uint32_t kRefilledBits = 56;
+
+// Bit budgets of the fast step. A refill at its start serves the main symbol
+// and a length slot's fields; a second one before the distance of a new
+// match serves the distance and the next step's main lookup, which is made
+// before that step's refill. A code longer than its lookup is decoded after a
+// refill, from 16 bits.
+static_assert(kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);      // literal, short match
+static_assert(2 * kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);  // repeated distance
+static_assert(kMaxCodeBits + 5 + kDistanceLookupBits <= kRefilledBits);  // new match: length
+static_assert(kMaxCodeBits + 16 + kMainLookupBits <= kRefilledBits);     // ...then distance
+// Every load of a step that starts at or below the refill threshold stays
+// inside the buffer: the buffer can be ahead of the position by 63 bits.
+static_assert(kDecodeStepRefill + 1 + 8 + sizeof(uint64_t) <= kInputBufferSize);
+
+// Looks up and consumes one symbol.
+inline uint32_t Decode(uint32_t entry, const CodeTable* table, WideBits* in) {
+    uint32_t n;
+    const uint32_t s = LookupSymbol(entry, table, in->bits, &n);
+    in->Consume(n);
+    return s;
+}
+
+inline void Copy8(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 8); }
+inline void Copy4(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 4); }
+
+// Copies n bytes front to back by words, for a source that lies at least a
+// word before the destination or apart from it: then every word read holds
+// only bytes that are already final, as byte-by-byte copying would read them.
+// Nothing past dst + n is written: the window's bytes ahead of the write
+// position are its oldest ones, which a match may still reach.
+inline void CopyForward(uint8_t* dst, const uint8_t* src, uint32_t n) {
+    if (n >= 8) {
+        uint32_t i = 0;
+        for (; i + 8 <= n; i += 8) Copy8(dst + i, src + i);
+        if (i < n) Copy8(dst + n - 8, src + n - 8);
+    } else if (n >= 4) {
+        Copy4(dst, src);
+        Copy4(dst + n - 4, src + n - 4);
+    } else {
+        for (uint32_t i = 0; i < n; i++) dst[i] = src[i];
+    }
+}
+
+inline void Copy16(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 16); }
+
+// Room the fast copy needs past a match's end (see CopyWithin).
+constexpr uint32_t kCopySlack = 16;
+
+// CopyMatch's bytes for a destination that ends at least kCopySlack bytes
+// before the window's end.
+inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
+    uint8_t* dst = window + writePos;
+    if (distance <= writePos && distance >= 16) {
+        // The common case: whole 16-byte pieces, the last one running past the
+        // match. The window's bytes ahead of the write position are its oldest,
+        // which a match may still reach one window back: the 16 after the match
+        // are kept and put back.
+        uint8_t ahead[kCopySlack];
+        memcpy(ahead, dst + length, kCopySlack);
+        const uint8_t* src = dst - distance;
+        for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
+        memcpy(dst + length, ahead, kCopySlack);
+    } else if (distance <= writePos) {
+        const uint8_t* src = dst - distance;
+        if (distance >= 8) {
+            CopyForward(dst, src, length);
+        } else if (distance == 1) {
+            memset(dst, *src, length);
+        } else {  // 0 (a byte onto itself) or a short period
+            for (uint32_t i = 0; i < length; i++) dst[i] = src[i];
+        }
+    } else if (distance >= length && distance <= kWindowSize - length) {
+        // The source wraps at the window's end and lies apart from the
+        // destination: two pieces.
+        const uint32_t from = writePos + kWindowSize - distance;
+        const uint32_t first = length < kWindowSize - from ? length : kWindowSize - from;
+        CopyForward(dst, window + from, first);
+        CopyForward(dst + first, window, length - first);
+    } else {
+        for (uint32_t i = 0; i < length; i++) dst[i] = window[(writePos + i - distance) & kWindowMask];
+    }
+}
+
+void DecodeFast(ExtractContext* ctx) {
+    // Window: every step starts at or below writeEnd, so that its largest
+    // match ends kCopySlack bytes before the window's end and at least
+    // kFlushMargin bytes stay free.
+    const uint32_t start = ctx->writePos;
+    const uint32_t freeSpace =
+        ctx->flushPos == start ? kWindowSize : (ctx->flushPos - start) & kWindowMask;
+    constexpr uint32_t kLastStart = kWindowSize - kLargestMatch - kCopySlack;
+    if (start > kLastStart || freeSpace < kFlushMargin) return;
+    const uint32_t writeEnd =
+        start + freeSpace - kFlushMargin < kLastStart ? start + freeSpace - kFlushMargin : kLastStart;
+    // Input: every step starts at or below posEnd, so that it needs no
+    // refill and all its bits are real packed bytes.
+    int64_t last = static_cast<int64_t>(ctx->inputEnd) * 8 - kDecodeStepBits;
+    if (last > static_cast<int64_t>(kDecodeStepRefill) * 8 + 7) last = kDecodeStepRefill * 8 + 7;
+    const uint32_t startPos = ctx->inputPos * 8 + ctx->inputBit;
+    if (last < static_cast<int64_t>(startPos)) return;
+    const uint32_t posEnd = static_cast<uint32_t>(last);
+
+    const uint8_t* const input = ctx->inputBuffer;
+    WideBits in{0, 0, input + (startPos >> 3)};
+    in.Refill();
+    in.Consume(startPos & 7);
+    uint8_t* const window = ctx->lzWindow;
+    uint32_t writePos = start;
+    int32_t remaining = ctx->remainingUnpacked;
+    uint32_t count = ctx->oldDistanceCount;
+    uint32_t lastLength = ctx->lastLength;
+    uint32_t lastDistance = ctx->lastDistance;
+    uint32_t entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+    while (remaining >= 0 && writePos <= writeEnd &&
+           static_cast<uint32_t>(in.next - input) * 8 - in.avail <= posEnd) {
+        in.Refill();
+        uint32_t n;
+        const uint32_t s = LookupSymbol(entry, &ctx->mainTable, in.bits, &n);
+        if (s == kSymbolNewTables) break;  // DecodeStep reads the header
+        in.Consume(n);
+        if (s < 256) {
+            entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            window[writePos++] = static_cast<uint8_t>(s);
+            remaining--;
+            continue;
+        }
+        uint32_t length, distance;
+        if (s >= kSymbolMatch) {
+            const uint32_t k = s - kSymbolMatch;
+            length = kLengthBase[k] + 3 + in.Take(kLengthBits[k]);
+            const uint32_t distanceEntry = ctx->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
+            in.Refill();
+            const uint32_t d = Decode(distanceEntry, &ctx->distanceTable, &in);
+            distance = kDistanceBase[d] + 1 + in.Take(kDistanceBits[d]);
+            length += (distance >= 0x2000) + (distance >= 0x40000);
+        } else if (s == kSymbolRepeatLast) {
+            length = lastLength;
+            distance = lastDistance;
+        } else if (s < kSymbolShortMatch) {
+            distance = ctx->oldDistances[(count - (s - 256)) & 3];
+            const uint32_t l = Decode(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
+                                      &ctx->lengthTable, &in);
+            length = kLengthBase[l] + 2 + in.Take(kLengthBits[l]);
+            length += (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+        } else {
+            const uint32_t k = s - kSymbolShortMatch;
+            distance = kShortBase[k] + 1 + in.Take(kShortBits[k]);
+            length = 2;
+        }
+        entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+        ctx->oldDistances[count & 3] = distance;
+        count++;
+        lastDistance = distance;
+        lastLength = length;
+        remaining -= static_cast<int32_t>(length);
+        CopyWithin(window, writePos, distance, length);
+        writePos += length;
+    }
+    if (count != ctx->oldDistanceCount) {  // CopyMatch's fields, as its last call left them
+        ctx->matchLength = static_cast<int32_t>(lastLength);
+        ctx->matchDistance = lastDistance;
+    }
+    ctx->oldDistanceCount = count;
+    ctx->lastLength = lastLength;
+    ctx->lastDistance = lastDistance;
+    ctx->writePos = writePos;
+    ctx->remainingUnpacked = remaining;
+    const uint32_t pos = static_cast<uint32_t>(in.next - input) * 8 - in.avail;
+    ctx->inputPos = pos >> 3;
+    ctx->inputBit = pos & 7;
+}
+
+// One step of the LZ loop with all its tests; true when the entry stops early.
+bool DecodeStep(ExtractContext* ctx) {
+    ctx->writePos &= kWindowMask;
+    if (ctx->inputPos > kDecodeStepRefill) FillInput(ctx, 0);
+    // Past the packed data the buffer holds stale bytes; decoding on would
+    // only make garbage, and headers or empty repeats read from them make no
+    // output, so the counter alone might never end the loop.
+    if (InputUsedUp(ctx)) {
+        ctx->inputExhausted = 1;
+        return true;
+    }
+    if (((ctx->flushPos - ctx->writePos) & kWindowMask) < kFlushMargin &&
+        ctx->flushPos != ctx->writePos)
+        FlushWindow(ctx);
+
+    const uint32_t s = DecodeSymbol(ctx, &ctx->mainTable);
+    if (s < 256) {
+        ctx->lzWindow[ctx->writePos] = static_cast<uint8_t>(s);
+        ctx->writePos++;
+        ctx->remainingUnpacked--;
+    } else if (s >= kSymbolMatch) {
+        NewMatch(ctx, s);
+    } else if (s == kSymbolNewTables) {
+        ReadTables(ctx);
+        if (StopAfterTables(ctx)) return true;
+        BuildLookupTables(ctx);
+    } else if (s == kSymbolRepeatLast) {
+        ctx->matchLength = static_cast<int32_t>(ctx->lastLength);
+        ctx->matchDistance = ctx->lastDistance;
+        CopyMatch(ctx);
+    } else if (s < kSymbolShortMatch) {
+        OldDistanceMatch(ctx, s);
+    } else {
+        ShortMatch(ctx, s);
+    }
+    return false;
+}
+
+}  // namespace
+
 void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid) {
     ctx->lzWindow = window;
     ResetDecoder(ctx, solid);
@@ -127,42 +384,13 @@ void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid) {
         ReadTables(ctx);
         stopped = StopAfterTables(ctx);
     }
+    if (!stopped) BuildLookupTables(ctx);
     ctx->remainingUnpacked -= 1;
 
     while (!stopped && ctx->remainingUnpacked >= 0) {
-        ctx->writePos &= kWindowMask;
-        if (ctx->inputPos > kDecodeStepRefill) FillInput(ctx, 0);
-        // Past the packed data the buffer holds stale bytes; decoding on
-        // would only make garbage, and headers or empty repeats read from
-        // them make no output, so the counter alone might never end the loop.
-        if (InputUsedUp(ctx)) {
-            ctx->inputExhausted = 1;
-            stopped = true;
-            break;
-        }
-        if (((ctx->flushPos - ctx->writePos) & kWindowMask) < kFlushMargin &&
-            ctx->flushPos != ctx->writePos)
-            FlushWindow(ctx);
-
-        const uint32_t s = DecodeSymbol(ctx, &ctx->mainTable);
-        if (s < 256) {
-            ctx->lzWindow[ctx->writePos] = static_cast<uint8_t>(s);
-            ctx->writePos++;
-            ctx->remainingUnpacked--;
-        } else if (s >= kSymbolMatch) {
-            NewMatch(ctx, s);
-        } else if (s == kSymbolNewTables) {
-            ReadTables(ctx);
-            stopped = StopAfterTables(ctx);
-        } else if (s == kSymbolRepeatLast) {
-            ctx->matchLength = static_cast<int32_t>(ctx->lastLength);
-            ctx->matchDistance = ctx->lastDistance;
-            CopyMatch(ctx);
-        } else if (s < kSymbolShortMatch) {
-            OldDistanceMatch(ctx, s);
-        } else {
-            ShortMatch(ctx, s);
-        }
+        DecodeFast(ctx);
+        if (ctx->remainingUnpacked < 0) break;
+        stopped = DecodeStep(ctx);
     }
     // After an early stop the bytes ahead are audio data or stale, not a
     // trailing header.
