@@ -61,6 +61,12 @@ struct ExtractContext {
     uint32_t dataChecksum;
     int archiveFormat;
     uint32_t crcTable[256];
+    // Filled beside crcTable by BuildCrcTable, for UpdateCrc32's fast paths:
+    // crcSlices[k - 1][b] is the register after byte b and k zero bytes
+    // (slicing by eight), and crcCarryless is set when the CPU's carry-less
+    // multiply folds the data instead.
+    uint32_t crcSlices[7][256];
+    int crcCarryless;
 
     // Decoder group.
     uint8_t* lzWindow;
