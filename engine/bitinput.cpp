@@ -125,25 +125,39 @@ uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
     return ctx->lastSymbol;
 }
 
-void BuildLookupTable(const CodeTable* table, uint16_t* lookup, uint32_t bits) {
+namespace {
+
+uint32_t MakeEntry(uint32_t symbol, uint32_t length, const uint8_t* extraBits) {
+    return length << kEntryLengthShift | static_cast<uint32_t>(extraBits[symbol]) << kEntryExtraShift |
+           symbol;
+}
+
+}  // namespace
+
+void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
+                      const uint8_t* extraBits) {
     // Codes of length k take the peeks from limit[k - 1] up to limit[k];
     // a limit of 0xFFFF takes all the rest.
     const uint32_t size = 1u << bits;
     uint32_t p = 0;
     for (uint32_t k = 1; k <= bits; k++) {
         const uint32_t end = table->limit[k] >= 0xFFFF ? size : table->limit[k] >> (16 - bits);
-        for (; p < end; p++) {
-            const uint32_t symbol = SymbolAt(table, k, p << (16 - bits));
-            lookup[p] = static_cast<uint16_t>(k << kLookupLengthShift | symbol);
-        }
+        for (; p < end; p++) lookup[p] = MakeEntry(SymbolAt(table, k, p << (16 - bits)), k, extraBits);
     }
     for (; p < size; p++) lookup[p] = 0;
 }
 
+uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const uint8_t* extraBits) {
+    uint32_t n;
+    const uint32_t symbol = SymbolFor(table, w, &n);
+    return MakeEntry(symbol, n, extraBits);
+}
+
 void BuildLookupTables(ExtractContext* ctx) {
-    BuildLookupTable(&ctx->mainTable, ctx->mainLookup, kMainLookupBits);
-    BuildLookupTable(&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits);
-    BuildLookupTable(&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits);
+    BuildLookupTable(&ctx->mainTable, ctx->mainLookup, kMainLookupBits, kMainExtraBits.data());
+    BuildLookupTable(&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits,
+                     kDistanceBits.data());
+    BuildLookupTable(&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits, kLengthBits.data());
 }
 
 void ReadTables(ExtractContext* ctx) {

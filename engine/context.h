@@ -96,9 +96,9 @@ struct ExtractContext {
     CodeTable audioTables[4];
     // Direct lookup tables built from mainTable, distanceTable and
     // lengthTable whenever the decoder reads new ones (BuildLookupTable).
-    uint16_t mainLookup[1u << kMainLookupBits];
-    uint16_t distanceLookup[1u << kDistanceLookupBits];
-    uint16_t lengthLookup[1u << kLengthLookupBits];
+    uint32_t mainLookup[1u << kMainLookupBits];
+    uint32_t distanceLookup[1u << kDistanceLookupBits];
+    uint32_t lengthLookup[1u << kLengthLookupBits];
 
     // Beyond the extraction protocol: what inspection tools are told, and
     // what the decoder reports about an entry it could not finish.

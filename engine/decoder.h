@@ -67,28 +67,43 @@ static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymb
 // ---- Direct lookup tables ----------------------------------------------------
 
 // A table of 2^bits entries beside a CodeTable: entry p answers every peek
-// whose top `bits` bits are p with the symbol (low bits) and code length (from
-// bit kLookupLengthShift) that SymbolFor gives, or is 0 where the code is
+// whose top `bits` bits are p with the symbol and code length that SymbolFor
+// gives, and the symbol's count of extra bits; it is 0 where the code is
 // longer. Those answers cannot depend on the lower bits of the peek: every
 // limit of a length up to `bits` is a multiple of 2^(16 - bits), or 0xFFFF,
 // which no peek reaches.
-constexpr uint32_t kLookupLengthShift = 12;
-static_assert(kMaxTableSymbols < (1u << kLookupLengthShift) &&
-              (kMaxCodeBits << kLookupLengthShift) <= 0xFFFF);
+constexpr uint32_t kEntryExtraShift = 9;    // bits 0-8: the symbol
+constexpr uint32_t kEntryLengthShift = 14;  // bits 9-13: extra bits; 14-17: code length
+static_assert(kMaxTableSymbols <= (1u << kEntryExtraShift) && 16 < (1u << (kEntryLengthShift - kEntryExtraShift)));
 static_assert(kMainLookupBits < kMaxCodeBits && kDistanceLookupBits < kMaxCodeBits &&
               kLengthLookupBits < kMaxCodeBits);
-void BuildLookupTable(const CodeTable* table, uint16_t* lookup, uint32_t bits);
+inline uint32_t EntrySymbol(uint32_t entry) { return entry & ((1u << kEntryExtraShift) - 1); }
+inline uint32_t EntryExtraBits(uint32_t entry) {
+    return (entry >> kEntryExtraShift) & ((1u << (kEntryLengthShift - kEntryExtraShift)) - 1);
+}
+inline uint32_t EntryLength(uint32_t entry) { return entry >> kEntryLengthShift; }
+
+// Extra bits of the main symbols: a length slot's, or a short distance's.
+constexpr std::array<uint8_t, kMainSymbols> MainSymbolExtraBits() {
+    std::array<uint8_t, kMainSymbols> bits{};
+    for (uint32_t k = 0; k < kShortBits.size(); k++) bits[kSymbolShortMatch + k] = kShortBits[k];
+    for (uint32_t k = 0; k < kLengthSymbols; k++) bits[kSymbolMatch + k] = kLengthBits[k];
+    return bits;
+}
+inline constexpr std::array<uint8_t, kMainSymbols> kMainExtraBits = MainSymbolExtraBits();
+
+// extraBits gives the count of extra bits of each symbol of the alphabet.
+void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
+                      const uint8_t* extraBits);
 // The main, distance and length tables' lookups, after new code tables.
 void BuildLookupTables(ExtractContext* ctx);
-
-// The symbol and code length that DecodeSymbol finds for the stream bits at
-// the top of `peek` (most significant first), given the lookup entry of its
-// top bits: from the entry, or by the limit search when the entry is 0.
-inline uint32_t LookupSymbol(uint32_t entry, const CodeTable* table, uint64_t peek,
-                             uint32_t* length) {
-    if (entry == 0) return SymbolFor(table, static_cast<uint32_t>(peek >> 48), length);
-    *length = entry >> kLookupLengthShift;
-    return entry & ((1u << kLookupLengthShift) - 1);
+// The entry for a code longer than the lookup, from the 16-bit peek w.
+uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const uint8_t* extraBits);
+// The entry for the stream bits at the top of `peek` (most significant
+// first), given the lookup entry of its top bits.
+inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek,
+                          const uint8_t* extraBits) {
+    return entry != 0 ? entry : LongCodeEntry(table, static_cast<uint32_t>(peek >> 48), extraBits);
 }
 
 // ---- LZ loop and window ----------------------------------------------------

@@ -146,14 +146,20 @@ struct WideBits {
         next += (63 - avail) >> 3;
         avail |= 56;
     }
+    uint32_t Position(const uint8_t* start) const {
+        return static_cast<uint32_t>(next - start) * 8 - avail;
+    }
     void Consume(uint32_t n) {
         bits <<= n;
         avail -= n;
     }
-    // `count` (0..16) bits as a number.
-    uint32_t Take(uint32_t count) {
-        const uint32_t v = static_cast<uint32_t>((bits >> 1) >> (63 - count));
-        Consume(count);
+    // Consumes the code of a lookup entry's symbol and its extra bits (0..16);
+    // returns the extra bits as a number.
+    uint32_t TakeSymbol(uint32_t entry) {
+        const uint32_t n = EntryLength(entry);
+        const uint32_t extra = EntryExtraBits(entry);
+        const uint32_t v = static_cast<uint32_t>(((bits << n) >> 1) >> (63 - extra));
+        Consume(n + extra);
         return v;
     }
 };
@@ -164,7 +170,8 @@ constexpr uint32_t kRefilledBits = 56;
 // match serves the distance and the next step's main lookup, which is made
 // before that step's refill. A code longer than its lookup is decoded after a
 // refill, from 16 bits.
-static_assert(kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);      // literal, short match
+static_assert(kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);      // short match
+static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);  // two literals
 static_assert(2 * kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);  // repeated distance
 static_assert(kMaxCodeBits + 5 + kDistanceLookupBits <= kRefilledBits);  // new match: length
 static_assert(kMaxCodeBits + 16 + kMainLookupBits <= kRefilledBits);     // ...then distance
@@ -172,13 +179,8 @@ static_assert(kMaxCodeBits + 16 + kMainLookupBits <= kRefilledBits);     // ...t
 // inside the buffer: the buffer can be ahead of the position by 63 bits.
 static_assert(kDecodeStepRefill + 1 + 8 + sizeof(uint64_t) <= kInputBufferSize);
 
-// Looks up and consumes one symbol.
-inline uint32_t Decode(uint32_t entry, const CodeTable* table, WideBits* in) {
-    uint32_t n;
-    const uint32_t s = LookupSymbol(entry, table, in->bits, &n);
-    in->Consume(n);
-    return s;
-}
+// A main lookup entry that is a literal (of at most kMainLookupBits bits).
+inline bool IsShortLiteral(uint32_t entry) { return entry != 0 && EntrySymbol(entry) < 256; }
 
 inline void Copy8(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 8); }
 inline void Copy4(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 4); }
@@ -250,8 +252,13 @@ void DecodeFast(ExtractContext* ctx) {
         ctx->flushPos == start ? kWindowSize : (ctx->flushPos - start) & kWindowMask;
     constexpr uint32_t kLastStart = kWindowSize - kLargestMatch - kCopySlack;
     if (start > kLastStart || freeSpace < kFlushMargin) return;
-    const uint32_t writeEnd =
+    uint32_t writeEnd =
         start + freeSpace - kFlushMargin < kLastStart ? start + freeSpace - kFlushMargin : kLastStart;
+    // The loop's own end: every step takes off remainingUnpacked what it
+    // writes, so the counter is still 0 or more at writePos <= start + it.
+    const int32_t remaining = ctx->remainingUnpacked;
+    if (remaining < 0) return;
+    if (static_cast<uint32_t>(remaining) < writeEnd - start) writeEnd = start + static_cast<uint32_t>(remaining);
     // Input: every step starts at or below posEnd, so that it needs no
     // refill and all its bits are real packed bytes.
     int64_t last = static_cast<int64_t>(ctx->inputEnd) * 8 - kDecodeStepBits;
@@ -266,45 +273,48 @@ void DecodeFast(ExtractContext* ctx) {
     in.Consume(startPos & 7);
     uint8_t* const window = ctx->lzWindow;
     uint32_t writePos = start;
-    int32_t remaining = ctx->remainingUnpacked;
     uint32_t count = ctx->oldDistanceCount;
     uint32_t lastLength = ctx->lastLength;
     uint32_t lastDistance = ctx->lastDistance;
     uint32_t entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
-    while (remaining >= 0 && writePos <= writeEnd &&
-           static_cast<uint32_t>(in.next - input) * 8 - in.avail <= posEnd) {
+    while (writePos <= writeEnd && in.Position(input) <= posEnd) {
         in.Refill();
-        uint32_t n;
-        const uint32_t s = LookupSymbol(entry, &ctx->mainTable, in.bits, &n);
-        if (s == kSymbolNewTables) break;  // DecodeStep reads the header
-        in.Consume(n);
+        entry = FullEntry(entry, &ctx->mainTable, in.bits, kMainExtraBits.data());
+        const uint32_t s = EntrySymbol(entry);
         if (s < 256) {
-            entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            in.Consume(EntryLength(entry));
             window[writePos++] = static_cast<uint8_t>(s);
-            remaining--;
+            entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            // A second literal from the same refill, as a step of its own.
+            if (IsShortLiteral(entry) && writePos <= writeEnd && in.Position(input) <= posEnd) {
+                in.Consume(EntryLength(entry));
+                window[writePos++] = static_cast<uint8_t>(entry);
+                entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            }
             continue;
         }
+        if (s == kSymbolNewTables) break;  // DecodeStep reads the header
         uint32_t length, distance;
         if (s >= kSymbolMatch) {
-            const uint32_t k = s - kSymbolMatch;
-            length = kLengthBase[k] + 3 + in.Take(kLengthBits[k]);
-            const uint32_t distanceEntry = ctx->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
+            length = kLengthBase[s - kSymbolMatch] + 3 + in.TakeSymbol(entry);
+            uint32_t e = ctx->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
             in.Refill();
-            const uint32_t d = Decode(distanceEntry, &ctx->distanceTable, &in);
-            distance = kDistanceBase[d] + 1 + in.Take(kDistanceBits[d]);
+            e = FullEntry(e, &ctx->distanceTable, in.bits, kDistanceBits.data());
+            distance = kDistanceBase[EntrySymbol(e)] + 1 + in.TakeSymbol(e);
             length += (distance >= 0x2000) + (distance >= 0x40000);
         } else if (s == kSymbolRepeatLast) {
+            in.TakeSymbol(entry);
             length = lastLength;
             distance = lastDistance;
         } else if (s < kSymbolShortMatch) {
+            in.TakeSymbol(entry);
             distance = ctx->oldDistances[(count - (s - 256)) & 3];
-            const uint32_t l = Decode(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
-                                      &ctx->lengthTable, &in);
-            length = kLengthBase[l] + 2 + in.Take(kLengthBits[l]);
+            const uint32_t e = FullEntry(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
+                                         &ctx->lengthTable, in.bits, kLengthBits.data());
+            length = kLengthBase[EntrySymbol(e)] + 2 + in.TakeSymbol(e);
             length += (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
         } else {
-            const uint32_t k = s - kSymbolShortMatch;
-            distance = kShortBase[k] + 1 + in.Take(kShortBits[k]);
+            distance = kShortBase[s - kSymbolShortMatch] + 1 + in.TakeSymbol(entry);
             length = 2;
         }
         entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
@@ -312,7 +322,6 @@ void DecodeFast(ExtractContext* ctx) {
         count++;
         lastDistance = distance;
         lastLength = length;
-        remaining -= static_cast<int32_t>(length);
         CopyWithin(window, writePos, distance, length);
         writePos += length;
     }
@@ -324,8 +333,8 @@ void DecodeFast(ExtractContext* ctx) {
     ctx->lastLength = lastLength;
     ctx->lastDistance = lastDistance;
     ctx->writePos = writePos;
-    ctx->remainingUnpacked = remaining;
-    const uint32_t pos = static_cast<uint32_t>(in.next - input) * 8 - in.avail;
+    ctx->remainingUnpacked = remaining - static_cast<int32_t>(writePos - start);
+    const uint32_t pos = in.Position(input);
     ctx->inputPos = pos >> 3;
     ctx->inputBit = pos & 7;
 }

@@ -1,6 +1,6 @@
 // The direct lookup tables beside the code tables: for every 16-bit peek, the
 // lookup (with its fallback to the limit search) must give the symbol and code
-// length that DecodeSymbol gives, for complete, incomplete and over-full codes
+// length that DecodeSymbol gives, and the symbol's extra-bit count, for complete, incomplete and over-full codes
 // and for symbol lists that hold leftovers of an earlier build.
 #include <gtest/gtest.h>
 
@@ -16,11 +16,12 @@ namespace {
 struct Alphabet {
     uint32_t symbols;
     uint32_t lookupBits;
+    const uint8_t* extraBits;
 };
 const Alphabet kAlphabets[] = {
-    {kMainSymbols, kMainLookupBits},
-    {kDistanceSymbols, kDistanceLookupBits},
-    {kLengthSymbols, kLengthLookupBits},
+    {kMainSymbols, kMainLookupBits, kMainExtraBits.data()},
+    {kDistanceSymbols, kDistanceLookupBits, kDistanceBits.data()},
+    {kLengthSymbols, kLengthLookupBits, kLengthBits.data()},
 };
 
 // Code-length sets of every kind for an alphabet of n symbols.
@@ -56,8 +57,8 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> LengthSets(uint32_t n)
 // Every 16-bit peek: DecodeSymbol on a buffer that starts with it, against
 // the lookup.
 void ExpectSameForEveryPeek(CodeTable* table, const Alphabet& a, const std::string& label) {
-    std::vector<uint16_t> lookup(1u << a.lookupBits);
-    BuildLookupTable(table, lookup.data(), a.lookupBits);
+    std::vector<uint32_t> lookup(1u << a.lookupBits);
+    BuildLookupTable(table, lookup.data(), a.lookupBits, a.extraBits);
     std::unique_ptr<ExtractContext> ctx(new ExtractContext());
     int failures = 0;
     for (uint32_t peek = 0; peek <= 0xFFFF && failures < 5; peek++) {
@@ -68,10 +69,11 @@ void ExpectSameForEveryPeek(CodeTable* table, const Alphabet& a, const std::stri
         const uint32_t expected = DecodeSymbol(ctx.get(), table);
         const uint32_t expectedLength = ctx->inputPos * 8 + ctx->inputBit;
         const uint64_t wide = static_cast<uint64_t>(peek) << 48 | 0xABCDEF;  // later bits do not matter
-        uint32_t length = 0;
-        const uint32_t symbol = LookupSymbol(lookup[peek >> (16 - a.lookupBits)], table, wide, &length);
-        if (symbol != expected || length != expectedLength) {
-            ADD_FAILURE() << label << " peek " << peek << ": symbol " << symbol << " length " << length
+        const uint32_t entry = FullEntry(lookup[peek >> (16 - a.lookupBits)], table, wide, a.extraBits);
+        if (EntrySymbol(entry) != expected || EntryLength(entry) != expectedLength ||
+            EntryExtraBits(entry) != a.extraBits[expected]) {
+            ADD_FAILURE() << label << " peek " << peek << ": symbol " << EntrySymbol(entry) << " length "
+                          << EntryLength(entry) << " extra bits " << EntryExtraBits(entry)
                           << ", DecodeSymbol gives " << expected << " and " << expectedLength;
             failures++;
         }
