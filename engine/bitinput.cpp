@@ -94,7 +94,8 @@ uint32_t SymbolAt(const CodeTable* table, uint32_t n, uint32_t w) {
 
 }  // namespace
 
-uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length) {
+// Not inlined: two callers, neither of them hot enough to pay in stub size.
+__attribute__((noinline)) uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length) {
     w &= 0xFFFE;
     const uint32_t* limit = table->limit;
     uint32_t n;
@@ -127,37 +128,44 @@ uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
 
 namespace {
 
-uint32_t MakeEntry(uint32_t symbol, uint32_t length, const uint8_t* extraBits) {
-    return length << kEntryLengthShift | static_cast<uint32_t>(extraBits[symbol]) << kEntryExtraShift |
-           symbol;
+uint32_t MakeEntry(uint32_t symbol, uint32_t length, const ExtraBits* extra) {
+    return length << kEntryLengthShift | extra->Of(symbol) << kEntryExtraShift | symbol;
 }
 
 }  // namespace
 
-void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
-                      const uint8_t* extraBits) {
+__attribute__((noinline)) void BuildLookupTable(const CodeTable* table, uint32_t* lookup,
+                                                uint32_t bits, const ExtraBits* extra) {
     // Codes of length k take the peeks from limit[k - 1] up to limit[k];
     // a limit of 0xFFFF takes all the rest.
     const uint32_t size = 1u << bits;
     uint32_t p = 0;
     for (uint32_t k = 1; k <= bits; k++) {
         const uint32_t end = table->limit[k] >= 0xFFFF ? size : table->limit[k] >> (16 - bits);
-        for (; p < end; p++) lookup[p] = MakeEntry(SymbolAt(table, k, p << (16 - bits)), k, extraBits);
+        for (; p < end; p++) lookup[p] = MakeEntry(SymbolAt(table, k, p << (16 - bits)), k, extra);
     }
     for (; p < size; p++) lookup[p] = 0;
 }
 
-uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const uint8_t* extraBits) {
+uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra) {
     uint32_t n;
     const uint32_t symbol = SymbolFor(table, w, &n);
-    return MakeEntry(symbol, n, extraBits);
+    return MakeEntry(symbol, n, extra);
 }
 
 void BuildLookupTables(ExtractContext* ctx) {
-    BuildLookupTable(&ctx->mainTable, ctx->mainLookup, kMainLookupBits, kMainExtraBits.data());
-    BuildLookupTable(&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits,
-                     kDistanceBits.data());
-    BuildLookupTable(&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits, kLengthBits.data());
+    // One call in a loop, so that compilers make no copy of the build per table.
+    const struct {
+        const CodeTable* table;
+        uint32_t* lookup;
+        uint32_t bits;
+        const ExtraBits* extra;
+    } lookups[] = {
+        {&ctx->mainTable, ctx->mainLookup, kMainLookupBits, &kMainExtraBits},
+        {&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits, &kDistanceExtraBits},
+        {&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits, &kLengthExtraBits},
+    };
+    for (const auto& l : lookups) BuildLookupTable(l.table, l.lookup, l.bits, l.extra);
 }
 
 void ReadTables(ExtractContext* ctx) {

@@ -83,27 +83,36 @@ inline uint32_t EntryExtraBits(uint32_t entry) {
 }
 inline uint32_t EntryLength(uint32_t entry) { return entry >> kEntryLengthShift; }
 
-// Extra bits of the main symbols: a length slot's, or a short distance's.
-constexpr std::array<uint8_t, kMainSymbols> MainSymbolExtraBits() {
-    std::array<uint8_t, kMainSymbols> bits{};
-    for (uint32_t k = 0; k < kShortBits.size(); k++) bits[kSymbolShortMatch + k] = kShortBits[k];
-    for (uint32_t k = 0; k < kLengthSymbols; k++) bits[kSymbolMatch + k] = kLengthBits[k];
-    return bits;
+// The counts of extra bits of an alphabet's symbols: counts[s - first] for
+// the symbols from `first` on, none for those before.
+struct ExtraBits {
+    const uint8_t* counts;
+    uint32_t first;
+    uint32_t Of(uint32_t symbol) const { return symbol < first ? 0 : counts[symbol - first]; }
+};
+// The main symbols' from the first short match on: a short distance's, none
+// for a table header, a length slot's.
+constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> MainExtraCounts() {
+    std::array<uint8_t, kMainSymbols - kSymbolShortMatch> counts{};
+    for (uint32_t k = 0; k < kShortBits.size(); k++) counts[k] = kShortBits[k];
+    for (uint32_t k = 0; k < kLengthSymbols; k++) counts[kSymbolMatch - kSymbolShortMatch + k] = kLengthBits[k];
+    return counts;
 }
-inline constexpr std::array<uint8_t, kMainSymbols> kMainExtraBits = MainSymbolExtraBits();
+static_assert(kSymbolShortMatch + kShortBits.size() == kSymbolNewTables && kSymbolNewTables + 1 == kSymbolMatch);
+inline constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> kMainExtraCounts = MainExtraCounts();
+inline constexpr ExtraBits kMainExtraBits{kMainExtraCounts.data(), kSymbolShortMatch};
+inline constexpr ExtraBits kDistanceExtraBits{kDistanceBits.data(), 0};
+inline constexpr ExtraBits kLengthExtraBits{kLengthBits.data(), 0};
 
-// extraBits gives the count of extra bits of each symbol of the alphabet.
-void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
-                      const uint8_t* extraBits);
+void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits, const ExtraBits* extra);
 // The main, distance and length tables' lookups, after new code tables.
 void BuildLookupTables(ExtractContext* ctx);
 // The entry for a code longer than the lookup, from the 16-bit peek w.
-uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const uint8_t* extraBits);
+uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra);
 // The entry for the stream bits at the top of `peek` (most significant
 // first), given the lookup entry of its top bits.
-inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek,
-                          const uint8_t* extraBits) {
-    return entry != 0 ? entry : LongCodeEntry(table, static_cast<uint32_t>(peek >> 48), extraBits);
+inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek, const ExtraBits* extra) {
+    return entry != 0 ? entry : LongCodeEntry(table, static_cast<uint32_t>(peek >> 48), extra);
 }
 
 // ---- LZ loop and window ----------------------------------------------------

@@ -182,65 +182,45 @@ static_assert(kDecodeStepRefill + 1 + 8 + sizeof(uint64_t) <= kInputBufferSize);
 // A main lookup entry that is a literal (of at most kMainLookupBits bits).
 inline bool IsShortLiteral(uint32_t entry) { return entry != 0 && EntrySymbol(entry) < 256; }
 
-inline void Copy8(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 8); }
-inline void Copy4(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 4); }
-
-// Copies n bytes front to back by words, for a source that lies at least a
-// word before the destination or apart from it: then every word read holds
-// only bytes that are already final, as byte-by-byte copying would read them.
-// Nothing past dst + n is written: the window's bytes ahead of the write
-// position are its oldest ones, which a match may still reach.
-inline void CopyForward(uint8_t* dst, const uint8_t* src, uint32_t n) {
-    if (n >= 8) {
-        uint32_t i = 0;
-        for (; i + 8 <= n; i += 8) Copy8(dst + i, src + i);
-        if (i < n) Copy8(dst + n - 8, src + n - 8);
-    } else if (n >= 4) {
-        Copy4(dst, src);
-        Copy4(dst + n - 4, src + n - 4);
-    } else {
-        for (uint32_t i = 0; i < n; i++) dst[i] = src[i];
-    }
-}
-
 inline void Copy16(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 16); }
 
 // Room the fast copy needs past a match's end (see CopyWithin).
 constexpr uint32_t kCopySlack = 16;
 
-// CopyMatch's bytes for a destination that ends at least kCopySlack bytes
-// before the window's end.
-inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
+// CopyWithin's less frequent cases, out of the loop to keep the setup stub
+// small: a run of one byte, a source apart from the destination (before it or
+// wrapping at the window's end), and byte by byte, as CopyMatch does, where
+// source and destination overlap.
+__attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uint32_t distance,
+                                         uint32_t length) {
     uint8_t* dst = window + writePos;
-    if (distance <= writePos && distance >= 16) {
-        // The common case: whole 16-byte pieces, the last one running past the
-        // match. The window's bytes ahead of the write position are its oldest,
-        // which a match may still reach one window back: the 16 after the match
-        // are kept and put back.
-        uint8_t ahead[kCopySlack];
-        memcpy(ahead, dst + length, kCopySlack);
-        const uint8_t* src = dst - distance;
-        for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
-        memcpy(dst + length, ahead, kCopySlack);
-    } else if (distance <= writePos) {
-        const uint8_t* src = dst - distance;
-        if (distance >= 8) {
-            CopyForward(dst, src, length);
-        } else if (distance == 1) {
-            memset(dst, *src, length);
-        } else {  // 0 (a byte onto itself) or a short period
-            for (uint32_t i = 0; i < length; i++) dst[i] = src[i];
-        }
+    if (distance == 1 && writePos > 0) {
+        memset(dst, dst[-1], length);
     } else if (distance >= length && distance <= kWindowSize - length) {
-        // The source wraps at the window's end and lies apart from the
-        // destination: two pieces.
-        const uint32_t from = writePos + kWindowSize - distance;
+        const uint32_t from = (writePos - distance) & kWindowMask;
         const uint32_t first = length < kWindowSize - from ? length : kWindowSize - from;
-        CopyForward(dst, window + from, first);
-        CopyForward(dst + first, window, length - first);
+        memcpy(dst, window + from, first);
+        memcpy(dst + first, window, length - first);
     } else {
         for (uint32_t i = 0; i < length; i++) dst[i] = window[(writePos + i - distance) & kWindowMask];
     }
+}
+
+// CopyMatch's bytes for a destination that ends at least kCopySlack bytes
+// before the window's end.
+inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
+    if (distance > writePos || distance < 16) return CopyOther(window, writePos, distance, length);
+    // The common case: 16-byte pieces, each read from bytes already final as
+    // the source lies at least 16 back; the last piece runs past the match.
+    // The window's bytes ahead of the write position are its oldest, which a
+    // match may still reach one window back: the 16 after the match are kept
+    // and put back.
+    uint8_t* dst = window + writePos;
+    const uint8_t* src = dst - distance;
+    uint8_t ahead[kCopySlack];
+    memcpy(ahead, dst + length, kCopySlack);
+    for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
+    memcpy(dst + length, ahead, kCopySlack);
 }
 
 void DecodeFast(ExtractContext* ctx) {
@@ -279,7 +259,7 @@ void DecodeFast(ExtractContext* ctx) {
     uint32_t entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
     while (writePos <= writeEnd && in.Position(input) <= posEnd) {
         in.Refill();
-        entry = FullEntry(entry, &ctx->mainTable, in.bits, kMainExtraBits.data());
+        entry = FullEntry(entry, &ctx->mainTable, in.bits, &kMainExtraBits);
         const uint32_t s = EntrySymbol(entry);
         if (s < 256) {
             in.Consume(EntryLength(entry));
@@ -299,7 +279,7 @@ void DecodeFast(ExtractContext* ctx) {
             length = kLengthBase[s - kSymbolMatch] + 3 + in.TakeSymbol(entry);
             uint32_t e = ctx->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
             in.Refill();
-            e = FullEntry(e, &ctx->distanceTable, in.bits, kDistanceBits.data());
+            e = FullEntry(e, &ctx->distanceTable, in.bits, &kDistanceExtraBits);
             distance = kDistanceBase[EntrySymbol(e)] + 1 + in.TakeSymbol(e);
             length += (distance >= 0x2000) + (distance >= 0x40000);
         } else if (s == kSymbolRepeatLast) {
@@ -310,7 +290,7 @@ void DecodeFast(ExtractContext* ctx) {
             in.TakeSymbol(entry);
             distance = ctx->oldDistances[(count - (s - 256)) & 3];
             const uint32_t e = FullEntry(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
-                                         &ctx->lengthTable, in.bits, kLengthBits.data());
+                                         &ctx->lengthTable, in.bits, &kLengthExtraBits);
             length = kLengthBase[EntrySymbol(e)] + 2 + in.TakeSymbol(e);
             length += (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
         } else {

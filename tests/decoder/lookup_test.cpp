@@ -16,12 +16,12 @@ namespace {
 struct Alphabet {
     uint32_t symbols;
     uint32_t lookupBits;
-    const uint8_t* extraBits;
+    const ExtraBits* extra;
 };
 const Alphabet kAlphabets[] = {
-    {kMainSymbols, kMainLookupBits, kMainExtraBits.data()},
-    {kDistanceSymbols, kDistanceLookupBits, kDistanceBits.data()},
-    {kLengthSymbols, kLengthLookupBits, kLengthBits.data()},
+    {kMainSymbols, kMainLookupBits, &kMainExtraBits},
+    {kDistanceSymbols, kDistanceLookupBits, &kDistanceExtraBits},
+    {kLengthSymbols, kLengthLookupBits, &kLengthExtraBits},
 };
 
 // Code-length sets of every kind for an alphabet of n symbols.
@@ -58,7 +58,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> LengthSets(uint32_t n)
 // the lookup.
 void ExpectSameForEveryPeek(CodeTable* table, const Alphabet& a, const std::string& label) {
     std::vector<uint32_t> lookup(1u << a.lookupBits);
-    BuildLookupTable(table, lookup.data(), a.lookupBits, a.extraBits);
+    BuildLookupTable(table, lookup.data(), a.lookupBits, a.extra);
     std::unique_ptr<ExtractContext> ctx(new ExtractContext());
     int failures = 0;
     for (uint32_t peek = 0; peek <= 0xFFFF && failures < 5; peek++) {
@@ -69,9 +69,9 @@ void ExpectSameForEveryPeek(CodeTable* table, const Alphabet& a, const std::stri
         const uint32_t expected = DecodeSymbol(ctx.get(), table);
         const uint32_t expectedLength = ctx->inputPos * 8 + ctx->inputBit;
         const uint64_t wide = static_cast<uint64_t>(peek) << 48 | 0xABCDEF;  // later bits do not matter
-        const uint32_t entry = FullEntry(lookup[peek >> (16 - a.lookupBits)], table, wide, a.extraBits);
+        const uint32_t entry = FullEntry(lookup[peek >> (16 - a.lookupBits)], table, wide, a.extra);
         if (EntrySymbol(entry) != expected || EntryLength(entry) != expectedLength ||
-            EntryExtraBits(entry) != a.extraBits[expected]) {
+            EntryExtraBits(entry) != a.extra->Of(expected)) {
             ADD_FAILURE() << label << " peek " << peek << ": symbol " << EntrySymbol(entry) << " length "
                           << EntryLength(entry) << " extra bits " << EntryExtraBits(entry)
                           << ", DecodeSymbol gives " << expected << " and " << expectedLength;
