@@ -209,14 +209,18 @@ __attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uin
 // CopyMatch's bytes for a destination that ends at least kCopySlack bytes
 // before the window's end.
 inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
-    if (distance > writePos || distance < 16) return CopyOther(window, writePos, distance, length);
-    // The common case: 16-byte pieces, each read from bytes already final as
-    // the source lies at least 16 back; the last piece runs past the match.
-    // The window's bytes ahead of the write position are its oldest, which a
-    // match may still reach one window back: the 16 after the match are kept
-    // and put back.
+    // The common case, whether or not the source wraps at the window's end:
+    // a source at least 16 bytes behind the destination, or wholly ahead of
+    // it, that ends kCopySlack bytes before the window's end.
+    const uint32_t from = (writePos - distance) & kWindowMask;
+    if (distance < kCopySlack || distance > kWindowSize - length || from > kWindowSize - kCopySlack - length)
+        return CopyOther(window, writePos, distance, length);
+    // 16-byte pieces, each read from bytes already final (or not yet
+    // written); the last one runs past the match. The window's bytes ahead of
+    // the write position are its oldest, which a match may still reach one
+    // window back: the 16 after the match are kept and put back.
     uint8_t* dst = window + writePos;
-    const uint8_t* src = dst - distance;
+    const uint8_t* src = window + from;
     uint8_t ahead[kCopySlack];
     memcpy(ahead, dst + length, kCopySlack);
     for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
