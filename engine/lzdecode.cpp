@@ -1,5 +1,19 @@
 // The LZ decoding loop of the version-2.0 decompressor: main symbols, match
 // copying, the distance history and the 1 MiB window with its flushing.
+//
+// Two paths run the loop's steps: DecodeStep, every step exactly as the format
+// describes it, and DecodeFast (see there), the common steps with the state in
+// locals. Tried for the fast path and dropped:
+//  - a 64-bit peek loaded at the bit position for every step instead of a bit
+//    buffer: the load sat on the chain from one symbol to the next;
+//  - lookup entries of symbol and code length only, with the extra-bit counts
+//    read from the slot tables: two more dependent loads per match;
+//  - matches copied by 8-byte words with exact ends: slower than 16-byte
+//    pieces with the 16 bytes after the match kept and put back;
+//  - the 64-bit peek assembled from single bytes: compilers kept eight loads;
+//  - a third literal per refill, main lookups of 10 or 12 bits instead of 11:
+//    no measurable difference.
+// Built with -O2 the loop runs as fast as with -O3; with -Os, a fifth slower.
 #include <cstring>
 
 #include "engine/decoder.h"
@@ -170,14 +184,26 @@ constexpr uint32_t kRefilledBits = 56;
 // match serves the distance and the next step's main lookup, which is made
 // before that step's refill. A code longer than its lookup is decoded after a
 // refill, from 16 bits.
-static_assert(kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);      // short match
-static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);  // two literals
-static_assert(2 * kMaxCodeBits + 5 + kMainLookupBits <= kRefilledBits);  // repeated distance
-static_assert(kMaxCodeBits + 5 + kDistanceLookupBits <= kRefilledBits);  // new match: length
-static_assert(kMaxCodeBits + 16 + kMainLookupBits <= kRefilledBits);     // ...then distance
-// Every load of a step that starts at or below the refill threshold stays
-// inside the buffer: the buffer can be ahead of the position by 63 bits.
-static_assert(kDecodeStepRefill + 1 + 8 + sizeof(uint64_t) <= kInputBufferSize);
+template <size_t N>
+constexpr uint32_t Largest(const std::array<uint8_t, N>& counts) {
+    uint32_t most = 0;
+    for (const uint8_t c : counts) most = c > most ? c : most;
+    return most;
+}
+constexpr uint32_t kLengthExtra = Largest(kLengthBits);      // 5
+constexpr uint32_t kShortExtra = Largest(kShortBits);        // 6
+constexpr uint32_t kDistanceExtra = Largest(kDistanceBits);  // 16
+static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);             // two literals
+static_assert(kMaxCodeBits + kShortExtra + kMainLookupBits <= kRefilledBits);   // short distance
+static_assert(2 * kMaxCodeBits + kLengthExtra + kMainLookupBits <= kRefilledBits);  // repeated distance
+static_assert(kMaxCodeBits + kLengthExtra + kDistanceLookupBits <= kRefilledBits);  // new match: length,
+static_assert(kMaxCodeBits + kDistanceExtra + kMainLookupBits <= kRefilledBits);    // then distance
+// Every load stays inside the input buffer: a step starts at or below the
+// refill threshold, its second refill comes after a main symbol and a length
+// slot's bits, and the buffer runs up to 63 bits ahead of the position.
+constexpr uint32_t kLastLoadEnd =
+    ((kDecodeStepRefill * 8 + 7) + kMaxCodeBits + kLengthExtra + 63) / 8 + sizeof(uint64_t);
+static_assert(kLastLoadEnd <= kInputBufferSize);
 
 // A main lookup entry that is a literal (of at most kMainLookupBits bits).
 inline bool IsShortLiteral(uint32_t entry) { return entry != 0 && EntrySymbol(entry) < 256; }
