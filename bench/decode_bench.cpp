@@ -10,10 +10,10 @@
 // Every run must pass its checksums, or the benchmark fails.
 //
 // Usage: decode_bench [RUNS] (default 7)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,7 +46,8 @@ double Median(std::vector<double> v) {
 struct Scratch {
     fs::path dir;
     Scratch() {
-        dir = fs::temp_directory_path() / ("setupkit-decode-bench-" + std::to_string(time(nullptr)));
+        dir =
+            fs::temp_directory_path() / ("setupkit-decode-bench-" + std::to_string(time(nullptr)));
         fs::create_directories(dir);
     }
     ~Scratch() {
@@ -91,7 +92,8 @@ uint64_t TestArchive(const fs::path& archive, std::vector<uint8_t>* collect) {
     ExtractObserver observer{};
     observer.onEntryDone = CountEntry;
     observer.verifySkipped = 1;
-    const int result = ExtractArchiveObserved(archive.string().c_str(), SkipOrCollect, &tally, &observer, nullptr);
+    const int result =
+        ExtractArchiveObserved(archive.string().c_str(), SkipOrCollect, &tally, &observer, nullptr);
     return result == EXTRACT_OK && tally.failures == 0 ? tally.bytes : 0;
 }
 
@@ -152,8 +154,8 @@ uint64_t InflateFile(const fs::path& path) {
 }
 #endif
 
-void PrintTable(const char* title, const char* unit, const char* ours, double ourFigure, const char* anchor,
-                double anchorFigure) {
+void PrintTable(const char* title, const char* unit, const char* ours, double ourFigure,
+                const char* anchor, double anchorFigure) {
     printf("\n%s\n%-40s %10s\n", title, "", unit);
     printf("%-40s %10.2f\n", ours, ourFigure);
     if (anchorFigure > 0) {
@@ -180,10 +182,10 @@ bool DecoderTable(const fs::path& archive, const fs::path& gzip, uint64_t size, 
     }
     char title[160];
     snprintf(title, sizeof title,
-             "Decoder: %.1f MB of the corpus, median of %d runs, CRC-32 included on both sides", size / 1e6,
-             runs);
-    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours), "zlib inflate (deflate level 6, gzip)",
-               Median(theirs));
+             "Decoder: %.1f MB of the corpus, median of %d runs, CRC-32 included on both sides",
+             size / 1e6, runs);
+    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours),
+               "zlib inflate (deflate level 6, gzip)", Median(theirs));
     return true;
 }
 
@@ -220,8 +222,8 @@ void CrcTable(const std::vector<uint8_t>& data, int runs) {
     }
     char title[160];
     snprintf(title, sizeof title, "CRC-32: %.1f MB in memory, median of %d runs", n / 1e6, runs);
-    PrintTable(title, "GB/s", carryless ? "ours (carry-less multiply)" : "ours (slicing by eight)", Median(ours),
-               "zlib crc32", Median(theirs));
+    PrintTable(title, "GB/s", carryless ? "ours (carry-less multiply)" : "ours (slicing by eight)",
+               Median(ours), "zlib crc32", Median(theirs));
     if (carryless) printf("%-40s %10.2f\n", "ours without carry-less multiply", Median(portable));
 }
 
@@ -245,7 +247,8 @@ int main(int argc, char** argv) {
     const fs::path archive = scratch.dir / "corpus.rar";
     const fs::path gzip = scratch.dir / "corpus.gz";
     std::vector<uint8_t> data;
-    if (!PackCorpus(corpus, archive) || TestArchive(archive, &data) != data.size() || data.empty()) {
+    if (!PackCorpus(corpus, archive) || TestArchive(archive, &data) != data.size() ||
+        data.empty()) {
         fprintf(stderr, "decode_bench: packing the corpus, or testing the archive, failed\n");
         return 1;
     }

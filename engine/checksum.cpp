@@ -31,7 +31,8 @@ uint32_t Load32(const uint8_t* p) {
 
 // Slicing by eight: eight bytes a step, each through the table that also
 // accounts for the bytes after it.
-uint32_t UpdateCrc32Sliced(const ExtractContext* ctx, uint32_t value, const uint8_t* p, uint32_t n) {
+uint32_t UpdateCrc32Sliced(const ExtractContext* ctx, uint32_t value, const uint8_t* p,
+                           uint32_t n) {
     const uint32_t* t0 = ctx->crcTable;
     const uint32_t(*t)[256] = ctx->crcSlices;
     for (; n >= 8; n -= 8, p += 8) {
@@ -73,7 +74,8 @@ constexpr uint64_t FoldConstant(uint32_t e) { return Reflect64(XPowerModP(e) << 
 static_assert(FoldConstant(512 + 32) == 0x154442BD4u && FoldConstant(128 - 32) == 0x0CCAA009Eu,
               "the well-known folding constants of CRC-32");
 
-__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k, const uint8_t* next) {
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k,
+                                                           const uint8_t* next) {
     const __m128i low = _mm_clmulepi64_si128(x, k, 0x00);
     const __m128i high = _mm_clmulepi64_si128(x, k, 0x11);
     return _mm_xor_si128(_mm_xor_si128(low, high),
@@ -83,8 +85,8 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k,
 // For n >= 64: four blocks of 16 bytes folded in parallel, 64 bytes a step,
 // then into one block, whose remainder the tables finish.
 __attribute__((target("pclmul,sse2"))) uint32_t UpdateCrc32Carryless(const ExtractContext* ctx,
-                                                                    uint32_t value,
-                                                                    const uint8_t* p, uint32_t n) {
+                                                                     uint32_t value,
+                                                                     const uint8_t* p, uint32_t n) {
     const __m128i by512 = _mm_set_epi64x(static_cast<long long>(FoldConstant(512 - 32)),
                                          static_cast<long long>(FoldConstant(512 + 32)));
     const __m128i by128 = _mm_set_epi64x(static_cast<long long>(FoldConstant(128 - 32)),

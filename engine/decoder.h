@@ -63,6 +63,7 @@ void ReadTrailingTables(ExtractContext* ctx);
 bool InputUsedUp(const ExtractContext* ctx);
 
 static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymbols);
+static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= kSavedLengthCount);
 
 // ---- Direct lookup tables ----------------------------------------------------
 
@@ -74,7 +75,8 @@ static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymb
 // which no peek reaches.
 constexpr uint32_t kEntryExtraShift = 9;    // bits 0-8: the symbol
 constexpr uint32_t kEntryLengthShift = 14;  // bits 9-13: extra bits; 14-17: code length
-static_assert(kMaxTableSymbols <= (1u << kEntryExtraShift) && 16 < (1u << (kEntryLengthShift - kEntryExtraShift)));
+static_assert(kMaxTableSymbols <= (1u << kEntryExtraShift) &&
+              16 < (1u << (kEntryLengthShift - kEntryExtraShift)));
 static_assert(kMainLookupBits < kMaxCodeBits && kDistanceLookupBits < kMaxCodeBits &&
               kLengthLookupBits < kMaxCodeBits);
 inline uint32_t EntrySymbol(uint32_t entry) { return entry & ((1u << kEntryExtraShift) - 1); }
@@ -95,23 +97,28 @@ struct ExtraBits {
 constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> MainExtraCounts() {
     std::array<uint8_t, kMainSymbols - kSymbolShortMatch> counts{};
     for (uint32_t k = 0; k < kShortBits.size(); k++) counts[k] = kShortBits[k];
-    for (uint32_t k = 0; k < kLengthSymbols; k++) counts[kSymbolMatch - kSymbolShortMatch + k] = kLengthBits[k];
+    for (uint32_t k = 0; k < kLengthSymbols; k++)
+        counts[kSymbolMatch - kSymbolShortMatch + k] = kLengthBits[k];
     return counts;
 }
-static_assert(kSymbolShortMatch + kShortBits.size() == kSymbolNewTables && kSymbolNewTables + 1 == kSymbolMatch);
-inline constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> kMainExtraCounts = MainExtraCounts();
+static_assert(kSymbolShortMatch + kShortBits.size() == kSymbolNewTables &&
+              kSymbolNewTables + 1 == kSymbolMatch);
+inline constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> kMainExtraCounts =
+    MainExtraCounts();
 inline constexpr ExtraBits kMainExtraBits{kMainExtraCounts.data(), kSymbolShortMatch};
 inline constexpr ExtraBits kDistanceExtraBits{kDistanceBits.data(), 0};
 inline constexpr ExtraBits kLengthExtraBits{kLengthBits.data(), 0};
 
-void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits, const ExtraBits* extra);
+void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
+                      const ExtraBits* extra);
 // The main, distance and length tables' lookups, after new code tables.
 void BuildLookupTables(ExtractContext* ctx);
 // The entry for a code longer than the lookup, from the 16-bit peek w.
 uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra);
 // The entry for the stream bits at the top of `peek` (most significant
 // first), given the lookup entry of its top bits.
-inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek, const ExtraBits* extra) {
+inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek,
+                          const ExtraBits* extra) {
     return entry != 0 ? entry : LongCodeEntry(table, static_cast<uint32_t>(peek >> 48), extra);
 }
 

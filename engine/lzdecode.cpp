@@ -190,14 +190,16 @@ constexpr uint32_t Largest(const std::array<uint8_t, N>& counts) {
     for (const uint8_t c : counts) most = c > most ? c : most;
     return most;
 }
-constexpr uint32_t kLengthExtra = Largest(kLengthBits);      // 5
-constexpr uint32_t kShortExtra = Largest(kShortBits);        // 6
-constexpr uint32_t kDistanceExtra = Largest(kDistanceBits);  // 16
-static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);             // two literals
-static_assert(kMaxCodeBits + kShortExtra + kMainLookupBits <= kRefilledBits);   // short distance
-static_assert(2 * kMaxCodeBits + kLengthExtra + kMainLookupBits <= kRefilledBits);  // repeated distance
-static_assert(kMaxCodeBits + kLengthExtra + kDistanceLookupBits <= kRefilledBits);  // new match: length,
-static_assert(kMaxCodeBits + kDistanceExtra + kMainLookupBits <= kRefilledBits);    // then distance
+constexpr uint32_t kLengthExtra = Largest(kLengthBits);                        // 5
+constexpr uint32_t kShortExtra = Largest(kShortBits);                          // 6
+constexpr uint32_t kDistanceExtra = Largest(kDistanceBits);                    // 16
+static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);            // two literals
+static_assert(kMaxCodeBits + kShortExtra + kMainLookupBits <= kRefilledBits);  // short distance
+static_assert(2 * kMaxCodeBits + kLengthExtra + kMainLookupBits <=
+              kRefilledBits);  // repeated distance
+static_assert(kMaxCodeBits + kLengthExtra + kDistanceLookupBits <=
+              kRefilledBits);  // new match: length,
+static_assert(kMaxCodeBits + kDistanceExtra + kMainLookupBits <= kRefilledBits);  // then distance
 // Every load stays inside the input buffer: a step starts at or below the
 // refill threshold, its second refill comes after a main symbol and a length
 // slot's bits, and the buffer runs up to 63 bits ahead of the position.
@@ -228,7 +230,8 @@ __attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uin
         memcpy(dst, window + from, first);
         memcpy(dst + first, window, length - first);
     } else {
-        for (uint32_t i = 0; i < length; i++) dst[i] = window[(writePos + i - distance) & kWindowMask];
+        for (uint32_t i = 0; i < length; i++)
+            dst[i] = window[(writePos + i - distance) & kWindowMask];
     }
 }
 
@@ -239,7 +242,8 @@ inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, ui
     // a source at least 16 bytes behind the destination, or wholly ahead of
     // it, that ends kCopySlack bytes before the window's end.
     const uint32_t from = (writePos - distance) & kWindowMask;
-    if (distance < kCopySlack || distance > kWindowSize - length || from > kWindowSize - kCopySlack - length)
+    if (distance < kCopySlack || distance > kWindowSize - length ||
+        from > kWindowSize - kCopySlack - length)
         return CopyOther(window, writePos, distance, length);
     // 16-byte pieces, each read from bytes already final (or not yet
     // written); the last one runs past the match. The window's bytes ahead of
@@ -262,13 +266,15 @@ void DecodeFast(ExtractContext* ctx) {
         ctx->flushPos == start ? kWindowSize : (ctx->flushPos - start) & kWindowMask;
     constexpr uint32_t kLastStart = kWindowSize - kLargestMatch - kCopySlack;
     if (start > kLastStart || freeSpace < kFlushMargin) return;
-    uint32_t writeEnd =
-        start + freeSpace - kFlushMargin < kLastStart ? start + freeSpace - kFlushMargin : kLastStart;
+    uint32_t writeEnd = start + freeSpace - kFlushMargin < kLastStart
+                            ? start + freeSpace - kFlushMargin
+                            : kLastStart;
     // The loop's own end: every step takes off remainingUnpacked what it
     // writes, so the counter is still 0 or more at writePos <= start + it.
     const int32_t remaining = ctx->remainingUnpacked;
     if (remaining < 0) return;
-    if (static_cast<uint32_t>(remaining) < writeEnd - start) writeEnd = start + static_cast<uint32_t>(remaining);
+    if (static_cast<uint32_t>(remaining) < writeEnd - start)
+        writeEnd = start + static_cast<uint32_t>(remaining);
     // Input: every step starts at or below posEnd, so that it needs no
     // refill and all its bits are real packed bytes.
     int64_t last = static_cast<int64_t>(ctx->inputEnd) * 8 - kDecodeStepBits;

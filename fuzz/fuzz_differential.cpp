@@ -37,8 +37,8 @@ Side* Sides() {
     return sides;
 }
 
-void DecodeOne(Side* side, void (*decode)(ExtractContext*, uint8_t*, int), const uint8_t* packed, size_t n,
-               uint32_t unpacked, int solid) {
+void DecodeOne(Side* side, void (*decode)(ExtractContext*, uint8_t*, int), const uint8_t* packed,
+               size_t n, uint32_t unpacked, int solid) {
     ExtractContext* ctx = side->ctx;
     FILE* in = fmemopen(const_cast<uint8_t*>(packed), n ? n : 1, "rb");
     if (!in) abort();

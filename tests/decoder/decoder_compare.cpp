@@ -9,7 +9,7 @@ bool SameTable(const CodeTable& a, const CodeTable& b) { return memcmp(&a, &b, s
 }  // namespace
 
 std::string DecoderStateDifference(const ExtractContext* a, const ExtractContext* b) {
-#define SAME(field)                                                       \
+#define SAME(field) \
     if (memcmp(&a->field, &b->field, sizeof a->field) != 0) return #field
     SAME(remainingPacked);
     SAME(remainingUnpacked);

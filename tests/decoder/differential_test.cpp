@@ -63,7 +63,7 @@ std::vector<Bytes> Compress(const std::vector<Bytes>& entries, int level, bool s
 
 // Text from a small vocabulary: short and long matches at every distance.
 Bytes WordText(size_t n, uint32_t seed) {
-    static const char* const kWords[] = {"the ",  "window ", "of ",     "setup ", "archive ",
+    static const char* const kWords[] = {"the ",   "window ", "of ",     "setup ", "archive ",
                                          "entry ", "match ",  "length ", "and ",   "distance ",
                                          "a ",     "table ",  "header ", ".\n",    "symbol "};
     const Bytes noise = RandomBytes(n, seed);
@@ -85,18 +85,20 @@ Bytes MixedBinary(size_t n, uint32_t seed) {
     while (out.size() < n) {
         const size_t at = out.size();
         switch (noise[at % n] % 4) {
-        case 0:
-            for (int i = 0; i < 64; i++) out.push_back(static_cast<uint8_t>(i * 3 + (noise[(at + i) % n] & 1)));
-            break;
-        case 1:
-            out.insert(out.end(), 20 + noise[(at + 1) % n], noise[(at + 2) % n]);
-            break;
-        case 2:
-            for (int i = 0; i < 100; i++) out.push_back(static_cast<uint8_t>("xyz12"[i % (2 + at % 4)]));
-            break;
-        default:
-            out.insert(out.end(), noise.begin() + static_cast<long>(at % (n / 2)),
-                       noise.begin() + static_cast<long>(at % (n / 2) + 50));
+            case 0:
+                for (int i = 0; i < 64; i++)
+                    out.push_back(static_cast<uint8_t>(i * 3 + (noise[(at + i) % n] & 1)));
+                break;
+            case 1:
+                out.insert(out.end(), 20 + noise[(at + 1) % n], noise[(at + 2) % n]);
+                break;
+            case 2:
+                for (int i = 0; i < 100; i++)
+                    out.push_back(static_cast<uint8_t>("xyz12"[i % (2 + at % 4)]));
+                break;
+            default:
+                out.insert(out.end(), noise.begin() + static_cast<long>(at % (n / 2)),
+                           noise.begin() + static_cast<long>(at % (n / 2) + 50));
         }
     }
     out.resize(n);
@@ -106,9 +108,10 @@ Bytes MixedBinary(size_t n, uint32_t seed) {
 // Valid streams: a solid run over 1 MiB (window wrap, flushes, matches whose
 // source wraps) and smaller runs at every level, solid and not.
 TEST(Differential, OurCompressorsOutputAtEveryLevel) {
-    const std::vector<Bytes> large = {WordText(700000, 1), MixedBinary(500000, 2), WordText(300000, 3)};
-    const std::vector<Bytes> small = {WordText(60000, 4), MixedBinary(50000, 5), RandomBytes(3000, 6),
-                                      Bytes(), WordText(20000, 7)};
+    const std::vector<Bytes> large = {WordText(700000, 1), MixedBinary(500000, 2),
+                                      WordText(300000, 3)};
+    const std::vector<Bytes> small = {WordText(60000, 4), MixedBinary(50000, 5),
+                                      RandomBytes(3000, 6), Bytes(), WordText(20000, 7)};
     const struct {
         int level;
         bool solid;
@@ -120,9 +123,11 @@ TEST(Differential, OurCompressorsOutputAtEveryLevel) {
         ASSERT_EQ(packed.size(), run.entries->size());
         Twin twin;
         for (size_t i = 0; i < packed.size(); i++) {
-            const std::string label = "level " + std::to_string(run.level) + " entry " + std::to_string(i);
+            const std::string label =
+                "level " + std::to_string(run.level) + " entry " + std::to_string(i);
             const Bytes& data = (*run.entries)[i];
-            const Bytes out = twin.Entry(packed[i], static_cast<uint32_t>(data.size()), run.solid && i > 0, label);
+            const Bytes out = twin.Entry(packed[i], static_cast<uint32_t>(data.size()),
+                                         run.solid && i > 0, label);
             EXPECT_TRUE(out == data) << label;
         }
     }
@@ -147,9 +152,12 @@ int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
 // runs included (audio entries among them).
 TEST(Differential, ThirdPartyArchives) {
     REQUIRE_SHARED(folder, "fixtures/real");
-    const char* const archives[] = {"Rar2.rar", "BoatModernEnglish-regular-unpack20.rar", "test_v2.rar",
-                                    "test_v2solid5.rar", "AY.RAR", "rar2_lz.rar", "rar2_audio.rar",
-                                    "AUDIO.RAR", "AUTOREJ.RAR", "BIGLZ.RAR", "SOLID.RAR"};
+    const char* const archives[] = {"Rar2.rar",       "BoatModernEnglish-regular-unpack20.rar",
+                                    "test_v2.rar",    "test_v2solid5.rar",
+                                    "AY.RAR",         "rar2_lz.rar",
+                                    "rar2_audio.rar", "AUDIO.RAR",
+                                    "AUTOREJ.RAR",    "BIGLZ.RAR",
+                                    "SOLID.RAR"};
     for (const char* name : archives) {
         const std::string path = folder + "/" + name;
         std::vector<FixtureEntry> entries;
@@ -162,7 +170,8 @@ TEST(Differential, ThirdPartyArchives) {
         Twin twin;
         for (const FixtureEntry& e : entries) {
             ASSERT_LE(e.dataOffset + static_cast<size_t>(e.header.packedSize), file.size());
-            const Bytes packed(file.begin() + e.dataOffset, file.begin() + e.dataOffset + e.header.packedSize);
+            const Bytes packed(file.begin() + e.dataOffset,
+                               file.begin() + e.dataOffset + e.header.packedSize);
             twin.Entry(packed, e.header.unpackedSize, (e.header.blockFlags & 0x10) != 0, name);
         }
     }
@@ -185,7 +194,8 @@ TEST(Differential, StreamsCutShort) {
         if (cut >= packed.size()) continue;
         Twin twin;
         const Bytes part(packed.begin(), packed.begin() + static_cast<long>(cut));
-        twin.Entry(part, static_cast<uint32_t>(data.size()), false, "cut at " + std::to_string(cut));
+        twin.Entry(part, static_cast<uint32_t>(data.size()), false,
+                   "cut at " + std::to_string(cut));
         // The same bytes again as a solid continuation of what was left.
         twin.Entry(part, 5000, true, "solid after cut at " + std::to_string(cut));
     }
@@ -198,11 +208,13 @@ TEST(Differential, DamagedStreams) {
         Bytes damaged = packed;
         const Bytes noise = RandomBytes(12, seed);
         for (int k = 0; k < 3; k++) {
-            const size_t at = (noise[4 * k] | noise[4 * k + 1] << 8 | noise[4 * k + 2] << 16) % damaged.size();
+            const size_t at =
+                (noise[4 * k] | noise[4 * k + 1] << 8 | noise[4 * k + 2] << 16) % damaged.size();
             damaged[at] ^= static_cast<uint8_t>(1u << (noise[4 * k + 3] % 8));
         }
         Twin twin;
-        twin.Entry(damaged, static_cast<uint32_t>(data.size()), false, "seed " + std::to_string(seed));
+        twin.Entry(damaged, static_cast<uint32_t>(data.size()), false,
+                   "seed " + std::to_string(seed));
     }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <memory>
 
 #include "engine/checksum.h"
@@ -43,7 +42,8 @@ TEST(Checksum, FastCrc32MatchesTheByteTable) {
             const uint32_t expected = UpdateCrc32(table, start, p, n);
             EXPECT_EQ(UpdateCrc32(ctx.get(), start, p, n), expected)
                 << "carry-less " << useCarryless << " offset " << offset << " length " << n;
-            EXPECT_EQ(UpdateCrc32(ctx.get(), UpdateCrc32(ctx.get(), start, p, split), p + split, n - split),
+            EXPECT_EQ(UpdateCrc32(ctx.get(), UpdateCrc32(ctx.get(), start, p, split), p + split,
+                                  n - split),
                       expected)
                 << "carry-less " << useCarryless << " length " << n << " split at " << split;
         }
