@@ -137,7 +137,9 @@ namespace {
 // real packed bytes, wrap the write position or call for a flush. Those steps,
 // and table headers, are left to DecodeStep, which runs them exactly as the
 // format describes; the two write the same bytes and leave the same state (a
-// differential test and fuzz target compare this decoder with the plain one).
+// differential test and fuzz target compare this decoder with the plain one),
+// but for lastBits and lastSymbol, the scratch values of PeekBits and
+// DecodeSymbol, which nothing reads and the fast path does not keep.
 
 // The stream as a 64-bit buffer, most significant bit first: its top `avail`
 // bits are the next ones to consume; the bits below them are 0 or the
