@@ -241,16 +241,18 @@ __attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uin
 // before the window's end.
 inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
     // The common case, whether or not the source wraps at the window's end:
-    // a source at least 16 bytes behind the destination, or wholly ahead of
-    // it, that ends kCopySlack bytes before the window's end.
+    // a source at least 16 bytes behind the destination or ahead of it, that
+    // ends kCopySlack bytes before the window's end.
     const uint32_t from = (writePos - distance) & kWindowMask;
-    if (distance < kCopySlack || distance > kWindowSize - length ||
+    if (distance < kCopySlack || distance > kWindowSize - kCopySlack ||
         from > kWindowSize - kCopySlack - length)
         return CopyOther(window, writePos, distance, length);
-    // 16-byte pieces, each read from bytes already final (or not yet
-    // written); the last one runs past the match. The window's bytes ahead of
-    // the write position are its oldest, which a match may still reach one
-    // window back: the 16 after the match are kept and put back.
+    // 16-byte pieces, none of them overlapping its source: each reads bytes
+    // that are already final (a source behind) or not yet written (ahead), as
+    // a copy byte by byte would; the last one runs past the match. The
+    // window's bytes ahead of the write position are its oldest, which a
+    // match may still reach one window back: the 16 after the match are kept
+    // and put back.
     uint8_t* dst = window + writePos;
     const uint8_t* src = window + from;
     uint8_t ahead[kCopySlack];

@@ -218,6 +218,30 @@ TEST(Differential, DamagedStreams) {
     }
 }
 
+// Matches that reach back almost a whole window read their source just ahead
+// of the write position. Before, the 16-byte pieces of such a copy overlapped
+// their own source when it lay fewer than 16 bytes ahead (a memcpy of
+// overlapping bytes, reported by AddressSanitizer in the fuzz target).
+TEST(Differential, SourcesJustAheadOfTheWritePosition) {
+    BitWriter w;
+    PutUniformHeader(w);
+    uint32_t total = 0;
+    auto literals = [&](uint32_t n) {
+        for (uint32_t i = 0; i < n; i++, total++) w.Put((total * 7) & 0xFF, kMainCodeBits);
+    };
+    literals(3000);
+    for (uint32_t ahead = 1; ahead <= 40; ahead++) {
+        for (const uint32_t length : {3u, 6u, 14u, 30u}) {
+            PutMatch(w, length, kWindowSize - ahead);
+            total += length + 2;  // two bonuses for the distance
+            literals(1);
+        }
+    }
+    literals(500);
+    Twin twin;
+    twin.Entry(w.Finish(), total, false, "sources ahead");
+}
+
 // Random bits behind a table header: every kind of symbol, table headers
 // among them, matches that reach back past the window's start and wrap.
 TEST(Differential, RandomSymbolsBehindAHeader) {
