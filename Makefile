@@ -27,6 +27,7 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/src/googletest/CMakeLists.txt:googletest \
         /usr/include/gtest/gtest.h:libgtest-dev \
         /usr/include/benchmark/benchmark.h:libbenchmark-dev \
+        /usr/include/zlib.h:zlib1g-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
         /usr/bin/convert-im6.q16:imagemagick
 

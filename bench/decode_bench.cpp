@@ -1,118 +1,267 @@
-// Decompression speed on the compressible third-party archives, and on the
-// shared corpus packed solid by our own packer at levels 3 and 5: each one is
-// run through the whole engine (block walk, decoding, CRC-32), writing
-// nothing, and every compressed entry must pass its checksum or the benchmark
-// fails. Reported: MB (10^6 bytes) of unpacked output per second of CPU time.
-#include <benchmark/benchmark.h>
-
+// The decoder's and the CRC's tables, each beside its anchor measured in the
+// same run, runs interleaved, medians compared:
+//  - Decoder: the shared corpus packed solid by our packer at the default
+//    level, tested by the engine (every entry decoded and its CRC-32 checked,
+//    nothing written), against zlib inflating deflate level 6 of the same
+//    bytes in gzip form (zlib checks the CRC-32), its input read from a file
+//    as ours is. MB (10^6 bytes) of output per CPU second.
+//  - CRC-32 over the same bytes in memory: the run's CRC against zlib's
+//    crc32, in GB per CPU second.
+// Every run must pass its checksums, or the benchmark fails.
+//
+// Usage: decode_bench [RUNS] (default 7)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/checksum.h"
+#include "engine/context.h"
 #include "engine/extract.h"
 #include "packer/pack_product.h"
 
+#ifdef SETUPKIT_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace fs = std::filesystem;
+
 namespace {
 
-// Archives whose entries are mostly compressed with the version-2.0 method.
-const char* const kArchives[] = {
-    "BIGLZ.RAR", "Rar2.rar", "AY.RAR", "BoatModernEnglish-regular-unpack20.rar",
-    "rar2_lz.rar", "SOLID.RAR", "test_v2solid5.rar",
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        dir =
+            fs::temp_directory_path() / ("setupkit-decode-bench-" + std::to_string(time(nullptr)));
+        fs::create_directories(dir);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 };
+
+// ---- ours
 
 struct Tally {
-    uint64_t decodedBytes;  // unpacked bytes of compressed entries that passed
-    int failures;
+    uint64_t bytes = 0;  // unpacked bytes of the entries that passed
+    int failures = 0;
+    std::vector<uint8_t>* collect = nullptr;  // the entries' bytes, in archive order
 };
 
-int SkipEntry(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';  // verified through the observer, written nowhere
+int SkipOrCollect(char* name, const uint8_t* data, uint32_t size, void* user) {
+    Tally* t = static_cast<Tally*>(user);
+    if (!t->collect) {
+        name[0] = '\0';  // tested through the observer, written nowhere
+    } else if (!data) {
+        name[0] = 1;  // collected in memory
+    } else {
+        t->collect->insert(t->collect->end(), data, data + size);
+    }
     return 0;
 }
 
 void CountEntry(const FileHeader* h, const char*, EntryStatus status, void* user) {
     Tally* t = static_cast<Tally*>(user);
-    if (h->method == 0x30 || (h->attributes & 0x10)) return;
+    if (h->attributes & 0x10) return;
     if (status == ENTRY_OK)
-        t->decodedBytes += h->unpackedSize;
+        t->bytes += h->unpackedSize;
     else
         t->failures++;
 }
 
-void ExtractArchiveBench(benchmark::State& state, const std::string& path) {
+// One engine run over the archive; 0 when an entry failed.
+uint64_t TestArchive(const fs::path& archive, std::vector<uint8_t>* collect) {
+    Tally tally;
+    tally.collect = collect;
     ExtractObserver observer{};
     observer.onEntryDone = CountEntry;
     observer.verifySkipped = 1;
-    observer.keepGoing = 1;
-    uint64_t perRun = 0;
-    for (auto _ : state) {
-        Tally tally{0, 0};
-        const int result = ExtractArchiveObserved(path.c_str(), SkipEntry, &tally, &observer, nullptr);
-        if (result != EXTRACT_OK || tally.failures != 0) {
-            state.SkipWithError("an entry failed its checksum");
-            return;
-        }
-        perRun = tally.decodedBytes;
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(perRun * state.iterations()));
-    state.counters["MB"] = benchmark::Counter(static_cast<double>(perRun) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    const int result =
+        ExtractArchiveObserved(archive.string().c_str(), SkipOrCollect, &tally, &observer, nullptr);
+    return result == EXTRACT_OK && tally.failures == 0 ? tally.bytes : 0;
 }
 
-// Packs the corpus folder into one solid archive at the given level; "" when
-// that fails.
-std::string PackCorpus(const std::filesystem::path& corpus, int level) {
-    const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                      ("setupkit-decode-bench-L" + std::to_string(level) + ".rar");
+bool PackCorpus(const fs::path& corpus, const fs::path& out) {
     PackOptions options;
     options.productDir = corpus;
     options.output = out;
-    options.level = level;
-    options.verify = false;  // the benchmark checks every entry itself
+    options.level = kDefaultPackLevel;
+    options.verify = false;  // every run below tests it
     PackReport report;
-    return PackProduct(options, &report) == PACK_OK ? out.string() : std::string();
+    return PackProduct(options, &report) == PACK_OK;
+}
+
+// ---- zlib
+
+#ifdef SETUPKIT_HAVE_ZLIB
+bool WriteGzip(const std::vector<uint8_t>& data, const fs::path& out) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    std::vector<uint8_t> packed(deflateBound(&z, data.size()));
+    z.next_in = const_cast<uint8_t*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    const bool ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    FILE* f = fopen(out.string().c_str(), "wb");
+    if (!ok || !f) return false;
+    const bool written = fwrite(packed.data(), 1, packed.size(), f) == packed.size();
+    return fclose(f) == 0 && written;
+}
+
+// Inflates the file in 64 KiB reads into a 1 MiB buffer, as an extractor
+// would; zlib checks the gzip trailer's CRC-32. 0 when that fails.
+uint64_t InflateFile(const fs::path& path) {
+    FILE* f = fopen(path.string().c_str(), "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> in(65536), out(1 << 20);
+    z_stream z{};
+    inflateInit2(&z, 15 + 16);
+    uint64_t total = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (z.avail_in == 0) {
+            z.avail_in = static_cast<uInt>(fread(in.data(), 1, in.size(), f));
+            z.next_in = in.data();
+            if (z.avail_in == 0) break;
+        }
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        total += out.size() - z.avail_out;
+    }
+    inflateEnd(&z);
+    fclose(f);
+    return status == Z_STREAM_END ? total : 0;
+}
+#endif
+
+void PrintTable(const char* title, const char* unit, const char* ours, double ourFigure,
+                const char* anchor, double anchorFigure) {
+    printf("\n%s\n%-40s %10s\n", title, "", unit);
+    printf("%-40s %10.2f\n", ours, ourFigure);
+    if (anchorFigure > 0) {
+        printf("%-40s %10.2f\n", anchor, anchorFigure);
+        printf("%-40s %10.2f\n", "ratio (ours / anchor)", ourFigure / anchorFigure);
+    } else {
+        printf("%-40s %10s\n", anchor, "-");
+    }
+}
+
+bool DecoderTable(const fs::path& archive, const fs::path& gzip, uint64_t size, int runs) {
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs; i++) {
+        double start = CpuSeconds();
+        if (TestArchive(archive, nullptr) != size) return false;
+        ours.push_back(size / 1e6 / (CpuSeconds() - start));
+#ifdef SETUPKIT_HAVE_ZLIB
+        start = CpuSeconds();
+        if (InflateFile(gzip) != size) return false;
+        theirs.push_back(size / 1e6 / (CpuSeconds() - start));
+#else
+        (void)gzip;
+#endif
+    }
+    char title[160];
+    snprintf(title, sizeof title,
+             "Decoder: %.1f MB of the corpus, median of %d runs, CRC-32 included on both sides",
+             size / 1e6, runs);
+    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours),
+               "zlib inflate (deflate level 6, gzip)", Median(theirs));
+    return true;
+}
+
+void CrcTable(const std::vector<uint8_t>& data, int runs) {
+    std::unique_ptr<ExtractContext> ctx(new ExtractContext());
+    BuildCrcTable(ctx.get());
+    const int carryless = ctx->crcCarryless;
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    std::vector<double> ours, portable, theirs;
+    uint32_t expected = 0;
+    for (int i = 0; i < runs; i++) {
+        ctx->crcCarryless = carryless;
+        double start = CpuSeconds();
+        const uint32_t a = ~UpdateCrc32(ctx.get(), 0xFFFFFFFFu, data.data(), n);
+        ours.push_back(n / 1e9 / (CpuSeconds() - start));
+        ctx->crcCarryless = 0;
+        start = CpuSeconds();
+        const uint32_t b = ~UpdateCrc32(ctx.get(), 0xFFFFFFFFu, data.data(), n);
+        portable.push_back(n / 1e9 / (CpuSeconds() - start));
+        if (i == 0) expected = a;
+        if (a != expected || b != expected) {
+            fprintf(stderr, "decode_bench: the CRC-32 paths disagree\n");
+            exit(1);
+        }
+#ifdef SETUPKIT_HAVE_ZLIB
+        start = CpuSeconds();
+        const uint32_t c = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), data.data(), n));
+        theirs.push_back(n / 1e9 / (CpuSeconds() - start));
+        if (c != expected) {
+            fprintf(stderr, "decode_bench: zlib's CRC-32 differs from ours\n");
+            exit(1);
+        }
+#endif
+    }
+    char title[160];
+    snprintf(title, sizeof title, "CRC-32: %.1f MB in memory, median of %d runs", n / 1e6, runs);
+    PrintTable(title, "GB/s", carryless ? "ours (carry-less multiply)" : "ours (slicing by eight)",
+               Median(ours), "zlib crc32", Median(theirs));
+    if (carryless) printf("%-40s %10.2f\n", "ours without carry-less multiply", Median(portable));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int runs = argc > 1 && atoi(argv[1]) > 0 ? atoi(argv[1]) : 7;
     const char* override_dir = getenv("SETUPKIT_SHARED_DIR");
-    const std::string shared = override_dir && *override_dir ? override_dir : SETUPKIT_SHARED_DIR;
-    const std::filesystem::path fixtures = std::filesystem::path(shared) / "fixtures" / "real";
+    const fs::path shared = override_dir && *override_dir ? override_dir : SETUPKIT_SHARED_DIR;
+    const fs::path corpus = shared / "corpus";
     std::error_code ec;
-    if (!std::filesystem::is_directory(fixtures, ec)) {
-        printf("decode_bench: skipped: the shared fixtures folder (%s) is not beside this checkout\n",
-               fixtures.string().c_str());
+    if (!fs::is_directory(corpus, ec)) {
+        printf("decode_bench: skipped: the shared corpus (%s) is not beside this checkout\n",
+               corpus.string().c_str());
         return 0;
     }
-    for (const char* name : kArchives) {
-        const std::string path = (fixtures / name).string();
-        if (!std::filesystem::exists(path, ec)) continue;
-        benchmark::RegisterBenchmark((std::string("Extract/") + name).c_str(), ExtractArchiveBench,
-                                     path)
-            ->Unit(benchmark::kMillisecond);
+#ifndef SETUPKIT_HAVE_ZLIB
+    printf("decode_bench: zlib's columns skipped: zlib1g-dev was not found when this was built\n");
+#endif
+    Scratch scratch;
+    const fs::path archive = scratch.dir / "corpus.rar";
+    const fs::path gzip = scratch.dir / "corpus.gz";
+    std::vector<uint8_t> data;
+    if (!PackCorpus(corpus, archive) || TestArchive(archive, &data) != data.size() ||
+        data.empty()) {
+        fprintf(stderr, "decode_bench: packing the corpus, or testing the archive, failed\n");
+        return 1;
     }
-    std::vector<std::string> packed;
-    const std::filesystem::path corpus = std::filesystem::path(shared) / "corpus";
-    if (std::filesystem::is_directory(corpus, ec)) {
-        for (int level : {3, 5}) {
-            const std::string path = PackCorpus(corpus, level);
-            if (path.empty()) {
-                fprintf(stderr, "decode_bench: packing the corpus at level %d failed\n", level);
-                continue;
-            }
-            packed.push_back(path);
-            benchmark::RegisterBenchmark(("Extract/corpus-solid-L" + std::to_string(level)).c_str(),
-                                         ExtractArchiveBench, path)
-                ->Unit(benchmark::kMillisecond);
-        }
+#ifdef SETUPKIT_HAVE_ZLIB
+    if (!WriteGzip(data, gzip)) {
+        fprintf(stderr, "decode_bench: deflating the corpus failed\n");
+        return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const std::string& path : packed) std::filesystem::remove(path, ec);
+#endif
+    if (!DecoderTable(archive, gzip, data.size(), runs)) {
+        fprintf(stderr, "decode_bench: a run failed its checksums\n");
+        return 1;
+    }
+    CrcTable(data, runs);
     return 0;
 }

@@ -81,8 +81,21 @@ void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count) {
     table->symbolCount = count;
 }
 
-uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
-    const uint32_t w = PeekBits(ctx) & 0xFFFE;
+namespace {
+
+// The symbol list entry of the code of length n into which w falls.
+uint32_t SymbolAt(const CodeTable* table, uint32_t n, uint32_t w) {
+    uint32_t index = table->firstPosition[n] + ((w - table->limit[n - 1]) >> (16 - n));
+    // Incomplete and over-full codes can point past the alphabet.
+    if (index >= table->symbolCount) index = 0;
+    return table->symbol[index];
+}
+
+}  // namespace
+
+// Not inlined: two callers, neither of them hot enough to pay in stub size.
+__attribute__((noinline)) uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length) {
+    w &= 0xFFFE;
     const uint32_t* limit = table->limit;
     uint32_t n;
     if (w < limit[8]) {
@@ -101,11 +114,57 @@ uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
     } else {
         n = w < limit[13] ? 13 : 14;
     }
+    *length = n;
+    return SymbolAt(table, n, w);
+}
+
+uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
+    uint32_t n;
+    const uint32_t symbol = SymbolFor(table, PeekBits(ctx), &n);
     SkipBits(ctx, n);
-    uint32_t index = table->firstPosition[n] + ((w - limit[n - 1]) >> (16 - n));
-    // Incomplete and over-full codes can point past the alphabet.
-    if (index >= table->symbolCount) index = 0;
-    return table->symbol[index];
+    return symbol;
+}
+
+namespace {
+
+uint32_t MakeEntry(uint32_t symbol, uint32_t length, const ExtraBits* extra) {
+    return length << kEntryLengthShift | extra->Of(symbol) << kEntryExtraShift | symbol;
+}
+
+}  // namespace
+
+__attribute__((noinline)) void BuildLookupTable(const CodeTable* table, uint32_t* lookup,
+                                                uint32_t bits, const ExtraBits* extra) {
+    // Codes of length k take the peeks from limit[k - 1] up to limit[k];
+    // a limit of 0xFFFF takes all the rest.
+    const uint32_t size = 1u << bits;
+    uint32_t p = 0;
+    for (uint32_t k = 1; k <= bits; k++) {
+        const uint32_t end = table->limit[k] >= 0xFFFF ? size : table->limit[k] >> (16 - bits);
+        for (; p < end; p++) lookup[p] = MakeEntry(SymbolAt(table, k, p << (16 - bits)), k, extra);
+    }
+    for (; p < size; p++) lookup[p] = 0;
+}
+
+uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra) {
+    uint32_t n;
+    const uint32_t symbol = SymbolFor(table, w, &n);
+    return MakeEntry(symbol, n, extra);
+}
+
+void BuildLookupTables(ExtractContext* ctx) {
+    // One call in a loop, so that compilers make no copy of the build per table.
+    const struct {
+        const CodeTable* table;
+        uint32_t* lookup;
+        uint32_t bits;
+        const ExtraBits* extra;
+    } lookups[] = {
+        {&ctx->mainTable, ctx->mainLookup, kMainLookupBits, &kMainExtraBits},
+        {&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits, &kDistanceExtraBits},
+        {&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits, &kLengthExtraBits},
+    };
+    for (const auto& l : lookups) BuildLookupTable(l.table, l.lookup, l.bits, l.extra);
 }
 
 void ReadTables(ExtractContext* ctx) {

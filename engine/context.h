@@ -32,6 +32,10 @@ constexpr uint32_t kInputBufferSize = 8192;
 constexpr uint32_t kMaxNameBytes = 259;  // plus the terminator: 260
 constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
 constexpr uint32_t kSavedLengthCount = 1028;  // largest table-header total, 4 x 257
+// Index bits of the direct lookup tables beside the LZ block's code tables.
+constexpr uint32_t kMainLookupBits = 11;
+constexpr uint32_t kDistanceLookupBits = 10;
+constexpr uint32_t kLengthLookupBits = 8;
 
 struct ExtractContext {
     uint8_t marker[7];
@@ -57,6 +61,12 @@ struct ExtractContext {
     uint32_t dataChecksum;
     int archiveFormat;
     uint32_t crcTable[256];
+    // Filled beside crcTable by BuildCrcTable, for UpdateCrc32's fast paths:
+    // crcSlices[k - 1][b] is the register after byte b and k zero bytes
+    // (slicing by eight), and crcCarryless is set when the CPU's carry-less
+    // multiply folds the data instead.
+    uint32_t crcSlices[7][256];
+    int crcCarryless;
 
     // Decoder group.
     uint8_t* lzWindow;
@@ -82,6 +92,11 @@ struct ExtractContext {
     CodeTable distanceTable;
     CodeTable lengthTable;
     CodeTable audioTables[4];
+    // Direct lookup tables built from mainTable, distanceTable and
+    // lengthTable whenever the decoder reads new ones (BuildLookupTable).
+    uint32_t mainLookup[1u << kMainLookupBits];
+    uint32_t distanceLookup[1u << kDistanceLookupBits];
+    uint32_t lengthLookup[1u << kLengthLookupBits];
 
     // Beyond the extraction protocol. The archive's extent: archiveEnd is
     // where its bytes end (the length a marked archive declares, else the

@@ -55,6 +55,8 @@ uint32_t PeekBits(ExtractContext* ctx);
 void SkipBits(ExtractContext* ctx, uint32_t n);
 void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count);
 uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table);
+// The symbol DecodeSymbol finds for the 16-bit peek w, and its code length.
+uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length);
 void ReadTables(ExtractContext* ctx);
 void ReadTrailingTables(ExtractContext* ctx);
 // True once the bits consumed reach past the entry's real packed bytes.
@@ -62,6 +64,63 @@ bool InputUsedUp(const ExtractContext* ctx);
 
 static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymbols);
 static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= kSavedLengthCount);
+
+// ---- Direct lookup tables ----------------------------------------------------
+
+// A table of 2^bits entries beside a CodeTable: entry p answers every peek
+// whose top `bits` bits are p with the symbol and code length that SymbolFor
+// gives, and the symbol's count of extra bits; it is 0 where the code is
+// longer. Those answers cannot depend on the lower bits of the peek: every
+// limit of a length up to `bits` is a multiple of 2^(16 - bits), or 0xFFFF,
+// which no peek reaches.
+constexpr uint32_t kEntryExtraShift = 9;    // bits 0-8: the symbol
+constexpr uint32_t kEntryLengthShift = 14;  // bits 9-13: extra bits; 14-17: code length
+static_assert(kMaxTableSymbols <= (1u << kEntryExtraShift) &&
+              16 < (1u << (kEntryLengthShift - kEntryExtraShift)));
+static_assert(kMainLookupBits < kMaxCodeBits && kDistanceLookupBits < kMaxCodeBits &&
+              kLengthLookupBits < kMaxCodeBits);
+inline uint32_t EntrySymbol(uint32_t entry) { return entry & ((1u << kEntryExtraShift) - 1); }
+inline uint32_t EntryExtraBits(uint32_t entry) {
+    return (entry >> kEntryExtraShift) & ((1u << (kEntryLengthShift - kEntryExtraShift)) - 1);
+}
+inline uint32_t EntryLength(uint32_t entry) { return entry >> kEntryLengthShift; }
+
+// The counts of extra bits of an alphabet's symbols: counts[s - first] for
+// the symbols from `first` on, none for those before.
+struct ExtraBits {
+    const uint8_t* counts;
+    uint32_t first;
+    uint32_t Of(uint32_t symbol) const { return symbol < first ? 0 : counts[symbol - first]; }
+};
+// The main symbols' from the first short match on: a short distance's, none
+// for a table header, a length slot's.
+constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> MainExtraCounts() {
+    std::array<uint8_t, kMainSymbols - kSymbolShortMatch> counts{};
+    for (uint32_t k = 0; k < kShortBits.size(); k++) counts[k] = kShortBits[k];
+    for (uint32_t k = 0; k < kLengthSymbols; k++)
+        counts[kSymbolMatch - kSymbolShortMatch + k] = kLengthBits[k];
+    return counts;
+}
+static_assert(kSymbolShortMatch + kShortBits.size() == kSymbolNewTables &&
+              kSymbolNewTables + 1 == kSymbolMatch);
+inline constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> kMainExtraCounts =
+    MainExtraCounts();
+inline constexpr ExtraBits kMainExtraBits{kMainExtraCounts.data(), kSymbolShortMatch};
+inline constexpr ExtraBits kDistanceExtraBits{kDistanceBits.data(), 0};
+inline constexpr ExtraBits kLengthExtraBits{kLengthBits.data(), 0};
+
+void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
+                      const ExtraBits* extra);
+// The main, distance and length tables' lookups, after new code tables.
+void BuildLookupTables(ExtractContext* ctx);
+// The entry for a code longer than the lookup, from the 16-bit peek w.
+uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra);
+// The entry for the stream bits at the top of `peek` (most significant
+// first), given the lookup entry of its top bits.
+inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek,
+                          const ExtraBits* extra) {
+    return entry != 0 ? entry : LongCodeEntry(table, static_cast<uint32_t>(peek >> 48), extra);
+}
 
 // ---- LZ loop and window ----------------------------------------------------
 

@@ -1,5 +1,19 @@
 // The LZ decoding loop of the version-2.0 decompressor: main symbols, match
 // copying, the distance history and the 1 MiB window with its flushing.
+//
+// Two paths run the loop's steps: DecodeStep, every step exactly as the format
+// describes it, and DecodeFast (see there), the common steps with the state in
+// locals. Tried for the fast path and dropped:
+//  - a 64-bit peek loaded at the bit position for every step instead of a bit
+//    buffer: the load sat on the chain from one symbol to the next;
+//  - lookup entries of symbol and code length only, with the extra-bit counts
+//    read from the slot tables: two more dependent loads per match;
+//  - matches copied by 8-byte words with exact ends: slower than 16-byte
+//    pieces with the 16 bytes after the match kept and put back;
+//  - the 64-bit peek assembled from single bytes: compilers kept eight loads;
+//  - a third literal per refill, main lookups of 10 or 12 bits instead of 11:
+//    no measurable difference.
+// Built with -O2 the loop runs as fast as with -O3; with -Os, a fifth slower.
 #include <cstring>
 
 #include "engine/decoder.h"
@@ -113,6 +127,276 @@ void FlushWindow(ExtractContext* ctx) {
     ctx->flushPos = ctx->writePos;
 }
 
+namespace {
+
+// ---- The fast path -----------------------------------------------------------
+//
+// DecodeFast runs the steps of the LZ loop with the decoder's state in locals
+// for as long as a step cannot meet any of the loop's edge cases: it starts no
+// step that could need a refill of the input buffer, read past the entry's
+// real packed bytes, wrap the write position or call for a flush. Those steps,
+// and table headers, are left to DecodeStep, which runs them exactly as the
+// format describes; the two write the same bytes and leave the same state (a
+// differential test and fuzz target compare this decoder with the plain one).
+
+// The stream as a 64-bit buffer, most significant bit first: its top `avail`
+// bits are the next ones to consume; the bits below them are 0 or the
+// stream's following bits. Position invariant: bits consumed = next * 8 - avail.
+struct WideBits {
+    uint64_t bits;
+    uint32_t avail;
+    const uint8_t* next;  // the next byte not yet counted in avail
+
+    // Tops the buffer up to 56..63 bits with one load.
+    void Refill() {
+        uint64_t v;
+        memcpy(&v, next, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        v = __builtin_bswap64(v);
+#elif !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+#error "unknown byte order"
+#endif
+        bits |= v >> avail;
+        next += (63 - avail) >> 3;
+        avail |= 56;
+    }
+    uint32_t Position(const uint8_t* start) const {
+        return static_cast<uint32_t>(next - start) * 8 - avail;
+    }
+    void Consume(uint32_t n) {
+        bits <<= n;
+        avail -= n;
+    }
+    // Consumes the code of a lookup entry's symbol and its extra bits (0..16);
+    // returns the extra bits as a number.
+    uint32_t TakeSymbol(uint32_t entry) {
+        const uint32_t n = EntryLength(entry);
+        const uint32_t extra = EntryExtraBits(entry);
+        const uint32_t v = static_cast<uint32_t>(((bits << n) >> 1) >> (63 - extra));
+        Consume(n + extra);
+        return v;
+    }
+};
+constexpr uint32_t kRefilledBits = 56;
+
+// Bit budgets of the fast step. A refill at its start serves the main symbol
+// and a length slot's fields; a second one before the distance of a new
+// match serves the distance and the next step's main lookup, which is made
+// before that step's refill. A code longer than its lookup is decoded after a
+// refill, from 16 bits.
+template <size_t N>
+constexpr uint32_t Largest(const std::array<uint8_t, N>& counts) {
+    uint32_t most = 0;
+    for (const uint8_t c : counts) most = c > most ? c : most;
+    return most;
+}
+constexpr uint32_t kLengthExtra = Largest(kLengthBits);                        // 5
+constexpr uint32_t kShortExtra = Largest(kShortBits);                          // 6
+constexpr uint32_t kDistanceExtra = Largest(kDistanceBits);                    // 16
+static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);            // two literals
+static_assert(kMaxCodeBits + kShortExtra + kMainLookupBits <= kRefilledBits);  // short distance
+static_assert(2 * kMaxCodeBits + kLengthExtra + kMainLookupBits <=
+              kRefilledBits);  // repeated distance
+static_assert(kMaxCodeBits + kLengthExtra + kDistanceLookupBits <=
+              kRefilledBits);  // new match: length,
+static_assert(kMaxCodeBits + kDistanceExtra + kMainLookupBits <= kRefilledBits);  // then distance
+// Every load stays inside the input buffer: a step starts at or below the
+// refill threshold, its second refill comes after a main symbol and a length
+// slot's bits, and the buffer runs up to 63 bits ahead of the position.
+constexpr uint32_t kLastLoadEnd =
+    ((kDecodeStepRefill * 8 + 7) + kMaxCodeBits + kLengthExtra + 63) / 8 + sizeof(uint64_t);
+static_assert(kLastLoadEnd <= kInputBufferSize);
+
+// A main lookup entry that is a literal (of at most kMainLookupBits bits).
+inline bool IsShortLiteral(uint32_t entry) { return entry != 0 && EntrySymbol(entry) < 256; }
+
+inline void Copy16(uint8_t* dst, const uint8_t* src) { memcpy(dst, src, 16); }
+
+// Room the fast copy needs past a match's end (see CopyWithin).
+constexpr uint32_t kCopySlack = 16;
+
+// CopyWithin's less frequent cases, out of the loop to keep the setup stub
+// small: a run of one byte, a source apart from the destination (before it or
+// wrapping at the window's end), and byte by byte, as CopyMatch does, where
+// source and destination overlap.
+__attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uint32_t distance,
+                                         uint32_t length) {
+    uint8_t* dst = window + writePos;
+    if (distance == 1 && writePos > 0) {
+        memset(dst, dst[-1], length);
+    } else if (distance >= length && distance <= kWindowSize - length) {
+        const uint32_t from = (writePos - distance) & kWindowMask;
+        const uint32_t first = length < kWindowSize - from ? length : kWindowSize - from;
+        memcpy(dst, window + from, first);
+        memcpy(dst + first, window, length - first);
+    } else {
+        for (uint32_t i = 0; i < length; i++)
+            dst[i] = window[(writePos + i - distance) & kWindowMask];
+    }
+}
+
+// CopyMatch's bytes for a destination that ends at least kCopySlack bytes
+// before the window's end.
+inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
+    // The common case, whether or not the source wraps at the window's end:
+    // a source at least 16 bytes behind the destination or ahead of it, that
+    // ends kCopySlack bytes before the window's end.
+    const uint32_t from = (writePos - distance) & kWindowMask;
+    if (distance < kCopySlack || distance > kWindowSize - kCopySlack ||
+        from > kWindowSize - kCopySlack - length)
+        return CopyOther(window, writePos, distance, length);
+    // 16-byte pieces, none of them overlapping its source: each reads bytes
+    // that are already final (a source behind) or not yet written (ahead), as
+    // a copy byte by byte would; the last one runs past the match. The
+    // window's bytes ahead of the write position are its oldest, which a
+    // match may still reach one window back: the 16 after the match are kept
+    // and put back.
+    uint8_t* dst = window + writePos;
+    const uint8_t* src = window + from;
+    uint8_t ahead[kCopySlack];
+    memcpy(ahead, dst + length, kCopySlack);
+    for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
+    memcpy(dst + length, ahead, kCopySlack);
+}
+
+void DecodeFast(ExtractContext* ctx) {
+    // Window: every step starts at or below writeEnd, so that its largest
+    // match ends kCopySlack bytes before the window's end and at least
+    // kFlushMargin bytes stay free.
+    const uint32_t start = ctx->writePos;
+    const uint32_t freeSpace =
+        ctx->flushPos == start ? kWindowSize : (ctx->flushPos - start) & kWindowMask;
+    constexpr uint32_t kLastStart = kWindowSize - kLargestMatch - kCopySlack;
+    if (start > kLastStart || freeSpace < kFlushMargin) return;
+    uint32_t writeEnd = start + freeSpace - kFlushMargin < kLastStart
+                            ? start + freeSpace - kFlushMargin
+                            : kLastStart;
+    // The loop's own end: every step takes off remainingUnpacked what it
+    // writes, so the counter is still 0 or more at writePos <= start + it.
+    const int32_t remaining = ctx->remainingUnpacked;
+    if (remaining < 0) return;
+    if (static_cast<uint32_t>(remaining) < writeEnd - start)
+        writeEnd = start + static_cast<uint32_t>(remaining);
+    // Input: every step starts at or below posEnd, so that it needs no
+    // refill and all its bits are real packed bytes.
+    int64_t last = static_cast<int64_t>(ctx->inputEnd) * 8 - kDecodeStepBits;
+    if (last > static_cast<int64_t>(kDecodeStepRefill) * 8 + 7) last = kDecodeStepRefill * 8 + 7;
+    const uint32_t startPos = ctx->inputPos * 8 + ctx->inputBit;
+    if (last < static_cast<int64_t>(startPos)) return;
+    const uint32_t posEnd = static_cast<uint32_t>(last);
+
+    const uint8_t* const input = ctx->inputBuffer;
+    WideBits in{0, 0, input + (startPos >> 3)};
+    in.Refill();
+    in.Consume(startPos & 7);
+    uint8_t* const window = ctx->lzWindow;
+    uint32_t writePos = start;
+    uint32_t count = ctx->oldDistanceCount;
+    uint32_t lastLength = ctx->lastLength;
+    uint32_t lastDistance = ctx->lastDistance;
+    uint32_t entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+    while (writePos <= writeEnd && in.Position(input) <= posEnd) {
+        in.Refill();
+        entry = FullEntry(entry, &ctx->mainTable, in.bits, &kMainExtraBits);
+        const uint32_t s = EntrySymbol(entry);
+        if (s < 256) {
+            in.Consume(EntryLength(entry));
+            window[writePos++] = static_cast<uint8_t>(s);
+            entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            // A second literal from the same refill, as a step of its own.
+            if (IsShortLiteral(entry) && writePos <= writeEnd && in.Position(input) <= posEnd) {
+                in.Consume(EntryLength(entry));
+                window[writePos++] = static_cast<uint8_t>(entry);
+                entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            }
+            continue;
+        }
+        if (s == kSymbolNewTables) break;  // DecodeStep reads the header
+        uint32_t length, distance;
+        if (s >= kSymbolMatch) {
+            length = kLengthBase[s - kSymbolMatch] + 3 + in.TakeSymbol(entry);
+            uint32_t e = ctx->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
+            in.Refill();
+            e = FullEntry(e, &ctx->distanceTable, in.bits, &kDistanceExtraBits);
+            distance = kDistanceBase[EntrySymbol(e)] + 1 + in.TakeSymbol(e);
+            length += (distance >= 0x2000) + (distance >= 0x40000);
+        } else if (s == kSymbolRepeatLast) {
+            in.TakeSymbol(entry);
+            length = lastLength;
+            distance = lastDistance;
+        } else if (s < kSymbolShortMatch) {
+            in.TakeSymbol(entry);
+            distance = ctx->oldDistances[(count - (s - 256)) & 3];
+            const uint32_t e = FullEntry(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
+                                         &ctx->lengthTable, in.bits, &kLengthExtraBits);
+            length = kLengthBase[EntrySymbol(e)] + 2 + in.TakeSymbol(e);
+            length += (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+        } else {
+            distance = kShortBase[s - kSymbolShortMatch] + 1 + in.TakeSymbol(entry);
+            length = 2;
+        }
+        entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+        ctx->oldDistances[count & 3] = distance;
+        count++;
+        lastDistance = distance;
+        lastLength = length;
+        CopyWithin(window, writePos, distance, length);
+        writePos += length;
+    }
+    if (count != ctx->oldDistanceCount) {  // CopyMatch's fields, as its last call left them
+        ctx->matchLength = static_cast<int32_t>(lastLength);
+        ctx->matchDistance = lastDistance;
+    }
+    ctx->oldDistanceCount = count;
+    ctx->lastLength = lastLength;
+    ctx->lastDistance = lastDistance;
+    ctx->writePos = writePos;
+    ctx->remainingUnpacked = remaining - static_cast<int32_t>(writePos - start);
+    const uint32_t pos = in.Position(input);
+    ctx->inputPos = pos >> 3;
+    ctx->inputBit = pos & 7;
+}
+
+// One step of the LZ loop with all its tests; true when the entry stops early.
+bool DecodeStep(ExtractContext* ctx) {
+    ctx->writePos &= kWindowMask;
+    if (ctx->inputPos > kDecodeStepRefill) FillInput(ctx, 0);
+    // Past the packed data the buffer holds stale bytes; decoding on would
+    // only make garbage, and headers or empty repeats read from them make no
+    // output, so the counter alone might never end the loop.
+    if (InputUsedUp(ctx)) {
+        ctx->inputExhausted = 1;
+        return true;
+    }
+    if (((ctx->flushPos - ctx->writePos) & kWindowMask) < kFlushMargin &&
+        ctx->flushPos != ctx->writePos)
+        FlushWindow(ctx);
+
+    const uint32_t s = DecodeSymbol(ctx, &ctx->mainTable);
+    if (s < 256) {
+        ctx->lzWindow[ctx->writePos] = static_cast<uint8_t>(s);
+        ctx->writePos++;
+        ctx->remainingUnpacked--;
+    } else if (s >= kSymbolMatch) {
+        NewMatch(ctx, s);
+    } else if (s == kSymbolNewTables) {
+        ReadTables(ctx);
+        if (StopAfterTables(ctx)) return true;
+        BuildLookupTables(ctx);
+    } else if (s == kSymbolRepeatLast) {
+        ctx->matchLength = static_cast<int32_t>(ctx->lastLength);
+        ctx->matchDistance = ctx->lastDistance;
+        CopyMatch(ctx);
+    } else if (s < kSymbolShortMatch) {
+        OldDistanceMatch(ctx, s);
+    } else {
+        ShortMatch(ctx, s);
+    }
+    return false;
+}
+
+}  // namespace
+
 void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid) {
     ctx->lzWindow = window;
     ResetDecoder(ctx, solid);
@@ -127,42 +411,13 @@ void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid) {
         ReadTables(ctx);
         stopped = StopAfterTables(ctx);
     }
+    if (!stopped) BuildLookupTables(ctx);
     ctx->remainingUnpacked -= 1;
 
     while (!stopped && ctx->remainingUnpacked >= 0) {
-        ctx->writePos &= kWindowMask;
-        if (ctx->inputPos > kDecodeStepRefill) FillInput(ctx, 0);
-        // Past the packed data the buffer holds stale bytes; decoding on
-        // would only make garbage, and headers or empty repeats read from
-        // them make no output, so the counter alone might never end the loop.
-        if (InputUsedUp(ctx)) {
-            ctx->inputExhausted = 1;
-            stopped = true;
-            break;
-        }
-        if (((ctx->flushPos - ctx->writePos) & kWindowMask) < kFlushMargin &&
-            ctx->flushPos != ctx->writePos)
-            FlushWindow(ctx);
-
-        const uint32_t s = DecodeSymbol(ctx, &ctx->mainTable);
-        if (s < 256) {
-            ctx->lzWindow[ctx->writePos] = static_cast<uint8_t>(s);
-            ctx->writePos++;
-            ctx->remainingUnpacked--;
-        } else if (s >= kSymbolMatch) {
-            NewMatch(ctx, s);
-        } else if (s == kSymbolNewTables) {
-            ReadTables(ctx);
-            stopped = StopAfterTables(ctx);
-        } else if (s == kSymbolRepeatLast) {
-            ctx->matchLength = static_cast<int32_t>(ctx->lastLength);
-            ctx->matchDistance = ctx->lastDistance;
-            CopyMatch(ctx);
-        } else if (s < kSymbolShortMatch) {
-            OldDistanceMatch(ctx, s);
-        } else {
-            ShortMatch(ctx, s);
-        }
+        DecodeFast(ctx);
+        if (ctx->remainingUnpacked < 0) break;
+        stopped = DecodeStep(ctx);
     }
     // After an early stop the bytes ahead are audio data or stale, not a
     // trailing header.

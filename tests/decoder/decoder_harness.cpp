@@ -93,7 +93,8 @@ Stream OpenPacked(const TempDir& dir, const std::string& leaf, const Bytes& pack
 
 }  // namespace
 
-DirectDecoder::DirectDecoder() : ctx_(ZeroedContext()), window_(kWindowSize, 0) {
+DirectDecoder::DirectDecoder(DecodeFunction decode)
+    : ctx_(ZeroedContext()), window_(kWindowSize, 0), decode_(decode) {
     GrowBufferInit(&collected_);
 }
 
@@ -106,7 +107,7 @@ Bytes DirectDecoder::Decode(const Bytes& packed, uint32_t unpackedSize, bool sol
     ctx->discardOutput = 0;
     GrowBufferReset(&collected_);
     ctx->memoryOutput = &collected_;
-    DecodeEntry(ctx, window_.data(), solid ? 1 : 0);
+    decode_(ctx, window_.data(), solid ? 1 : 0);
     CloseStream(ctx->archive);
     ctx->archive = nullptr;
     ctx->memoryOutput = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/context.h"
+#include "engine/decoder.h"
 #include "engine/extract.h"
 #include "support/archive_writer.h"
 #include "support/testutil.h"
@@ -41,9 +42,12 @@ struct ContextRelease {
 using ContextPtr = std::unique_ptr<ExtractContext, ContextRelease>;
 
 // A zeroed context with a window, whose entries' output is collected in memory.
+// It decodes with the engine's DecodeEntry, or with another decoder of the
+// same signature (the reference).
+using DecodeFunction = void (*)(ExtractContext* ctx, uint8_t* window, int solid);
 class DirectDecoder {
 public:
-    DirectDecoder();
+    explicit DirectDecoder(DecodeFunction decode = DecodeEntry);
     ~DirectDecoder();
     DirectDecoder(const DirectDecoder&) = delete;
     DirectDecoder& operator=(const DirectDecoder&) = delete;
@@ -62,6 +66,7 @@ private:
     ContextPtr ctx_;
     std::vector<uint8_t> window_;
     GrowBuffer collected_;
+    DecodeFunction decode_;
     int calls_ = 0;
 };
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "engine/checksum.h"
+#include "engine/context.h"
 #include "engine/memory.h"
+#include "support/testutil.h"
 
 TEST(Checksum, Crc32OfKnownInputs) {
     uint32_t table[256];
@@ -14,6 +17,37 @@ TEST(Checksum, Crc32OfKnownInputs) {
     EXPECT_EQ(~UpdateCrc32(table, 0xFFFFFFFFu, text, 9), 0xCBF43926u);
     // Zero bytes leave the register alone: an empty entry's stored CRC is 0.
     EXPECT_EQ(UpdateCrc32(table, 0xFFFFFFFFu, text, 0), 0xFFFFFFFFu);
+}
+
+// The run's CRC (carry-less multiply where the CPU has it, else slicing by
+// eight) against the byte table: random lengths from 0 to a few KiB, every
+// alignment, and the same data in two calls split at random points.
+TEST(Checksum, FastCrc32MatchesTheByteTable) {
+    uint32_t table[256];
+    BuildCrcTable(table);
+    std::unique_ptr<ExtractContext> ctx(new ExtractContext());
+    BuildCrcTable(ctx.get());
+    const int carryless = ctx->crcCarryless;
+    const Bytes data = RandomBytes(5000, 42);
+    const Bytes picks = RandomBytes(3 * 400, 43);
+    for (const int useCarryless : {0, 1}) {
+        if (useCarryless && !carryless) continue;  // this CPU has only the portable path
+        ctx->crcCarryless = useCarryless;
+        for (int i = 0; i < 400; i++) {
+            const uint32_t offset = picks[3 * i] % 16;
+            const uint32_t n = i < 200 ? i : (picks[3 * i + 1] * 19u + i) % (4900 - offset);
+            const uint32_t split = n ? picks[3 * i + 2] * 7u % (n + 1) : 0;
+            const uint8_t* p = data.data() + offset;
+            const uint32_t start = picks[3 * i + 1] * 0x01010101u;  // any register value
+            const uint32_t expected = UpdateCrc32(table, start, p, n);
+            EXPECT_EQ(UpdateCrc32(ctx.get(), start, p, n), expected)
+                << "carry-less " << useCarryless << " offset " << offset << " length " << n;
+            EXPECT_EQ(UpdateCrc32(ctx.get(), UpdateCrc32(ctx.get(), start, p, split), p + split,
+                                  n - split),
+                      expected)
+                << "carry-less " << useCarryless << " length " << n << " split at " << split;
+        }
+    }
 }
 
 TEST(Checksum, Sum16AddsAndRotates) {
