@@ -399,13 +399,13 @@ TestEntry PackedZeros(const std::string& name, size_t count) {
     entry.name = name;
     entry.data.assign(count, 0);
     LzEncoder* encoder = CreateLzEncoder(
-        1, false,
+        1, count,
         [](void* user, const uint8_t* data, size_t size, bool) {
             Bytes* packed = static_cast<Bytes*>(user);
             packed->insert(packed->end(), data, data + size);
         },
         &entry.packed);
-    BeginLzEntry(encoder);
+    BeginLzEntry(encoder, false);
     FeedLzEntry(encoder, entry.data.data(), entry.data.size());
     EndLzEntry(encoder);
     FinishLzEncoder(encoder);
