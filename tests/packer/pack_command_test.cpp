@@ -17,15 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void SetEnvironment(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value ? value : "");
-#else
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-#endif
-}
-
 int Pack(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -146,7 +137,8 @@ TEST(PackCommand, MakesTheOutputFolderOrSaysWhyNot) {
 TEST(PackCommand, SummaryReachesLogsToo) {
     CommandProduct c;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only"}), EXIT_SUCCESS_ALL);
+    // Without our uninstaller, whether or not one is found beside the tool.
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--no-uninstaller"}), EXIT_SUCCESS_ALL);
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find(c.out + ": 1 files"), std::string::npos) << log;
     testing::internal::CaptureStderr();

@@ -1,6 +1,7 @@
 #include "pack_support.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -212,4 +213,27 @@ Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName, const std::
     for (size_t i = 0; i < resourceName.size(); ++i) Put16(&b, r + 0x5A + 2 * i, static_cast<uint8_t>(resourceName[i]));
     memcpy(&b[r + 0x100], text.data(), text.size());
     return b;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+ScopedTempFolder::ScopedTempFolder(const std::filesystem::path& folder) {
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+        const char* old = getenv(name);
+        if (old) saved_.emplace_back(name, old);
+        else unset_.push_back(name);
+        SetEnvironment(name, folder.string().c_str());
+    }
+}
+
+ScopedTempFolder::~ScopedTempFolder() {
+    for (const auto& s : saved_) SetEnvironment(s.first, s.second.c_str());
+    for (const char* name : unset_) SetEnvironment(name, nullptr);
 }

@@ -56,3 +56,21 @@ Bytes TextLike(size_t n, uint32_t seed);
 // with a resourceName, that section holds an RCDATA resource of that name
 // carrying text.
 Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName = "", const std::string& text = "");
+
+// Sets an environment variable (nullptr: removes it).
+void SetEnvironment(const char* name, const char* value);
+
+// Points the temporary folder (TMPDIR; TMP and TEMP on Windows) at `folder`
+// while it lives, so that a test sees only the temporary files of its own
+// run, not those of tests running beside it.
+class ScopedTempFolder {
+public:
+    explicit ScopedTempFolder(const std::filesystem::path& folder);
+    ~ScopedTempFolder();
+    ScopedTempFolder(const ScopedTempFolder&) = delete;
+    ScopedTempFolder& operator=(const ScopedTempFolder&) = delete;
+
+private:
+    std::vector<std::pair<const char*, std::string>> saved_;
+    std::vector<const char*> unset_;
+};

@@ -93,11 +93,14 @@ std::set<fs::path> TemporaryUninstallers() {
 
 TEST(Uninstaller, AddedWithWhatTheSetupMayInstall) {
     const Bytes program = FakeProgram(PE_MACHINE_AMD64, 0xCC);
-    const std::set<fs::path> before = TemporaryUninstallers();
     Packed p;
-    Pack(kProduct, &program, &p);
+    {
+        const TempDir temp;
+        const ScopedTempFolder scoped(temp.path());
+        Pack(kProduct, &program, &p);
+        EXPECT_TRUE(TemporaryUninstallers().empty());  // the copy with the data is gone again
+    }
     ASSERT_EQ(p.result, PACK_OK);
-    EXPECT_EQ(TemporaryUninstallers(), before);  // the copy with the data is gone again
     EXPECT_TRUE(p.report.uninstallerAdded);
     ASSERT_EQ(p.report.notes.size(), 1u);
     EXPECT_NE(p.report.notes[0].find("UnInst.exe"), std::string::npos);
