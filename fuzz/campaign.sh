@@ -7,6 +7,9 @@
 # each under fuzz/regressions/TARGET/, which the sanitizer tree replays.
 # libFuzzer's final statistics (executions, coverage) close the output.
 # Usage: fuzz/campaign.sh TARGET MINUTES      (or: make fuzz FUZZ_TARGET=... FUZZ_MINUTES=...)
+# SETUPKIT_FUZZ_FLAGS adds libFuzzer options: on a loaded machine, where a
+# starved process can pass 5 s on a quick input, "-fork=1" keeps the run
+# going past timeouts (each is kept in findings/ to be replayed alone).
 # Targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan
 # (built by make sanitize).
 set -eu
@@ -42,4 +45,4 @@ done
 # shellcheck disable=SC2086
 exec nice "$fuzzer" -timeout=5 -rss_limit_mb=2048 -max_len=$max_len \
   -max_total_time=$((minutes * 60)) -print_final_stats=1 -artifact_prefix="$work/findings/" \
-  "$work/corpus" $seeds
+  ${SETUPKIT_FUZZ_FLAGS:-} "$work/corpus" $seeds
