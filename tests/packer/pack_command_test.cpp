@@ -186,7 +186,10 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
              "  Tool.exe          xp\\Tool.exe\n",
              "Never installed (INF files, and files outside the top and the edition folders):\n  NOTES.INF\n",
              "  HKEY_CURRENT_USER\\Software\\Kelmora, value \"KNO\" = DEST\n",
-             "    UninstallString = \"DEST\\UnInst.exe\"",
+             "    UninstallString = \"DEST\\UnInst.exe\"\n"
+             "    InstallLocation = DEST\n"
+             "    DisplayVersion = 2.1 (FILE_ID.DIZ)\n"
+             "    DisplayIcon = DEST\\KNotes.exe (the main program)\n",
              "  {Programs}\\Kelmora Notes\\Uninstall.lnk -> DEST\\UnInst.exe\n",
              "  {Quick Launch}\\Kelmora Notes.lnk -> DEST\\KNotes.exe\n",
          })
