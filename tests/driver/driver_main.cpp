@@ -96,7 +96,10 @@ int Uninstall(const std::string& group, const std::string& productId) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && !strcmp(argv[1], "uninstall")) return Uninstall(argv[2], argv[3]);
+    if (argc == 4 && !strcmp(argv[1], "uninstall")) {
+        PreferUnmanagedWindows("UnInst.exe");
+        return Uninstall(argv[2], argv[3]);
+    }
     if (argc < 5 || strcmp(argv[1], "install") != 0) return Usage();
     std::string screenshot;
     for (int i = 5; i < argc; ++i) {
