@@ -292,22 +292,8 @@ TEST_F(Uninstalling, WithoutTheProductsDataItRemovesNothing) {
 TEST(UninstallerManifest, AsksForAdministratorRightsLikeTheSetup) {
     // It removes the product's key under HKEY_LOCAL_MACHINE, which only a
     // raised program may; the setup that made the key asks the same.
-    const std::string a = sizeof(void*) == 8 ? "amd64" : "x86";
     EXPECT_EQ(ManifestText(UNINSTALLER_PATH),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-              "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-              "<assemblyIdentity processorArchitecture=\"" + a +
-                  "\" version=\"1.0.0.0\" type=\"win32\" name=\"UnInst.exe\"/>"
-              "<description>Uninstall</description>"
-              "<dependency><dependentAssembly>"
-              "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
-              "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
-              "processorArchitecture=\"" + a + "\"/>"
-              "</dependentAssembly></dependency>"
-              "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
-              "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
-              "</requestedPrivileges></security></trustInfo>"
-              "</assembly>");
+              AdministratorManifest(sizeof(void*) == 8 ? "amd64" : "x86", "1.0.0.0", "UnInst.exe", "Uninstall"));
     DWORD uiAccess = 1;
     EXPECT_EQ(RunLevelOf(UNINSTALLER_PATH, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
     EXPECT_EQ(uiAccess, 0u);

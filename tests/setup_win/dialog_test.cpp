@@ -467,7 +467,7 @@ TEST(CloseRunningInstances, AsksEachWindowAndLeavesOneThatAnsweredAndStayed) {
     EXPECT_TRUE(keepsWorking.Running());
     EXPECT_EQ(keepsWorking.events(), (Strings{"close"}));
 
-    // No window of the class, or no class: the thread ends at once.
+    // No class: the thread ends at once.
     state->windowClass[0] = 0;
     EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
 }

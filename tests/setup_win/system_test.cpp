@@ -402,22 +402,7 @@ TEST(Manifest, BothStubsAskForAdministratorRights) {
     for (const auto& s : stubs) {
         SCOPED_TRACE(s.stub);
         if (!FileExists(s.stub)) GTEST_SKIP() << s.stub << " is not built (make win32 win64)";
-        const std::string a = s.architecture;
-        EXPECT_EQ(ManifestText(s.stub),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                  "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-                  "<assemblyIdentity processorArchitecture=\"" + a +
-                      "\" version=\"5.1.0.0\" type=\"win32\" name=\"Setup.exe\"/>"
-                  "<description>Setup</description>"
-                  "<dependency><dependentAssembly>"
-                  "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
-                  "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
-                  "processorArchitecture=\"" + a + "\"/>"
-                  "</dependentAssembly></dependency>"
-                  "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
-                  "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
-                  "</requestedPrivileges></security></trustInfo>"
-                  "</assembly>");
+        EXPECT_EQ(ManifestText(s.stub), AdministratorManifest(s.architecture, "5.1.0.0", "Setup.exe", "Setup"));
         if (!s.ownArchitecture) continue;
         DWORD uiAccess = 1;
         EXPECT_EQ(RunLevelOf(s.stub, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);

@@ -354,3 +354,21 @@ int RunLevelOf(const std::string& program, DWORD* uiAccess) {
     *uiAccess = level.UiAccess;
     return ok ? static_cast<int>(level.RunLevel) : -2;
 }
+
+std::string AdministratorManifest(const std::string& architecture, const std::string& version,
+                                  const std::string& name, const std::string& description) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+           "<assemblyIdentity processorArchitecture=\"" + architecture + "\" version=\"" + version +
+           "\" type=\"win32\" name=\"" + name + "\"/>"
+           "<description>" + description + "</description>"
+           "<dependency><dependentAssembly>"
+           "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
+           "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
+           "processorArchitecture=\"" + architecture + "\"/>"
+           "</dependentAssembly></dependency>"
+           "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+           "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
+           "</requestedPrivileges></security></trustInfo>"
+           "</assembly>";
+}

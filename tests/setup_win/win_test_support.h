@@ -130,6 +130,11 @@ void PumpMessages();
 // The program's manifest resource (1, type 24) with its line breaks and
 // the indentation behind them taken out; "<not loaded>" or "<no manifest>".
 std::string ManifestText(const std::string& program);
+// The manifest our programs carry, as ManifestText gives it: the
+// assembly's identity, the common controls 6 and administrator rights
+// (requireAdministrator, no UI access).
+std::string AdministratorManifest(const std::string& architecture, const std::string& version,
+                                  const std::string& name, const std::string& description);
 // The run level the system's own manifest reader finds in the program, as
 // Windows does when it starts it (-1: no context, -2: no answer). The
 // reader takes manifests of this process's own architecture only.
