@@ -115,7 +115,8 @@ bench: native
 	@bash bench/run.sh
 
 # One fuzz target for a while: make fuzz FUZZ_TARGET=fuzz_extract FUZZ_MINUTES=30
-# (targets: fuzz_extract, fuzz_decode, fuzz_pack, fuzz_prescan; see fuzz/campaign.sh).
+# (targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan;
+# see fuzz/campaign.sh).
 FUZZ_TARGET ?= fuzz_extract
 FUZZ_MINUTES ?= 10
 fuzz: sanitize

@@ -7,7 +7,8 @@
 # each under fuzz/regressions/TARGET/, which the sanitizer tree replays.
 # libFuzzer's final statistics (executions, coverage) close the output.
 # Usage: fuzz/campaign.sh TARGET MINUTES      (or: make fuzz FUZZ_TARGET=... FUZZ_MINUTES=...)
-# Targets: fuzz_extract, fuzz_decode, fuzz_pack, fuzz_prescan (built by make sanitize).
+# Targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan
+# (built by make sanitize).
 set -eu
 target=$1
 minutes=$2
@@ -25,7 +26,7 @@ shared=$root/../shared/fixtures/real
 seeds=""
 case $target in
   fuzz_extract) max_len=300000; [ -d "$shared" ] && seeds=$shared ;;
-  fuzz_decode)
+  fuzz_decode|fuzz_differential)
     max_len=65536
     if [ -d "$shared" ]; then
       "$tree/fuzz/fuzz_seeds" "$shared" "$work/seeds" >/dev/null
