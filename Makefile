@@ -96,7 +96,7 @@ test-win64: win64 dist
 	cd $(BUILD)/win64 && ctest --output-on-failure
 # The real Setup.exe driven from outside under Wine (part of test-win64);
 # dialog screenshots land in build/win64/tests/driver/artifacts/.
-test-driver: win64
+test-driver: win64 product
 	cd $(BUILD)/win64 && ctest --output-on-failure -L driver
 test-sanitize: sanitize
 	cd $(BUILD)/sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)

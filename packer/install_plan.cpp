@@ -107,6 +107,13 @@ std::string RecordsPart(const SetupState& state, const std::vector<std::string>&
         text += "  HKEY_LOCAL_MACHINE\\" + Shown(keyPath) + "\n";
         text += "    " + std::string(UNINSTALL_DISPLAY_NAME_VALUE) + " = " + Shown(state.groupName) + "\n";
         text += "    " + std::string(UNINSTALL_STRING_VALUE) + " = " + Shown(uninstall) + "\n";
+        text += "    " + std::string(UNINSTALL_LOCATION_VALUE) + " = " + kDestination + "\n";
+        if (state.productVersion[0])
+            text += "    " + std::string(UNINSTALL_DISPLAY_VERSION_VALUE) + " = " + Shown(state.productVersion) +
+                    " (FILE_ID.DIZ)\n";
+        for (const std::string& mainProgram : mainPrograms)
+            text += "    " + std::string(UNINSTALL_DISPLAY_ICON_VALUE) + " = " + Shown(mainProgram) +
+                    (mainPrograms.size() > 1 ? " (as the edition's main program)\n" : " (the main program)\n");
     } else {
         text += "  no uninstall entry (no group name)\n";
     }

@@ -181,23 +181,44 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts) {
     return out;
 }
 
-PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::path* temporary, PackReport* report) {
-    if (ProductHasUninstaller(scan->files)) return PACK_OK;
-    if (options.uninstaller.empty()) {
-        if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
-        return PACK_OK;
-    }
-    std::vector<uint8_t> image;
-    uint16_t machine = 0;
-    PackResult result = ReadOurUninstaller(options, &image, &machine, report);
-    if (result != PACK_OK) return result;
+namespace {
 
+// Ours as the archive holds it: UnInst.exe at the top, with the time the
+// product's files get.
+ProductFile UninstallerFile(const PackOptions& options) {
     ProductFile file;
     file.storedName = UNINSTALLER_NAME;
     file.attributes = kAttributeArchive;
     int64_t seconds = options.times.epochSeconds;
     if (!options.times.fixed && !FileModificationTime(options.uninstaller, &seconds)) seconds = 0;
     file.dosDateTime = DosDateTimeOf(seconds, options.times.fixed);
+    return file;
+}
+
+std::string AddedNote(const PackOptions& options, const std::string& machine) {
+    return "the product has no " + std::string(UNINSTALLER_NAME) + ": ours (" +
+           Shown(options.uninstaller.filename()) + machine +
+           ") is added at the top for every edition (--no-uninstaller leaves it out)";
+}
+
+// Whether ours is to be added; the warning when it cannot be.
+bool WantsOurs(const PackOptions& options, const ProductScan& scan, PackReport* report) {
+    if (ProductHasUninstaller(scan.files)) return false;
+    if (!options.uninstaller.empty()) return true;
+    if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
+    return false;
+}
+
+}  // namespace
+
+PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::path* temporary, PackReport* report) {
+    if (!WantsOurs(options, *scan, report)) return PACK_OK;
+    std::vector<uint8_t> image;
+    uint16_t machine = 0;
+    PackResult result = ReadOurUninstaller(options, &image, &machine, report);
+    if (result != PACK_OK) return result;
+
+    ProductFile file = UninstallerFile(options);
     std::vector<ProductFile> files = scan->files;
     files.push_back(file);
     OrderEntries(&files);
@@ -215,9 +236,17 @@ PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::pat
                                  "such an archive");
         return PACK_REFUSED;
     }
-    report->notes.push_back("the product has no " + std::string(UNINSTALLER_NAME) + ": ours (" +
-                            Shown(options.uninstaller.filename()) + ", " + PeMachineName(machine) +
-                            ") is added at the top for every edition (--no-uninstaller leaves it out)");
+    report->notes.push_back(AddedNote(options, std::string(", ") + PeMachineName(machine)));
     report->uninstallerAdded = true;
     return PACK_OK;
+}
+
+void PlanUninstaller(const PackOptions& options, ProductScan* scan, PackReport* report) {
+    if (!WantsOurs(options, *scan, report)) return;
+    ProductFile file = UninstallerFile(options);
+    file.source = options.uninstaller;
+    scan->files.push_back(file);
+    OrderEntries(&scan->files);
+    report->notes.push_back(AddedNote(options, ""));
+    report->uninstallerAdded = true;
 }

@@ -35,3 +35,7 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 // options.uninstaller, options.uninstallerMissing becomes a warning.
 PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, std::filesystem::path* temporary,
                           PackReport* report);
+// What AddUninstaller would do, for a plan: ours joins scan->files as
+// UnInst.exe (with options.uninstaller as its source, neither read nor
+// written), with the same note or warning.
+void PlanUninstaller(const PackOptions& options, ProductScan* scan, PackReport* report);

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The main job, end to end: pack the sample product (build/product, made by
 # `make product`) into dist/Setup.exe with the x86_64 stub, list and test
-# it, then run it under Wine in a prefix of its own. With a display the dialog is yours to use. Without one it runs
-# under Xvfb and our driver does what a user would: a screenshot of the
-# dialog goes to dist/demo-dialog.png, the defaults are taken (OK), and what
-# was installed is printed: the folder's files, the registry values and the
-# shortcuts with their targets; then the registered uninstaller is run the
-# same way and what is left is printed.
+# it, then run it under Wine in a prefix of its own. With a display the
+# dialog is yours to use. Without one it runs under Xvfb and our driver does
+# what a user would: a screenshot of the dialog goes to
+# dist/demo-dialog.png, the defaults are taken (OK), and what was installed
+# is printed: the folder's files, the registry values and the shortcuts with
+# their targets; then the registered uninstaller (ours, added by the packer)
+# is run the same way, and the driver shows that everything is gone. Every
+# program used here is installed or built by `make demo` itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DIST=dist
@@ -49,11 +51,5 @@ if [ -f "$DIST/demo-dialog.bmp" ]; then
 fi
 echo
 echo "Uninstalling through the registered uninstaller:"
-status=0
-cmake/wine-run.sh "$DRIVER" uninstall "$group" "$id" || status=$?
-if [ "$status" = 3 ]; then
-  echo "(The sample's UnInst.exe is no program yet: there is no uninstall to show.)"
-elif [ "$status" != 0 ]; then
-  echo "The uninstaller left something behind (above)."
-fi
+cmake/wine-run.sh "$DRIVER" uninstall "$group" "$id"
 echo "Demo finished."

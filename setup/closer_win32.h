@@ -5,10 +5,11 @@
 #include <windows.h>
 
 // Thread procedure; the parameter is not read. Each top-level window of
-// class windowClass is first asked with WM_CLOSE, and the sender waits for
-// its answer, so that its program can ask to save its work. Then every
-// window of the class still there is sent WM_DESTROY until none is left,
-// or for at most five seconds: a window that never goes cannot hold
-// the installation forever (its files in use then fail the run cleanly).
-// Nothing happens without a window class.
+// class windowClass is asked with WM_CLOSE, and the sender waits for its
+// answer, so that its program can ask to save its work. A window that
+// answered and is still there stays: its user chose to keep working, and a
+// file of it in use then fails the run cleanly. Only windows that did not
+// answer at all (hung) are sent WM_DESTROY, for at most five seconds, so
+// that none can hold the installation forever. Nothing happens without a
+// window class.
 DWORD WINAPI CloseRunningInstances(LPVOID parameter);

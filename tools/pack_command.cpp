@@ -16,6 +16,7 @@
 #include "packer/install_plan.h"
 #include "packer/pack_product.h"
 #include "packer/stub_check.h"
+#include "packer/uninstaller_entry.h"
 #include "packer/pe_image.h"
 #include "tools/commands.h"
 #include "tools/shipped_files.h"
@@ -28,13 +29,14 @@ const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
     "                     [--no-uninstaller | --uninstaller FILE]\n"
     "                     [--level 0..5] [--no-solid] [--quiet]\n"
-    "       setupkit pack PRODUCT_DIR --plan\n"
+    "       setupkit pack PRODUCT_DIR --plan [--stub STUB.exe] [--no-uninstaller | --uninstaller FILE]\n"
     "\n"
     "  -o OUT              the setup program to write (stub followed by the archive);\n"
     "                      its folder is created when missing\n"
     "  --plan              write nothing; print what the setup would offer and install:\n"
     "                      each edition's files under their installed names, by language,\n"
     "                      the main program, the registry values and the shortcuts\n"
+    "                      (with the UnInst.exe the packer would add)\n"
     "  --stub FILE         the setup stub (setup-x64.exe or setup-x86.exe; no other program);\n"
     "                      default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
     "  --archive-only      write the archive alone, without a stub\n"
@@ -117,21 +119,38 @@ bool IsSetupStub(const fs::path& stub) {
     return false;
 }
 
-// --plan: the warnings and what the setup would do; nothing is written.
-int Plan(const fs::path& product, const TimeSource& times, bool quiet) {
+// --plan: the warnings and what the setup would do, with the uninstaller
+// the packer would add; nothing is written.
+int Plan(const PackOptions& options, bool quiet) {
     std::error_code ec;
-    if (!fs::is_directory(product, ec)) {
-        fprintf(stderr, "setupkit pack: %s: no such folder\n", product.u8string().c_str());
+    if (!fs::is_directory(options.productDir, ec)) {
+        fprintf(stderr, "setupkit pack: %s: no such folder\n", options.productDir.u8string().c_str());
         return EXIT_BAD_INPUT;
     }
     ProductScan scan;
-    ScanProduct(product, times, &scan);
+    ScanProduct(options.productDir, options.times, &scan);
     for (const std::string& e : scan.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
     if (!scan.errors.empty()) return EXIT_ENTRY_FAILED;
-    if (!quiet)
+    PackReport report;
+    PlanUninstaller(options, &scan, &report);
+    if (!quiet) {
+        for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
+        for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
         for (const std::string& w : CheckProduct(scan.files)) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+    }
     fputs(InstallPlanText(scan.files).c_str(), stdout);
     return EXIT_SUCCESS_ALL;
+}
+
+// Ours for the stub's processor, found like the stub, unless the command
+// line names one or wants none.
+void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninstaller) {
+    if (noUninstaller || haveUninstaller) return;
+    const char* name = UninstallerNameFor(options->stub);
+    options->uninstaller = LocateShippedFile(name);
+    options->uninstallerMissing = std::string("our uninstaller ") + name +
+                                  " is neither beside setupkit nor in dist/ ('make dist' builds it), so none is "
+                                  "added; give --uninstaller FILE, or --no-uninstaller";
 }
 
 int Usage(const char* problem) {
@@ -196,10 +215,14 @@ int Pack(int argc, char** argv) {
     }
     if (!product) return Usage("no product folder given");
     if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
-    if (plan) return Plan(fs::u8path(product), options.times, quiet);
+    if (noUninstaller && haveUninstaller) return Usage("--uninstaller and --no-uninstaller exclude each other");
+    options.productDir = fs::u8path(product);
+    if (plan) {
+        ChooseUninstaller(&options, noUninstaller, haveUninstaller);
+        return Plan(options, quiet);
+    }
     if (!output) return Usage("no output given (-o OUT)");
     if (archiveOnly && haveStub) return Usage("--stub and --archive-only exclude each other");
-    if (noUninstaller && haveUninstaller) return Usage("--uninstaller and --no-uninstaller exclude each other");
     if (!archiveOnly && !haveStub) {
         options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
@@ -207,14 +230,7 @@ int Pack(int argc, char** argv) {
                          "'make dist'), give --stub FILE, or use --archive-only");
     }
     if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
-    if (!noUninstaller && !haveUninstaller) {
-        const char* name = UninstallerNameFor(options.stub);
-        options.uninstaller = LocateShippedFile(name);
-        options.uninstallerMissing = std::string("our uninstaller ") + name +
-                                     " is neither beside setupkit nor in dist/ ('make dist' builds it), so none is "
-                                     "added; give --uninstaller FILE, or --no-uninstaller";
-    }
-    options.productDir = fs::u8path(product);
+    ChooseUninstaller(&options, noUninstaller, haveUninstaller);
     options.output = fs::u8path(output);
 
     Progress progress;

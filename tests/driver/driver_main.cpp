@@ -11,12 +11,14 @@
 // success and ended with exit code 0.
 // uninstall starts the uninstaller the setup registered, answers its
 // questions with Yes (or OK) and prints what is left. Exit status 0 when
-// nothing is, 1 when something is, 3 when no uninstaller could be started.
+// nothing is (folder, files, registry values, shortcuts), 1 when something
+// is, 3 when no uninstaller could be started.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver_win32.h"
 #include "resources/resource_ids.h"
@@ -67,37 +69,37 @@ int Install(const std::string& setup, const std::string& group, const std::strin
     return exitCode == 0 && !installed.files.empty() ? 0 : 1;
 }
 
-// The uninstaller may hand its work to a copy of itself and end at once:
-// what it removes is waited for, not only its end.
 int Uninstall(const std::string& group, const std::string& productId) {
     bool found = false;
     const std::string destination = ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", productId, &found);
-    StartedProgram program;
-    if (!StartUninstaller(&program, group)) {
+    std::vector<MessageBoxView> messages;
+    if (!RunUninstaller(group, destination, &messages, INSTALL_MS)) {
         fprintf(stderr, "setup_driver: no uninstaller to start for %s\n", group.c_str());
         return 3;
     }
-    MessageBoxView box;
-    while (program.Running()) {
-        if (!WaitForMessageBox(program, INSTALL_MS, &box)) continue;
-        printf("Message \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
-        AnswerMessageBox(box, GetDlgItem(box.window, IDYES) ? IDYES : IDOK);
-    }
-    printf("Uninstaller ended with exit code %lu.\n", static_cast<unsigned long>(program.WaitForExit(0)));
+    for (const MessageBoxView& box : messages) printf("Message \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+    // The folder goes last, once the copy that finishes the work is done with it.
     for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES;
          waited += 500)
         Sleep(500);
     OleInitialize(nullptr);
     const InstallationView left = ReadInstallation(destination, group, productId);
     OleUninitialize();
+    const bool nothingLeft = left.files.empty() && !left.installLocationFound && !left.uninstallKeyFound &&
+                             left.links.empty() && GetFileAttributesA(destination.c_str()) == INVALID_FILE_ATTRIBUTES;
     printf("Left in %s and elsewhere:\n%s", destination.c_str(), Describe(left).c_str());
-    return left.files.empty() && !left.installLocationFound && !left.uninstallKeyFound && left.links.empty() ? 0 : 1;
+    if (nothingLeft) printf("Everything is gone: the folder %s, its files, the registry values and the shortcuts.\n",
+                            destination.c_str());
+    return nothingLeft ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && !strcmp(argv[1], "uninstall")) return Uninstall(argv[2], argv[3]);
+    if (argc == 4 && !strcmp(argv[1], "uninstall")) {
+        PreferUnmanagedWindows("UnInst.exe");
+        return Uninstall(argv[2], argv[3]);
+    }
     if (argc < 5 || strcmp(argv[1], "install") != 0) return Usage();
     std::string screenshot;
     for (int i = 5; i < argc; ++i) {

@@ -20,16 +20,6 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
-std::string TextOf(HWND window) {
-    if (!window) return std::string();
-    char text[1024] = {};
-    // GetWindowText does not ask a window of another process, which an
-    // edit box or a combo box would need; WM_GETTEXT is copied across
-    // processes by the system.
-    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 struct WindowSearch {
     DWORD processId;
     const char* windowClass;
@@ -201,6 +191,16 @@ bool ReadText(HKEY key, const char* value, std::string* text) {
 
 }  // namespace
 
+std::string TextOf(HWND window) {
+    if (!window) return std::string();
+    char text[1024] = {};
+    // GetWindowText does not ask a window of another process, which an
+    // edit box or a combo box would need; WM_GETTEXT is copied across
+    // processes by the system.
+    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
 // ---- Programs
 
 StartedProgram::~StartedProgram() {
@@ -352,6 +352,19 @@ void ClickButton(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_
 
 void ClickCloseBox(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+std::vector<std::string> WatchStatusLine(HWND dialog, const StartedProgram& program, DWORD milliseconds) {
+    std::vector<std::string> seen;
+    HWND status = GetDlgItem(dialog, IDC_STATUS);
+    const DWORD start = GetTickCount();
+    // No pause between samples: a small product's files go by in moments.
+    while (program.Running() && GetTickCount() - start < milliseconds &&
+           !FindProgramWindow(program, {0, DIALOG_CLASS, 0, IDC_LANGUAGES, true, nullptr})) {
+        const std::string text = TextOf(status);
+        if (!text.empty() && (seen.empty() || seen.back() != text)) seen.push_back(text);
+    }
+    return seen;
+}
+
 // ---- Message boxes
 
 bool WaitForMessageBox(const StartedProgram& program, DWORD milliseconds, MessageBoxView* box) {
@@ -500,12 +513,28 @@ std::string UninstallKeyPath(const std::string& groupName) {
 bool StartUninstaller(StartedProgram* program, const std::string& groupName) {
     bool found = false;
     const std::string command = ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(groupName), "UninstallString", &found);
-    if (!found || command.empty()) return false;
-    if (command[0] != '"') return program->Start(command);  // an unquoted path is the whole text
+    // The setup writes the path quoted; arguments may follow it.
     const size_t end = command.find('"', 1);
-    if (end == std::string::npos) return false;
+    if (!found || command.empty() || command[0] != '"' || end == std::string::npos) return false;
     const size_t arguments = command.find_first_not_of(' ', end + 1);
     return program->Start(command.substr(1, end - 1), arguments == std::string::npos ? "" : command.substr(arguments));
+}
+
+bool RunUninstaller(const std::string& groupName, const std::string& folder, std::vector<MessageBoxView>* messages,
+                    DWORD milliseconds) {
+    StartedProgram program;
+    if (!StartUninstaller(&program, groupName)) return false;
+    MessageBoxView box;
+    while (program.Running()) {
+        if (!WaitForMessageBox(program, milliseconds, &box)) continue;
+        messages->push_back(box);
+        AnswerMessageBox(box, GetDlgItem(box.window, IDYES) ? IDYES : IDOK);
+    }
+    const std::string self = folder + "\\UnInst.exe";
+    for (DWORD waited = 0; waited < milliseconds && GetFileAttributesA(self.c_str()) != INVALID_FILE_ATTRIBUTES;
+         waited += POLL_MS)
+        Sleep(POLL_MS);
+    return true;
 }
 
 InstallationView ReadInstallation(const std::string& destination, const std::string& groupName,

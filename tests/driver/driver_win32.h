@@ -86,6 +86,12 @@ void SetCheckBox(HWND dialog, int id, bool checked);
 void ClickButton(HWND dialog, int id);
 // The window's close box (the system menu's Close).
 void ClickCloseBox(HWND window);
+// The status line, sampled from now until a message box of the program
+// shows or the time is up: each text it showed, in order, empty ones left
+// out.
+std::vector<std::string> WatchStatusLine(HWND dialog, const StartedProgram& program, DWORD milliseconds);
+// A window's text, asked across processes (WM_GETTEXT).
+std::string TextOf(HWND window);
 
 // ---- Message boxes
 
@@ -106,9 +112,15 @@ bool AnswerMessageBox(const MessageBoxView& box, int buttonId = IDOK);
 bool CaptureWindow(HWND window, const std::string& bmpPath);
 
 // The uninstaller the setup registered for groupName, started as Windows'
-// own list of programs starts it: its UninstallString, quoted or not.
-// False when there is none or it cannot be started.
+// own list of programs starts it: its UninstallString, a quoted path and
+// its arguments. False when there is none or it cannot be started.
 bool StartUninstaller(StartedProgram* program, const std::string& groupName);
+// Runs that uninstaller to its end, answering its questions with Yes and
+// its messages with OK (noted in messages), and then waits until its
+// UnInst.exe is gone from folder: a copy of it in the temporary folder
+// finishes the work. False when it could not be started.
+bool RunUninstaller(const std::string& groupName, const std::string& folder, std::vector<MessageBoxView>* messages,
+                    DWORD milliseconds);
 
 // ---- What an installation left behind
 

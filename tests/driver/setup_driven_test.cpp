@@ -5,10 +5,12 @@
 // and those directly in its edition folder, all landing in one folder.
 //
 // Environment: SETUPKIT_DRIVER_SETUP (the setup program), SETUPKIT_DRIVER_
-// PRODUCT (the product folder it was packed from), SETUPKIT_DRIVER_EPOCH
-// (the SOURCE_DATE_EPOCH it was packed with), SETUPKIT_DRIVER_SCREENSHOT
-// (a BMP file for the dialog, optional), SETUPKIT_EXPECT_LANGUAGE (US, DE
-// or IT: the system locale's interface language, default US).
+// PRODUCT (the product folder it was packed from), SETUPKIT_DRIVER_
+// UNINSTALLER (the uninstaller the packer added to it as UnInst.exe, the
+// product having none), SETUPKIT_DRIVER_EPOCH (the SOURCE_DATE_EPOCH it
+// was packed with), SETUPKIT_DRIVER_SCREENSHOT (a BMP file for the dialog,
+// optional), SETUPKIT_EXPECT_LANGUAGE (US, DE or IT: the system locale's
+// interface language, default US).
 #include <windows.h>
 #include <shlobj.h>
 
@@ -26,11 +28,16 @@
 
 namespace {
 
-// The sample product's own facts (samples/product: FILE_ID.DIZ, NOTES.INF).
+// The sample product's own facts (samples/product: FILE_ID.DIZ, NOTES.INF;
+// samples/knotes: its main program).
 constexpr char GROUP[] = "Kelmora Notes";
 constexpr char PRODUCT_ID[] = "KNO";
 constexpr char NAME_AND_VERSION[] = "Kelmora Notes 2.1";
+constexpr char VERSION[] = "2.1";
 constexpr char MAIN_PROGRAM[] = "KNotes.exe";
+constexpr char NOTES_CLASS[] = "KelmoraNotesMain";
+constexpr char NOTES_SAVE_QUESTION[] = "Save the changes to your notes?";
+constexpr char UNINSTALLER[] = "UnInst.exe";
 constexpr char ITALIAN[] = "Italiano";  // Notes_IT.LNG
 constexpr char CLASSIC_EDITION[] = "Classic-Edition (Windows 9x/ME)";
 constexpr char XP_EDITION[] = "XP-Edition";
@@ -122,6 +129,19 @@ size_t LastEntryData(const std::string& file) {
     return found;
 }
 
+std::string SystemText(DWORD code) {
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code, LANG_USER_DEFAULT,
+                   reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = text ? text : "";
+    LocalFree(text);
+    return result;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::string ProgramFilesDir() {
     bool found = false;
     return ReadRegistryText(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
@@ -145,7 +165,9 @@ protected:
         CreateDirectoryA(downloads.c_str(), nullptr);
         setup = downloads + "\\Setup.exe";
         ASSERT_TRUE(CopyFileA(source.c_str(), setup.c_str(), FALSE)) << source;
-        PreferUnmanagedWindows("Setup.exe");
+        uninstaller = ReadWholeFile(WindowsPath(Environment("SETUPKIT_DRIVER_UNINSTALLER")));
+        ASSERT_FALSE(uninstaller.empty()) << "SETUPKIT_DRIVER_UNINSTALLER names no file";
+        for (const char* program : {"Setup.exe", MAIN_PROGRAM, UNINSTALLER}) PreferUnmanagedWindows(program);
         defaultDestination = ProgramFilesDir() + "\\" + GROUP;
     }
     void TearDown() override { OleUninitialize(); }
@@ -180,15 +202,31 @@ protected:
             << "unexpected message \"" << box.caption << "\": " << box.text;
     }
 
-    // OK, the success message under the dialog's caption, and the end.
+    // OK, the status line naming each file as it goes, the success message
+    // under the dialog's caption, and the end.
     void InstallAndExpectSuccess(HWND dialog, const StartedProgram& program) {
-        const std::string caption = ReadDialog(dialog, program).caption;
+        const DialogView view = ReadDialog(dialog, program);
         ClickButton(dialog, IDC_INSTALL);
+        const std::vector<std::string> status = WatchStatusLine(dialog, program, INSTALL_MS);
+        std::string shown;
+        for (const std::string& text : status) shown += "  " + text + "\n";
+        Print("The status line showed:\n" + shown);
+        EXPECT_GE(status.size(), 2u) << "the status line did not follow the install";
+        for (const std::string& text : status)
+            EXPECT_TRUE(StartsWith(Folded(text), Folded(view.destination + "\\"))) << text;
         MessageBoxView box = AwaitMessage(program);
         EXPECT_EQ(box.text, std::string(GROUP) + texts.installedSuffix);
-        EXPECT_EQ(box.caption, caption);
+        EXPECT_EQ(box.caption, view.caption);
         EXPECT_TRUE(AnswerMessageBox(box));
         EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u) << "the setup did not end with exit code 0";
+    }
+
+    // A first installation with every default.
+    void InstallDefaults() {
+        StartedProgram program;
+        HWND dialog = Start(&program, setup);
+        ASSERT_NE(dialog, nullptr);
+        InstallAndExpectSuccess(dialog, program);
     }
 
     // The files an edition installs, by name, and where each comes from.
@@ -202,6 +240,7 @@ protected:
             if (!EndsWith(f.name, ".INF")) files.push_back({f.name, product + "\\" + f.name});
         for (const InstalledFile& f : ListFolder(product + "\\" + edition))
             files.push_back({f.name, product + "\\" + edition + "\\" + f.name});
+        files.push_back({UNINSTALLER, ""});  // added by the packer: ours
         Expected expected;
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
@@ -213,6 +252,17 @@ protected:
             expected.sources.push_back(file.second);
         }
         return expected;
+    }
+
+    // An installed file holds what its source holds; our uninstaller, the
+    // built one with the product's data behind it.
+    void ExpectWhole(const std::string& path, const std::string& source) {
+        const std::string bytes = ReadWholeFile(path);
+        if (source.empty()) {
+            EXPECT_TRUE(bytes.size() > uninstaller.size() && StartsWith(bytes, uninstaller)) << path;
+        } else {
+            EXPECT_TRUE(bytes == ReadWholeFile(source)) << path;
+        }
     }
 
     // The files with their bytes, times and attributes, and the registry.
@@ -227,7 +277,7 @@ protected:
         for (size_t i = 0; i < view.files.size(); ++i) {
             const InstalledFile& file = view.files[i];
             SCOPED_TRACE(file.name);
-            EXPECT_TRUE(ReadWholeFile(destination + "\\" + file.name) == ReadWholeFile(expected.sources[i]));
+            ExpectWhole(destination + "\\" + file.name, expected.sources[i]);
             EXPECT_EQ(file.attributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
             if (fixedTime) {
                 EXPECT_EQ(std::make_tuple(file.localTime.wYear, file.localTime.wMonth, file.localTime.wDay,
@@ -238,13 +288,16 @@ protected:
         }
         EXPECT_TRUE(view.installLocationFound);
         EXPECT_EQ(view.installLocation, destination);
-        bool found = false;
-        EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayName", &found), GROUP);
-        // Quoted or not: both forms start the uninstaller.
-        const std::string uninstaller = destination + "\\UnInst.exe";
-        const std::string uninstall =
-            ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "UninstallString", &found);
-        EXPECT_TRUE(uninstall == uninstaller || uninstall == "\"" + uninstaller + "\"") << uninstall;
+        // The path quoted, so that Windows never tries "C:\Program.exe".
+        std::vector<std::pair<std::string, std::string>> values = view.uninstallValues;
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values,
+                  (std::vector<std::pair<std::string, std::string>>{
+                      {"DisplayIcon", destination + "\\" + MAIN_PROGRAM},
+                      {"DisplayName", GROUP},
+                      {"DisplayVersion", VERSION},
+                      {"InstallLocation", destination},
+                      {"UninstallString", "\"" + destination + "\\" + UNINSTALLER + "\""}}));
     }
 
     // The stored times: SOURCE_DATE_EPOCH taken as UTC, shown as local time.
@@ -267,7 +320,7 @@ protected:
             bool made;
         } links[] = {
             {group + "\\" + GROUP + ".lnk", program, made.startMenu},
-            {group + "\\Uninstall.lnk", destination + "\\UnInst.exe", made.startMenu},
+            {group + "\\Uninstall.lnk", destination + "\\" + UNINSTALLER, made.startMenu},
             {SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + GROUP + ".lnk", program, made.desktop},
             {QuickLaunchFolder() + "\\" + GROUP + ".lnk", program, made.quickLaunch},
         };
@@ -292,6 +345,7 @@ protected:
 
     const Texts& texts = ExpectedTexts();
     std::string product, downloads, setup, defaultDestination;
+    std::string uninstaller;  // the built one's bytes
 };
 
 // (a) Everything as the setup proposes it, on a system with a Quick Launch
@@ -391,8 +445,8 @@ TEST_F(DrivenSetup, SecondRun) {
 }
 
 // (d) A damaged payload: the broken-file message, titled with the program's
-// file name, on OK (and at start when the pre-scan meets the damage); the
-// dialog stays, nothing is recorded.
+// file name, on OK; the dialog stays, nothing is recorded, and of the
+// entries before the damage only whole files are left in the destination.
 TEST_F(DrivenSetup, DamagedPayload) {
     std::string bytes = ReadWholeFile(setup);
     // The last entry's packed data, well behind the descriptors: the dialog
@@ -407,15 +461,9 @@ TEST_F(DrivenSetup, DamagedPayload) {
     StartedProgram program;
     HWND dialog = Start(&program, damaged);
     ASSERT_NE(dialog, nullptr);
-    // Whether the pre-scan at start already meets the damage depends on
-    // whether the engine checks the entries it skips; if it does, it says so.
     MessageBoxView box;
-    if (WaitForMessageBox(program, NO_MESSAGE_MS, &box)) {
-        Print("Message box at start \"" + box.caption + "\": " + box.text + "\n");
-        EXPECT_EQ(box.text, texts.brokenFile);
-        EXPECT_EQ(box.caption, "KelmoraNotes-Setup.exe");
-        ASSERT_TRUE(AnswerMessageBox(box));
-    }
+    EXPECT_FALSE(WaitForMessageBox(program, NO_MESSAGE_MS, &box))
+        << "the pre-scan reported damage it does not read: " << box.text;
     EXPECT_EQ(See(dialog, program).header, NAME_AND_VERSION);
 
     ClickButton(dialog, IDC_INSTALL);
@@ -428,6 +476,13 @@ TEST_F(DrivenSetup, DamagedPayload) {
     ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", PRODUCT_ID, &found);
     EXPECT_FALSE(found);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP)));
+    const Expected expected = ExpectedFiles("xp", {});
+    for (const InstalledFile& file : ListFolder(defaultDestination)) {
+        SCOPED_TRACE(file.name);
+        const auto at = std::find(expected.names.begin(), expected.names.end(), file.name);
+        ASSERT_TRUE(at != expected.names.end()) << "a temporary or foreign file was left";
+        ExpectWhole(defaultDestination + "\\" + file.name, expected.sources[at - expected.names.begin()]);
+    }
 
     ClickButton(dialog, IDCANCEL);
     EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
@@ -447,4 +502,95 @@ TEST_F(DrivenSetup, CancelAndCloseBox) {
         EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
         ExpectNothingInstalled(defaultDestination);
     }
+}
+
+// (e) A running copy of the product without unsaved work: opening the
+// setup leaves it alone, OK asks it to close and it does, and the install
+// goes on.
+TEST_F(DrivenSetup, RunningCopyIsClosed) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    StartedProgram notes;
+    ASSERT_TRUE(notes.Start(defaultDestination + "\\" + MAIN_PROGRAM, "\"" + downloads + "\\notes.txt\""));
+    ASSERT_NE(WaitForWindow(notes, NOTES_CLASS, 0, INSTALL_MS), nullptr);
+
+    StartedProgram second;
+    HWND dialog = Start(&second, setup);
+    ASSERT_NE(dialog, nullptr);
+    ExpectNoMessage(second);
+    EXPECT_TRUE(notes.Running()) << "opening the setup closed the running copy";
+    InstallAndExpectSuccess(dialog, second);
+    EXPECT_EQ(notes.WaitForExit(EXIT_MS), 0u) << "the running copy did not close when asked";
+    ExpectInstalled(defaultDestination, "xp", {});
+}
+
+// (e) A running copy with unsaved work whose user answers its own "save?"
+// question with Cancel keeps running with the work: its program file in use
+// ends the run with the system's message, the earlier installation stays
+// whole and the dialog open; once the user has saved and closed it, OK
+// again installs.
+TEST_F(DrivenSetup, RunningCopyWithUnsavedWorkIsKept) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string notesFile = downloads + "\\notes.txt";
+    StartedProgram notes;
+    ASSERT_TRUE(notes.Start(defaultDestination + "\\" + MAIN_PROGRAM, "\"" + notesFile + "\""));
+    HWND window = WaitForWindow(notes, NOTES_CLASS, 0, INSTALL_MS);
+    ASSERT_NE(window, nullptr);
+    WaitForInputIdle(notes.handle(), INSTALL_MS);  // its edit box is made as its window is created
+    HWND edit = FindWindowExA(window, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    const char work[] = "a note not saved yet";
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(work));
+    SendMessageA(edit, EM_SETMODIFY, TRUE, 0);
+
+    StartedProgram second;
+    HWND dialog = Start(&second, setup);
+    ASSERT_NE(dialog, nullptr);
+    ClickButton(dialog, IDC_INSTALL);
+    MessageBoxView question;
+    ASSERT_TRUE(WaitForMessageBox(notes, INSTALL_MS, &question)) << "the running copy was not asked to close";
+    EXPECT_EQ(question.text, NOTES_SAVE_QUESTION);
+    ASSERT_TRUE(AnswerMessageBox(question, IDCANCEL));
+
+    // Before, the window that stayed was sent WM_DESTROY and its work lost.
+    MessageBoxView failure = AwaitMessage(second);
+    EXPECT_EQ(failure.text, SystemText(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(failure.caption, "") << "the system's messages carry the setup's empty default caption";
+    ASSERT_TRUE(AnswerMessageBox(failure));
+    EXPECT_TRUE(IsWindow(dialog) && second.Running()) << "the dialog stays open for another try";
+    EXPECT_TRUE(notes.Running());
+    EXPECT_EQ(TextOf(edit), work);
+    ExpectInstalled(defaultDestination, "xp", {});
+
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitForMessageBox(notes, INSTALL_MS, &question));
+    ASSERT_TRUE(AnswerMessageBox(question, IDYES));
+    EXPECT_EQ(notes.WaitForExit(EXIT_MS), 0u);
+    EXPECT_EQ(ReadWholeFile(notesFile), work);
+    InstallAndExpectSuccess(dialog, second);
+    ExpectInstalled(defaultDestination, "xp", {});
+}
+
+// (g) The registered uninstaller takes away exactly what the setup made
+// (files, registry values, shortcuts) and leaves a file the user put into
+// the folder, and with it the folder.
+TEST_F(DrivenSetup, UninstallerRemovesWhatTheSetupMade) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, QuickLaunchFolder().c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    ExpectShortcuts(defaultDestination, {true, true, true});
+    const std::string own = defaultDestination + "\\My notes.txt";
+    ASSERT_TRUE(WriteWholeFile(own, "the user's own"));
+
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    for (const MessageBoxView& box : messages) Print("Message box \"" + box.caption + "\": " + box.text + "\n");
+    EXPECT_FALSE(messages.empty()) << "the uninstaller did not ask first";
+    const InstallationView left = ReadInstallation(defaultDestination, GROUP, PRODUCT_ID);
+    Print("Left behind:\n" + Describe(left));
+    EXPECT_EQ(Names(left.files), std::vector<std::string>{"My notes.txt"});
+    EXPECT_EQ(ReadWholeFile(own), "the user's own");
+    EXPECT_FALSE(left.installLocationFound);
+    EXPECT_FALSE(left.uninstallKeyFound);
+    EXPECT_TRUE(left.links.empty());
+    EXPECT_EQ(GetFileAttributesA((ProgramsFolder() + "\\" + GROUP).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the Start-menu group stayed";
 }

@@ -178,10 +178,34 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
              "  Tool.exe          xp\\Tool.exe\n",
              "Never installed (INF files, and files outside the top and the edition folders):\n  NOTES.INF\n",
              "  HKEY_CURRENT_USER\\Software\\Kelmora, value \"KNO\" = DEST\n",
-             "    UninstallString = \"DEST\\UnInst.exe\"",
+             "    UninstallString = \"DEST\\UnInst.exe\"\n"
+             "    InstallLocation = DEST\n"
+             "    DisplayVersion = 2.1 (FILE_ID.DIZ)\n"
+             "    DisplayIcon = DEST\\KNotes.exe (the main program)\n",
              "  {Programs}\\Kelmora Notes\\Uninstall.lnk -> DEST\\UnInst.exe\n",
              "  {Quick Launch}\\Kelmora Notes.lnk -> DEST\\KNotes.exe\n",
          })
         EXPECT_NE(plan.find(line), std::string::npos) << line << "\nin:\n" << plan;
     EXPECT_EQ(Pack({dir.File("missing"), "--plan"}), EXIT_BAD_INPUT);
+
+    // Without a UnInst.exe of its own the product gets ours, and the plan
+    // shows it where the setup installs it; --no-uninstaller leaves it out.
+    fs::remove(p / "UnInst.exe");
+    const std::string ours = dir.File("uninst-x64.exe");
+    WritePath(ours, BytesOf("MZ ours"));
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted ? "--uninstaller" : "--no-uninstaller");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Pack(wanted ? std::vector<std::string>{p.string(), "--plan", "--uninstaller", ours}
+                              : std::vector<std::string>{p.string(), "--plan", "--no-uninstaller"}),
+                  EXIT_SUCCESS_ALL);
+        const std::string shown = testing::internal::GetCapturedStdout();
+        const std::string log = testing::internal::GetCapturedStderr();
+        const std::string installed = "  UnInst.exe        UnInst.exe\n";
+        EXPECT_EQ(shown.find(installed) != std::string::npos, wanted) << shown;
+        EXPECT_EQ(log.find("note: the product has no UnInst.exe: ours (uninst-x64.exe)") != std::string::npos,
+                  wanted)
+            << log;
+    }
 }

@@ -416,27 +416,58 @@ TEST_F(SetupDialog, ContextMenuCommandsReachTheList) {
 
 // ---- Closing running copies
 
-TEST(CloseRunningInstances, AsksEachWindowToCloseBeforeDestroyingWhatStays) {
+namespace {
+
+// A window of the product's class whose thread stops taking messages until
+// released: hung for the system once five seconds pass.
+struct HungProduct {
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = nullptr;
+    HWND window = nullptr;
+
+    HungProduct() {
+        thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+        WaitForSingleObject(ready, 60000);
+    }
+    ~HungProduct() {
+        SetEvent(release);
+        WaitForSingleObject(thread, 60000);
+        for (HANDLE h : {thread, ready, release}) CloseHandle(h);
+    }
+    static DWORD WINAPI Run(LPVOID self) {
+        HungProduct* p = static_cast<HungProduct*>(self);
+        p->window = CreateWindowExA(0, SAMPLE_CLASS, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        SetEvent(p->ready);
+        WaitForSingleObject(p->release, INFINITE);
+        DestroyWindow(p->window);
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(CloseRunningInstances, AsksEachWindowAndLeavesOneThatAnsweredAndStayed) {
     SetupStateScope state;
     CopyBounded(state->windowClass, SAMPLE_CLASS, sizeof state->windowClass);
-    RunningProduct saves(true), refuses(false);
+    RunningProduct saves(true), keepsWorking(false);  // registers the class first
+    HungProduct hung;
+    Sleep(5500);  // the system calls a window hung after five seconds without a look at its queue
     HANDLE closer = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(closer, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(closer, 60000), WAIT_OBJECT_0) << "a hung window held the closer";
     DWORD exitCode = 1;
     GetExitCodeThread(closer, &exitCode);
     CloseHandle(closer);
     EXPECT_EQ(exitCode, 0u);
     saves.WaitUntilGone();
-    refuses.WaitUntilGone();
-    // Before, every window got WM_DESTROY at once, and no program could ask
-    // to save. A window that closed when asked gets nothing more; one that
-    // refused is destroyed as before, until none is left.
     EXPECT_EQ(saves.events(), (Strings{"close"}));
-    EXPECT_EQ(refuses.events(), (Strings{"close", "destroy", "destroy", "destroy"}));
-    EXPECT_EQ(FindWindowA(SAMPLE_CLASS, nullptr), nullptr);
+    // Before, a window still there after WM_CLOSE (its user chose Cancel in
+    // its own save prompt) was sent WM_DESTROY and ended without saving.
+    EXPECT_TRUE(keepsWorking.Running());
+    EXPECT_EQ(keepsWorking.events(), (Strings{"close"}));
 
-    // No window of the class, or no class: the thread ends at once.
-    EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
+    // No class: the thread ends at once.
     state->windowClass[0] = 0;
     EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
 }

@@ -458,8 +458,6 @@ TEST_F(Installation, AWriteThatFailsShowsTheSystemsTextAndKeepsTheOldFile) {
     EXPECT_EQ(contents.size(), 5u);  // no partial or temporary file
     EXPECT_EQ(contents.at("UnInst.exe"), "uninstaller v1");
     EXPECT_EQ(contents.at("ReadMe.txt"), "read me v2");
-    if (result == EXTRACT_BAD_CRC)
-        GTEST_SKIP() << "the engine still reports a failed write as a damaged entry";
     // Before, every failure but one showed "Broken file, please download again."
     EXPECT_EQ(result, EXTRACT_WRITE_FAILED);
     ASSERT_EQ(recorder.messages().size(), 2u);

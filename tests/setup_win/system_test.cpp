@@ -387,50 +387,6 @@ TEST_F(RegistryRecords, DefaultDestinationFallsBackToTheEnvironment) {
 
 // ---- The stubs' manifest
 
-namespace {
-
-std::string ManifestText(const std::string& stub) {
-    HMODULE module = LoadLibraryExA(stub.c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!module) return "<not loaded>";
-    std::string text = "<no manifest>";
-    if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
-        const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
-        text.assign(bytes, SizeofResource(module, found));
-    }
-    FreeLibrary(module);
-    // The element structure only: line breaks and the indentation behind them go.
-    std::string compact;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\n')) ++i;
-            continue;
-        }
-        compact += text[i];
-    }
-    return compact;
-}
-
-// The run level the system's own manifest reader finds, as Windows does
-// when it starts the program.
-int RunLevelOf(const std::string& stub, DWORD* uiAccess) {
-    ACTCTXA request = {};
-    request.cbSize = sizeof request;
-    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
-    request.lpSource = stub.c_str();
-    request.lpResourceName = MAKEINTRESOURCEA(1);
-    HANDLE context = CreateActCtxA(&request);
-    if (context == INVALID_HANDLE_VALUE) return -1;
-    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
-    BOOL ok = QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
-                           sizeof level, nullptr);
-    ReleaseActCtx(context);
-    *uiAccess = level.UiAccess;
-    return ok ? static_cast<int>(level.RunLevel) : -2;
-}
-
-}  // namespace
-
 TEST(Manifest, BothStubsAskForAdministratorRights) {
     // Windows raises a 32-bit program named like an installer by guessing,
     // never a 64-bit one nor one named 'AcmeNotes-2.5.exe': unraised, the
@@ -446,22 +402,7 @@ TEST(Manifest, BothStubsAskForAdministratorRights) {
     for (const auto& s : stubs) {
         SCOPED_TRACE(s.stub);
         if (!FileExists(s.stub)) GTEST_SKIP() << s.stub << " is not built (make win32 win64)";
-        const std::string a = s.architecture;
-        EXPECT_EQ(ManifestText(s.stub),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-                  "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-                  "<assemblyIdentity processorArchitecture=\"" + a +
-                      "\" version=\"5.1.0.0\" type=\"win32\" name=\"Setup.exe\"/>"
-                  "<description>Setup</description>"
-                  "<dependency><dependentAssembly>"
-                  "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
-                  "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
-                  "processorArchitecture=\"" + a + "\"/>"
-                  "</dependentAssembly></dependency>"
-                  "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
-                  "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
-                  "</requestedPrivileges></security></trustInfo>"
-                  "</assembly>");
+        EXPECT_EQ(ManifestText(s.stub), AdministratorManifest(s.architecture, "5.1.0.0", "Setup.exe", "Setup"));
         if (!s.ownArchitecture) continue;
         DWORD uiAccess = 1;
         EXPECT_EQ(RunLevelOf(s.stub, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);

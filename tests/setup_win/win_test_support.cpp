@@ -312,8 +312,63 @@ LRESULT CALLBACK RunningProduct::WindowProc(HWND window, UINT message, WPARAM wP
     }
     if (message == WM_DESTROY) {
         product->events_.push_back("destroy");
-        if (++product->destroys_ == 3) PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string ManifestText(const std::string& program) {
+    HMODULE module = LoadLibraryExA(program.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return "<not loaded>";
+    std::string text = "<no manifest>";
+    if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+        const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
+        text.assign(bytes, SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    // The element structure only: line breaks and the indentation behind them go.
+    std::string compact;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\n')) ++i;
+            continue;
+        }
+        compact += text[i];
+    }
+    return compact;
+}
+
+int RunLevelOf(const std::string& program, DWORD* uiAccess) {
+    ACTCTXA request = {};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    request.lpSource = program.c_str();
+    request.lpResourceName = MAKEINTRESOURCEA(1);
+    HANDLE context = CreateActCtxA(&request);
+    if (context == INVALID_HANDLE_VALUE) return -1;
+    ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
+    BOOL ok = QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
+                           sizeof level, nullptr);
+    ReleaseActCtx(context);
+    *uiAccess = level.UiAccess;
+    return ok ? static_cast<int>(level.RunLevel) : -2;
+}
+
+std::string AdministratorManifest(const std::string& architecture, const std::string& version,
+                                  const std::string& name, const std::string& description) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+           "<assemblyIdentity processorArchitecture=\"" + architecture + "\" version=\"" + version +
+           "\" type=\"win32\" name=\"" + name + "\"/>"
+           "<description>" + description + "</description>"
+           "<dependency><dependentAssembly>"
+           "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
+           "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
+           "processorArchitecture=\"" + architecture + "\"/>"
+           "</dependentAssembly></dependency>"
+           "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
+           "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
+           "</requestedPrivileges></security></trustInfo>"
+           "</assembly>";
 }

@@ -94,8 +94,7 @@ ArchiveWriter SampleArchive();
 // on a thread of its own that notes what the setup sends it ("close" for
 // WM_CLOSE, "destroy" for WM_DESTROY). One that closes when asked ends at
 // WM_CLOSE, as a program does once its user has saved; one that refuses
-// (its user chose Cancel when asked to save) ends only at the third
-// WM_DESTROY, as a busy program might.
+// (its user chose Cancel when asked to save) stays until the object goes.
 class RunningProduct {
 public:
     // onClose, when given, runs on the product's thread as WM_CLOSE comes.
@@ -115,7 +114,6 @@ private:
     bool closesWhenAsked_;
     void (*onClose_)(void*);
     void* onCloseArgument_;
-    int destroys_ = 0;
     HWND window_ = nullptr;
     HANDLE thread_ = nullptr;
     HANDLE ready_ = nullptr;
@@ -128,3 +126,16 @@ private:
 HWND CreateSetupDialog();
 // Handles pending messages of this thread.
 void PumpMessages();
+
+// The program's manifest resource (1, type 24) with its line breaks and
+// the indentation behind them taken out; "<not loaded>" or "<no manifest>".
+std::string ManifestText(const std::string& program);
+// The manifest our programs carry, as ManifestText gives it: the
+// assembly's identity, the common controls 6 and administrator rights
+// (requireAdministrator, no UI access).
+std::string AdministratorManifest(const std::string& architecture, const std::string& version,
+                                  const std::string& name, const std::string& description);
+// The run level the system's own manifest reader finds in the program, as
+// Windows does when it starts it (-1: no context, -2: no answer). The
+// reader takes manifests of this process's own architecture only.
+int RunLevelOf(const std::string& program, DWORD* uiAccess);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # A setup made by setupkit pack from the sample product and signed with a
-# throwaway certificate: osslsigncode verifies the signature, and setupkit
+# throwaway certificate (sign_setup.sh, as the driver's signed case does it):
+# osslsigncode verifies the signature, and setupkit
 # still lists and tests every entry, as the signature lies behind the archive
 # where the engine never reads. The same setup cut short is refused and said
 # to be cut short.
@@ -27,13 +28,9 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
 "$setupkit" pack "$product" -o "$work/Setup.exe" --stub "$stub" --quiet
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=setupkit test signer" \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
-osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -n "setupkit test" \
-  -in "$work/Setup.exe" -out "$work/Signed.exe" >/dev/null
+sh "$(dirname "$0")/../support/sign_setup.sh" "$work/Setup.exe" "$work/Signed.exe" "$work/signing" \
+  >"$work/sign.txt" 2>&1 || { cat "$work/sign.txt"; fail "signing or verifying"; }
 [ "$(stat -c %s "$work/Signed.exe")" -gt "$(stat -c %s "$work/Setup.exe")" ] || fail "nothing was appended"
-osslsigncode verify -CAfile "$work/cert.pem" -in "$work/Signed.exe" >"$work/verify.txt" 2>&1 \
-  || { cat "$work/verify.txt"; fail "osslsigncode verify"; }
 "$setupkit" test "$work/Signed.exe" >"$work/test.txt" || { cat "$work/test.txt"; fail "setupkit test on the signed setup"; }
 grep -Eq "^([0-9]+) files tested: \1 OK, 0 failed" "$work/test.txt" || { cat "$work/test.txt"; fail "not every entry tested"; }
 "$setupkit" list "$work/Signed.exe" >/dev/null || fail "setupkit list on the signed setup"

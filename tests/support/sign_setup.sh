@@ -1,7 +1,8 @@
 #!/bin/sh
 # Signs a packed setup as a vendor would, after packing: osslsigncode with a
 # throwaway certificate authority and code-signing certificate made here
-# with openssl; then checks the signature against that authority.
+# with openssl; then checks the signature against that authority. The one
+# way the tests sign: the native signing test and the driver's signed case.
 # usage: sign_setup.sh SETUP.exe SIGNED.exe WORK_DIR
 set -eu
 setup=$1
