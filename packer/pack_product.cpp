@@ -26,16 +26,6 @@ constexpr uint64_t kMaxOutputBytes = (uint64_t{1} << 31) - 1;
 
 std::string Shown(const fs::path& p) { return p.u8string(); }
 
-uint32_t CrcTableUpdate(uint32_t crc, const uint8_t* data, size_t n) {
-    static uint32_t table[256];
-    static bool built = false;
-    if (!built) {
-        BuildCrcTable(table);
-        built = true;
-    }
-    return UpdateCrc32(table, crc, data, static_cast<uint32_t>(n));
-}
-
 // Removes the partial output unless the run got through.
 struct PartFile {
     fs::path path;
@@ -106,7 +96,7 @@ struct ArchiveWriter {
             in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
             const size_t got = static_cast<size_t>(in.gcount());
             if (got == 0) break;
-            c = CrcTableUpdate(c, chunk.data(), got);
+            c = UpdateCrc32(c, chunk.data(), got);
             Append(chunk.data(), got);
             *size += got;
         }
@@ -168,7 +158,7 @@ bool FeedFile(LzEncoder* encoder, EntryState* e, const PackOptions& options, Pac
         if (got == 0) break;
         size += got;
         if (size > kMaxEntryBytes) return false;
-        crc = CrcTableUpdate(crc, chunk.data(), got);
+        crc = UpdateCrc32(crc, chunk.data(), got);
         FeedLzEntry(encoder, chunk.data(), got);
         progress->bytesIn += got;
         progress->bytesOut = writer->position;
