@@ -29,8 +29,6 @@ struct CodeTable {
 constexpr uint32_t kWindowSize = 0x100000;
 constexpr uint32_t kWindowMask = kWindowSize - 1;
 constexpr uint32_t kInputBufferSize = 8192;
-constexpr uint32_t kMaxNameBytes = 259;  // plus the terminator: 260
-constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
 constexpr uint32_t kSavedLengthCount = 1028;  // largest table-header total, 4 x 257
 // Index bits of the direct lookup tables beside the LZ block's code tables.
 constexpr uint32_t kMainLookupBits = 11;

@@ -14,8 +14,14 @@ constexpr int EXTRACT_CREATE_FAILED = -5;
 // close that failed); its partial file is deleted.
 constexpr int EXTRACT_WRITE_FAILED = -6;
 
+// An entry's name as the callback gets it: at most 259 bytes (a longer
+// stored name is cut) and a terminator. A path the callback writes there to
+// take the entry has the same limit.
+constexpr uint32_t kMaxNameBytes = 259;
+constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
+
 // callback(name, data, size, userValue). First call: data is null; leave the
-// 260-byte name empty to skip the entry, put a byte 1..31 first to collect it
+// kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first to collect it
 // in memory, or a path to write it to that file. Second call (memory entries
 // that passed their checksum): data holds the bytes plus one NUL.
 // A nonzero result ends the run.

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/extract.h"
 #include "setup/name_rules.h"
 
 namespace fs = std::filesystem;
@@ -127,9 +128,11 @@ NameProblem StoredNameFor(const fs::path& relative, std::string* stored, std::st
         if (!stored->empty()) stored->push_back('\\');
         *stored += bytes;
     }
-    if (stored->size() > kMaxStoredNameBytes) return NAME_TOO_LONG;
+    if (stored->size() > kMaxNameBytes) return NAME_TOO_LONG;
     return NAME_FITS;
 }
+
+static_assert(kMaxNameBytes == 259, "NameProblemText names the limit");
 
 const char* NameProblemText(NameProblem problem) {
     switch (problem) {

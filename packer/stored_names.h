@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kMaxStoredNameBytes = 259;  // the engine keeps 259 bytes and a terminator
-
 enum NameProblem {
     NAME_FITS = 0,
     NAME_NOT_UNICODE,        // the file system's bytes are no valid UTF-8 (POSIX)
     NAME_NOT_IN_CODE_PAGE,   // a character Windows-1252 cannot write
     NAME_FORBIDDEN_CHARACTER,  // a control character or one of < > : " | ? * \ (Windows refuses them)
     NAME_DEVICE,             // CON, NUL, COM1... (Windows would open the device)
-    NAME_TOO_LONG,           // more than 259 bytes
+    NAME_TOO_LONG,           // more than kMaxNameBytes (engine/extract.h)
 };
 
 // The stored name for a path relative to the product folder. On a problem,

@@ -13,9 +13,6 @@
 
 namespace fs = std::filesystem;
 
-// The engine takes a destination of at most 259 bytes.
-constexpr size_t kMaxPathBytes = 259;
-
 namespace {
 
 struct RunTotals {
@@ -186,7 +183,7 @@ int ExtractEntryName(char* name, const uint8_t*, uint32_t, void* user) {
         Fail(job, shown, "encrypted entries are not supported");
         return 0;
     }
-    if (path.size() > kMaxPathBytes) {
+    if (path.size() > kMaxNameBytes) {  // the engine takes a destination as long as a name
         Fail(job, shown, "path too long");
         return 0;
     }
