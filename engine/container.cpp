@@ -65,8 +65,6 @@ BadArchiveReason CheckHeader(ExtractContext* ctx, int64_t position, uint32_t siz
 
 }  // namespace
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
 uint32_t ReadBlockHeader(ExtractContext* ctx, uint8_t kind, uint32_t limit) {
     const uint32_t size = kind == BLOCK_MAIN ? kMainHeaderSize : kFileHeaderFixedSize;
     uint8_t raw[kFileHeaderFixedSize] = {};  // bytes missing from a short read decode as 0

@@ -20,6 +20,10 @@ constexpr int EXTRACT_WRITE_FAILED = -6;
 constexpr uint32_t kMaxNameBytes = 259;
 constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
 
+// Both '\' and '/' separate the components of an entry's name or a path;
+// names reach the callback with '\' only.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // callback(name, data, size, userValue). First call: data is null; leave the
 // kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first to collect it
 // in memory, or a path to write it to that file. Second call (memory entries
