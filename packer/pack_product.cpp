@@ -240,25 +240,6 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-std::string StubProblemText(StubProblem problem, const fs::path& stub, size_t size, int64_t foundAt) {
-    const std::string name = Shown(stub);
-    switch (problem) {
-        case STUB_TOO_SMALL:
-            return name + ": a stub of " + std::to_string(size) +
-                   " bytes puts the archive where the engine does not look (offsets 1 to 6)";
-        case STUB_TOO_LARGE:
-            return name + ": " + std::to_string(size) + " bytes; the archive must start by offset " +
-                   std::to_string(kLastArchiveStart) + ", the engine searches only the first 250,006 bytes";
-        case STUB_HAS_MARKER:
-            return name + ": the engine would take the bytes at offset " + std::to_string(foundAt) +
-                   " of the stub for the archive marker";
-        case STUB_HAS_OLD_MARKER:
-            return name + ": holds an old-form (1.x) archive marker at offset " + std::to_string(foundAt) +
-                   " with \"RSFX\" at offset 28; the engine would stop there";
-        default: return name;
-    }
-}
-
 // The output as it is written: OUT.part, removed unless the run gets through.
 struct Output {
     PartFile part;
@@ -317,7 +298,7 @@ PackResult ReadStub(const PackOptions& options, const std::vector<uint8_t>& head
     int64_t foundAt = -1;
     const StubProblem problem = CheckStub(*stub, head, &foundAt);
     if (problem != STUB_FITS) {
-        report->errors.push_back(StubProblemText(problem, options.stub, stub->size(), foundAt));
+        report->errors.push_back(StubProblemText(problem, Shown(options.stub), stub->size(), foundAt));
         return PACK_REFUSED;
     }
     return PACK_OK;
