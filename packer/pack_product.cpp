@@ -171,22 +171,6 @@ bool FeedFile(LzEncoder* encoder, EntryState* e, const PackOptions& options, Pac
     return true;
 }
 
-struct VerifyRun {
-    uint32_t entries = 0;
-    uint32_t passed = 0;
-};
-
-int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
-    return 0;
-}
-
-void CountOutcome(const FileHeader*, const char*, EntryStatus status, void* user) {
-    VerifyRun* run = static_cast<VerifyRun*>(user);
-    run->entries++;
-    if (status == ENTRY_OK) run->passed++;
-}
-
 // The engine finds the archive right behind the stub, walks every entry and
 // unpacks each with the right checksum.
 bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries, std::string* problem) {
@@ -194,16 +178,11 @@ bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries
     // A Windows path the ANSI code page cannot spell (and without a short
     // name) cannot be handed to the engine: the test is left out then.
     if (!EnginePath(path, &narrow)) return true;
-    VerifyRun run;
-    ExtractObserver observer{};
-    observer.onEntryDone = CountOutcome;
-    observer.verifySkipped = 1;
-    ExtractReport engineReport{};
-    const int result = ExtractArchiveObserved(narrow.c_str(), SkipAll, &run, &observer, &engineReport);
-    if (result != EXTRACT_OK) {
-        *problem = "the engine cannot read the archive back (result " + std::to_string(result) + ")";
-    } else if (static_cast<uint64_t>(engineReport.archiveOffset) != stubBytes) {
-        *problem = "the engine finds the archive at offset " + std::to_string(engineReport.archiveOffset) +
+    const EngineTest run = TestWithEngine(narrow);
+    if (run.result != EXTRACT_OK) {
+        *problem = "the engine cannot read the archive back (result " + std::to_string(run.result) + ")";
+    } else if (static_cast<uint64_t>(run.archiveOffset) != stubBytes) {
+        *problem = "the engine finds the archive at offset " + std::to_string(run.archiveOffset) +
                    ", not behind the stub";
     } else if (run.entries != entries || run.passed != entries) {
         *problem = "the engine unpacks " + std::to_string(run.passed) + " of " + std::to_string(entries) +
@@ -471,7 +450,29 @@ PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* ou
     return PACK_OK;
 }
 
+int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
+    name[0] = '\0';  // tested through the observer, written nowhere
+    return 0;
+}
+
+void CountOutcome(const FileHeader*, const char*, EntryStatus status, void* user) {
+    EngineTest* run = static_cast<EngineTest*>(user);
+    run->entries++;
+    if (status == ENTRY_OK) run->passed++;
+}
+
 }  // namespace
+
+EngineTest TestWithEngine(const std::string& path) {
+    EngineTest run;
+    ExtractObserver observer{};
+    observer.onEntryDone = CountOutcome;
+    observer.verifySkipped = 1;
+    ExtractReport report{};
+    run.result = ExtractArchiveObserved(path.c_str(), SkipAll, &run, &observer, &report);
+    run.archiveOffset = report.archiveOffset;
+    return run;
+}
 
 PackResult PackProduct(const PackOptions& options, PackReport* report) {
     PackResult result = CheckOptions(options, report);
