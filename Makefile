@@ -53,19 +53,26 @@ deps:
 
 $(BUILD)/native/build.ninja: | deps
 	cmake -S . -B $(BUILD)/native $(CMAKE_COMMON)
+# The Windows trees are cross builds: the setup stubs they link are checked by
+# check_stub, a native program built in the native tree before them.
+STUB_CHECKER := $(CURDIR)/$(BUILD)/native/tools/check_stub
 $(BUILD)/win64/build.ninja: | deps
-	cmake -S . -B $(BUILD)/win64 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake
+	cmake -S . -B $(BUILD)/win64 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake \
+	  -DSETUPKIT_STUB_CHECKER=$(STUB_CHECKER)
 $(BUILD)/win32/build.ninja: | deps
-	cmake -S . -B $(BUILD)/win32 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
+	cmake -S . -B $(BUILD)/win32 $(CMAKE_COMMON) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
+	  -DSETUPKIT_STUB_CHECKER=$(STUB_CHECKER)
 $(BUILD)/sanitize/build.ninja: | deps
 	cmake -S . -B $(BUILD)/sanitize $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DSETUPKIT_SANITIZE=ON -DSETUPKIT_FUZZ=ON
 
 native: $(BUILD)/native/build.ninja
 	ninja -C $(BUILD)/native -j $(JOBS)
-win64: $(BUILD)/win64/build.ninja
+win64: $(BUILD)/win64/build.ninja $(BUILD)/native/build.ninja
+	ninja -C $(BUILD)/native -j $(JOBS) check_stub
 	ninja -C $(BUILD)/win64 -j $(JOBS)
-win32: $(BUILD)/win32/build.ninja
+win32: $(BUILD)/win32/build.ninja $(BUILD)/native/build.ninja
+	ninja -C $(BUILD)/native -j $(JOBS) check_stub
 	ninja -C $(BUILD)/win32 -j $(JOBS)
 sanitize: $(BUILD)/sanitize/build.ninja
 	ninja -C $(BUILD)/sanitize -j $(JOBS)

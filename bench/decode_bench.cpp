@@ -85,7 +85,8 @@ void CountEntry(const FileHeader* h, const char*, EntryStatus status, void* user
         t->failures++;
 }
 
-// One engine run over the archive; 0 when an entry failed.
+// One engine run over the archive; 0 when an entry failed. Not the packer's
+// TestWithEngine: this run also counts the bytes and can collect them.
 uint64_t TestArchive(const fs::path& archive, std::vector<uint8_t>* collect) {
     Tally tally;
     tally.collect = collect;

@@ -82,28 +82,14 @@ fs::path Concatenated(const std::vector<fs::path>& files, const fs::path& out) {
     return out;
 }
 
-struct EngineTally {
-    uint32_t entries = 0, passed = 0;
-};
-
 int SkipEntry(char* name, const uint8_t*, uint32_t, void*) {
     name[0] = '\0';
     return 0;
 }
 
-void CountEntry(const FileHeader*, const char*, EntryStatus status, void* user) {
-    EngineTally* t = static_cast<EngineTally*>(user);
-    t->entries++;
-    if (status == ENTRY_OK) t->passed++;
-}
-
 bool EngineTests(const fs::path& archive, uint32_t entries) {
-    EngineTally tally;
-    ExtractObserver observer{};
-    observer.onEntryDone = CountEntry;
-    observer.verifySkipped = 1;
-    const int result = ExtractArchiveObserved(archive.string().c_str(), SkipEntry, &tally, &observer, nullptr);
-    return result == EXTRACT_OK && tally.entries == entries && tally.passed == entries;
+    const EngineTest run = TestWithEngine(archive.string());
+    return run.result == EXTRACT_OK && run.entries == entries && run.passed == entries;
 }
 
 // Peak resident set of this process since the last reset, in KiB.

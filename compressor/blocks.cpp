@@ -21,12 +21,12 @@ uint64_t BlockCost(const SymbolCounts& counts) {
     TableLengths lengths;
     BuildBlockLengths(counts, &lengths);
     static const TableLengths kNothingSaved = {};
-    return CodedBits(counts.counts, lengths.lengths, kTableLengths) +
+    return CodedBits(counts.counts, lengths.lengths, kLzTotal) +
            TableHeaderBits(lengths, kNothingSaved);
 }
 
 void AddCounts(SymbolCounts* into, const SymbolCounts& from) {
-    for (uint32_t i = 0; i < kTableLengths; ++i) into->counts[i] += from.counts[i];
+    for (uint32_t i = 0; i < kLzTotal; ++i) into->counts[i] += from.counts[i];
 }
 
 // A new entry starts a piece of its own once the piece before has this many
@@ -46,7 +46,7 @@ struct Piece {
 
 void BuildBlockLengths(const SymbolCounts& counts, TableLengths* out) {
     SymbolCounts c = counts;
-    if (c.counts[kSymNewTables] == 0) c.counts[kSymNewTables] = 1;
+    if (c.counts[kSymbolNewTables] == 0) c.counts[kSymbolNewTables] = 1;
     for (const TablePart& part : kParts)
         BuildCodeLengths(c.counts + part.offset, part.size, kMaxCodeLength,
                          out->lengths + part.offset);
@@ -122,13 +122,13 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
         BlockPlan& first = blocks->front();
         const SymbolCounts& counts = pieces.front().counts;
         bool coded = true;
-        for (uint32_t i = 0; i < kTableLengths && coded; ++i)
+        for (uint32_t i = 0; i < kLzTotal && coded; ++i)
             if (counts.counts[i] && current->lengths[i] == 0) coded = false;
         if (coded) {
-            const uint64_t keep = CodedBits(counts.counts, current->lengths, kTableLengths);
-            const uint64_t renew = CodedBits(counts.counts, first.lengths.lengths, kTableLengths) +
+            const uint64_t keep = CodedBits(counts.counts, current->lengths, kLzTotal);
+            const uint64_t renew = CodedBits(counts.counts, first.lengths.lengths, kLzTotal) +
                                    TableHeaderBits(first.lengths, *current) +
-                                   current->lengths[kSymNewTables];
+                                   current->lengths[kSymbolNewTables];
             if (keep <= renew) {
                 first.newTables = false;
                 first.lengths = *current;
@@ -158,7 +158,7 @@ void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices) {
     // its tables little reason to make matches cheap (measured on the corpus'
     // small files, where this first guess decides the whole parse).
     for (uint32_t i = 256; i < kMainSymbols; ++i) prices->main[i] = 6;
-    prices->main[kSymRepFirst] = 4;
+    prices->main[kSymbolOldDistance] = 4;
     for (uint32_t i = 0; i < kDistanceSymbols; ++i) prices->distance[i] = 4;
     for (uint32_t i = 0; i < kLengthSymbols; ++i) prices->length[i] = 3;
 }

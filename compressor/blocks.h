@@ -40,7 +40,7 @@ void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices);
 // The tables in force on the encoder side: lengths and their canonical codes.
 struct CodeSet {
     TableLengths lengths;
-    uint16_t codes[kTableLengths];
+    uint16_t codes[kLzTotal];
 };
 void MakeCodeSet(const TableLengths& lengths, CodeSet* set);
 

@@ -77,7 +77,7 @@ constexpr uint32_t kMinRowBits = 10;
 // drops whole windows and the finders' cyclic slots stay put).
 constexpr uint32_t kSegmentSize = 1u << 20;
 constexpr uint32_t kBufferPadding = 16;  // slack at the end; nothing reads past the data
-constexpr size_t kBufferSize = 1 + 2 * size_t{kLzWindowSize} + kSegmentSize + kBufferPadding;
+constexpr size_t kBufferSize = 1 + 2 * size_t{kWindowSize} + kSegmentSize + kBufferPadding;
 
 struct PendingEntry {
     uint64_t serial;
@@ -132,8 +132,8 @@ void Rebase(uint32_t* position, uint32_t shift) { *position = *position > shift 
 
 // Drops whole windows of history from the front of the buffer.
 void Slide(LzEncoder* e) {
-    if (e->processed <= 1 + kLzWindowSize) return;
-    const uint32_t keepFrom = ((e->processed - 1 - kLzWindowSize) / kLzWindowSize) * kLzWindowSize + 1;
+    if (e->processed <= 1 + kWindowSize) return;
+    const uint32_t keepFrom = ((e->processed - 1 - kWindowSize) / kWindowSize) * kWindowSize + 1;
     const uint32_t shift = keepFrom - 1;
     if (shift == 0) return;
     memmove(e->buffer.data() + 1, e->buffer.data() + keepFrom, e->dataEnd - keepFrom);
@@ -153,7 +153,7 @@ void WriteBootstrapTables(LzEncoder* e, BitWriter* w) {
     // Only symbol 269 has a code: enough for the next entry to announce its
     // own tables with one bit.
     TableLengths boot{};
-    boot.lengths[kSymNewTables] = 1;
+    boot.lengths[kSymbolNewTables] = 1;
     WriteTableHeader(w, boot, &e->saved);
     MakeCodeSet(boot, &e->tables);
     e->haveTables = true;
@@ -239,7 +239,7 @@ void EmitSegment(LzEncoder* e) {
                 const BlockPlan& plan = e->blocks[block];
                 if (plan.newTables) {
                     if (e->haveTables)
-                        PutBits(w, e->tables.codes[kSymNewTables], e->tables.lengths.lengths[kSymNewTables]);
+                        PutBits(w, e->tables.codes[kSymbolNewTables], e->tables.lengths.lengths[kSymbolNewTables]);
                     WriteTableHeader(w, plan.lengths, &e->saved);
                     MakeCodeSet(plan.lengths, &e->tables);
                     e->haveTables = true;
@@ -319,7 +319,7 @@ LzEncoder* CreateLzEncoder(int level, uint64_t inputBytes, PackedOutputFn output
     } else {
         // Rows for two slots per position to come at most: filling tens of
         // MiB of rows would take longer than packing a small product.
-        const uint64_t positions = inputBytes < kLzWindowSize ? inputBytes : kLzWindowSize;
+        const uint64_t positions = inputBytes < kWindowSize ? inputBytes : kWindowSize;
         uint32_t rowBits = e->config.hashBits;
         while (rowBits > kMinRowBits && (uint64_t{kRowEntries} << (rowBits - 1)) >= 2 * positions) rowBits--;
         InitHashRows(&e->rows, rowBits);

@@ -51,7 +51,7 @@ bool LooksIncompressible(const uint8_t* data, size_t size) {
         const size_t cand = recent[h];
         recent[h] = pos;
         if (cand != SIZE_MAX) {
-            const size_t room = size - pos < kMaxMatchLength ? size - pos : kMaxMatchLength;
+            const size_t room = size - pos < kLargestMatch ? size - pos : kLargestMatch;
             const uint32_t length = CommonLength(data + cand, data + pos, static_cast<uint32_t>(room));
             if (length >= kMinEstimatedMatch) {
                 matchBits += kMatchBaseBits + std::log2(static_cast<double>(pos - cand));

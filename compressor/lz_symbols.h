@@ -46,7 +46,7 @@ inline LzSymbol LiteralSymbol(uint8_t byte) {
 // Symbol 256: the latest match again (distance reps[0], length lastLength).
 inline LzSymbol RepeatLastSymbol(LzState* state) {
     LzSymbol s{};
-    s.main = kSymRepeatLast;
+    s.main = kSymbolRepeatLast;
     PushMatch(state, state->reps[0], state->lastLength);
     return s;
 }
@@ -58,7 +58,7 @@ inline LzSymbol RepSymbol(LzState* state, uint32_t index, uint32_t length) {
     const uint32_t code = length - 2 - RepLengthBonus(distance);
     const uint32_t slot = LengthSlot(code);
     LzSymbol s{};
-    s.main = static_cast<uint16_t>(kSymRepFirst + index);
+    s.main = static_cast<uint16_t>(kSymbolOldDistance + index);
     s.second = static_cast<uint8_t>(slot);
     s.secondBits = kLengthBits[slot];
     s.secondExtra = code - kLengthBase[slot];
@@ -71,7 +71,7 @@ inline LzSymbol ShortSymbol(LzState* state, uint32_t distance) {
     const uint32_t code = distance - 1;
     const uint32_t slot = ShortSlot(code);
     LzSymbol s{};
-    s.main = static_cast<uint16_t>(kSymShortFirst + slot);
+    s.main = static_cast<uint16_t>(kSymbolShortMatch + slot);
     s.firstBits = kShortBits[slot];
     s.firstExtra = static_cast<uint16_t>(code - kShortBase[slot]);
     PushMatch(state, distance, 2);
@@ -85,7 +85,7 @@ inline LzSymbol MatchSymbol(LzState* state, uint32_t length, uint32_t distance) 
     const uint32_t distanceCode = distance - 1;
     const uint32_t distanceSlot = DistanceSlot(distanceCode);
     LzSymbol s{};
-    s.main = static_cast<uint16_t>(kSymMatchFirst + slot);
+    s.main = static_cast<uint16_t>(kSymbolMatch + slot);
     s.firstBits = kLengthBits[slot];
     s.firstExtra = static_cast<uint16_t>(code - kLengthBase[slot]);
     s.second = static_cast<uint8_t>(distanceSlot);
@@ -95,14 +95,14 @@ inline LzSymbol MatchSymbol(LzState* state, uint32_t length, uint32_t distance) 
     return s;
 }
 
-inline bool UsesDistanceTable(const LzSymbol& s) { return s.main >= kSymMatchFirst; }
+inline bool UsesDistanceTable(const LzSymbol& s) { return s.main >= kSymbolMatch; }
 inline bool UsesLengthTable(const LzSymbol& s) {
-    return s.main >= kSymRepFirst && s.main < kSymShortFirst;
+    return s.main >= kSymbolOldDistance && s.main < kSymbolShortMatch;
 }
 
 // Symbol counts of a stretch of the stream, indexed like TableLengths.
 struct SymbolCounts {
-    uint32_t counts[kTableLengths];
+    uint32_t counts[kLzTotal];
 };
 constexpr uint32_t kDistanceOffset = kMainSymbols;
 constexpr uint32_t kLengthOffset = kMainSymbols + kDistanceSymbols;

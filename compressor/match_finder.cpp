@@ -19,7 +19,7 @@ void InitHashRows(HashRows* t, uint32_t rowBits) {
 void InitBinaryTree(BinaryTree* t, uint32_t hashBits) {
     t->hashBits = hashBits;
     t->head.assign(size_t{1} << hashBits, 0);
-    t->son.assign(size_t{2} * kLzWindowSize, 0);
+    t->son.assign(size_t{2} * kWindowSize, 0);
     t->head3.assign(size_t{1} << kHead3Bits, 0);
     t->head2.assign(65536, 0);
 }
@@ -148,8 +148,8 @@ uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint
     uint32_t* ptr1 = &dummy[1];
     if (insert) {
         t->head[h] = pos;
-        ptr0 = &t->son[2 * (pos & kLzWindowMask) + 1];
-        ptr1 = &t->son[2 * (pos & kLzWindowMask)];
+        ptr0 = &t->son[2 * (pos & kWindowMask) + 1];
+        ptr1 = &t->son[2 * (pos & kWindowMask)];
     }
     uint32_t len0 = 0, len1 = 0;
     for (;;) {
@@ -158,7 +158,7 @@ uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint
             *ptr1 = 0;
             return count;
         }
-        uint32_t* pair = &t->son[2 * (cand & kLzWindowMask)];
+        uint32_t* pair = &t->son[2 * (cand & kWindowMask)];
         const uint8_t* pb = data + cand;
         uint32_t len = len0 < len1 ? len0 : len1;
         if (pb[len] == cur[len]) {

@@ -136,6 +136,6 @@ inline uint32_t NearestPair(const std::vector<uint32_t>& head2, const uint8_t* d
 // nice bytes lie ahead of it (dataEnd - pos >= nice), because a node that
 // replaces an equal one is only known equal for as many bytes as were
 // compared. Without insert, the tree is only read. Needs dataEnd - pos >=
-// kPrefixHashBytes; matches needs room for kMaxMatchLength entries.
+// kPrefixHashBytes; matches needs room for kLargestMatch entries.
 uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd,
                           uint32_t lowLimit, uint32_t depth, uint32_t nice, bool insert, LzMatch* matches);

@@ -42,7 +42,7 @@ struct LazyParser {
             literalBits[i - span.begin + 1] = literalBits[i - span.begin] + prices.main[span.data[i]];
         for (uint32_t code = 0; code < 256; ++code) {
             const uint32_t slot = LengthSlot(code);
-            lengthCost[code] = prices.main[kSymMatchFirst + slot] + kLengthBits[slot];
+            lengthCost[code] = prices.main[kSymbolMatch + slot] + kLengthBits[slot];
             repLengthCost[code] = prices.length[slot] + kLengthBits[slot];
         }
     }
@@ -87,10 +87,10 @@ struct LazyParser {
             const uint32_t len = RepLength(pos, d, remain);
             if (k == 0 && CanRepeatLast(pos, state, remain))
                 Consider(&best, CHOICE_REPEAT_LAST, 0, state.lastLength, d, pos,
-                         prices.main[kSymRepeatLast]);
+                         prices.main[kSymbolRepeatLast]);
             if (len >= MinRepLength(d))
                 Consider(&best, CHOICE_REP, k, len, d, pos,
-                         prices.main[kSymRepFirst + k] + repLengthCost[len - 2 - RepLengthBonus(d)]);
+                         prices.main[kSymbolOldDistance + k] + repLengthCost[len - 2 - RepLengthBonus(d)]);
         }
         if (best.length >= params.nice) return best;
         if (pos + 1 + kPrefixHashBytes <= span.dataEnd) PrefetchRow(rows, span.data + pos + 1);
@@ -111,7 +111,7 @@ struct LazyParser {
             if (d) {
                 const uint32_t slot = ShortSlot(d - 1);
                 Consider(&best, CHOICE_SHORT, 0, 2, d, pos,
-                         prices.main[kSymShortFirst + slot] + kShortBits[slot]);
+                         prices.main[kSymbolShortMatch + slot] + kShortBits[slot]);
             }
         }
         return best;

@@ -45,11 +45,11 @@ void Derive(const LzPrices* p, DerivedPrices* d) {
     d->base = p;
     for (uint32_t code = 0; code < 256; ++code) {
         const uint32_t slot = LengthSlot(code);
-        d->lengthCost[code] = p->main[kSymMatchFirst + slot] + kLengthBits[slot];
+        d->lengthCost[code] = p->main[kSymbolMatch + slot] + kLengthBits[slot];
         d->repLengthCost[code] = p->length[slot] + kLengthBits[slot];
     }
     for (uint32_t s = 0; s < kDistanceSymbols; ++s) d->distanceCost[s] = p->distance[s] + kDistanceBits[s];
-    for (uint32_t s = 0; s < 8; ++s) d->shortCost[s] = p->main[kSymShortFirst + s] + kShortBits[s];
+    for (uint32_t s = 0; s < 8; ++s) d->shortCost[s] = p->main[kSymbolShortMatch + s] + kShortBits[s];
 }
 
 struct OptimalParser {
@@ -66,7 +66,7 @@ struct OptimalParser {
         : span(s), cache(c), nice(n), starts(map.starts) {
         derived.resize(map.prices.size());
         for (size_t i = 0; i < map.prices.size(); ++i) Derive(map.prices[i], &derived[i]);
-        nodes.resize(kOptWindow + kMaxMatchLength + 2);
+        nodes.resize(kOptWindow + kLargestMatch + 2);
     }
 
     const DerivedPrices& PricesAt(uint32_t pos) {
@@ -163,13 +163,13 @@ struct OptimalParser {
             if (remain < 2) continue;
 
             if (CanRepeatLast(p, st, remain))
-                Relax(cur, cur + st.lastLength, node.price + base.main[kSymRepeatLast], STEP_REPEAT_LAST, 0,
+                Relax(cur, cur + st.lastLength, node.price + base.main[kSymbolRepeatLast], STEP_REPEAT_LAST, 0,
                       st.lastLength, st.reps[0]);
             for (uint32_t k = 0; k < 4; ++k) {
                 if (!repLength[k]) continue;
                 const uint32_t d = st.reps[k];
                 const uint32_t bonus = RepLengthBonus(d);
-                const uint32_t price = node.price + base.main[kSymRepFirst + k];
+                const uint32_t price = node.price + base.main[kSymbolOldDistance + k];
                 for (uint32_t len = MinRepLength(d); len <= repLength[k]; ++len)
                     Relax(cur, cur + len, price + pr.repLengthCost[len - 2 - bonus], STEP_REP, k, len, d);
             }
@@ -197,7 +197,7 @@ struct OptimalParser {
 void FillMatchCache(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t runStart,
                     uint32_t depth, uint32_t nice, BinaryTree* tree, uint32_t* nextInsert,
                     MatchCache* cache) {
-    LzMatch found[kMaxMatchLength + 1];
+    LzMatch found[kLargestMatch + 1];
     // Positions near the end of the data are searched but inserted only once
     // more data has come (see SearchBinaryTree).
     for (uint32_t q = *nextInsert; q < begin && q + nice <= end; ++q) {
@@ -218,7 +218,7 @@ void FillMatchCache(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t 
         const uint32_t count = SearchBinaryTree(tree, data, p, end, low, depth, nice, insert, found);
         if (insert) *nextInsert = p + 1;
         uint32_t kept = 0;
-        LzMatch usable[kMaxMatchLength + 1];
+        LzMatch usable[kLargestMatch + 1];
         for (uint32_t j = 0; j < count; ++j)
             if (found[j].length >= MinMatchLength(found[j].distance)) usable[kept++] = found[j];
         const uint32_t from = kept > kMaxCachedMatches ? kept - kMaxCachedMatches : 0;

@@ -10,7 +10,7 @@ constexpr uint32_t kRepeatPrevious = 16;  // 2 extra bits: 3..6 copies of the pr
 constexpr uint32_t kShortZeros = 17;      // 3 extra bits: 3..10 zeros
 constexpr uint32_t kLongZeros = 18;       // 7 extra bits: 11..138 zeros
 constexpr uint32_t kFlagBits = 2;         // audio flag, add flag
-constexpr uint32_t kPreCodeBits = kPreCodeSymbols * 4;
+constexpr uint32_t kPreCodeBits = kPreSymbols * 4;
 constexpr uint32_t kPlanRounds = 3;
 
 struct HeaderOp {
@@ -21,8 +21,8 @@ struct HeaderOp {
 struct HeaderPlan {
     bool add = false;
     uint32_t opCount = 0;
-    HeaderOp ops[kTableLengths];
-    uint8_t preLengths[kPreCodeSymbols] = {};
+    HeaderOp ops[kLzTotal];
+    uint8_t preLengths[kPreSymbols] = {};
     uint32_t bits = 0;
 };
 
@@ -32,7 +32,7 @@ uint32_t ExtraBitsOf(uint32_t symbol) {
 
 // Cheapest run-length coding of the lengths under the given symbol costs.
 uint32_t ParseLengths(const uint8_t* next, const uint8_t* base, const uint32_t* cost, HeaderOp* ops) {
-    constexpr uint32_t n = kTableLengths;
+    constexpr uint32_t n = kLzTotal;
     uint32_t best[n + 1];
     HeaderOp choice[n];
     uint32_t step[n];
@@ -82,32 +82,32 @@ uint32_t ParseLengths(const uint8_t* next, const uint8_t* base, const uint32_t* 
 
 void PlanWithBase(const uint8_t* next, const uint8_t* base, bool add, HeaderPlan* out) {
     out->bits = UINT32_MAX;
-    uint32_t cost[kPreCodeSymbols];
-    for (uint32_t s = 0; s < kPreCodeSymbols; ++s) cost[s] = 5;
+    uint32_t cost[kPreSymbols];
+    for (uint32_t s = 0; s < kPreSymbols; ++s) cost[s] = 5;
     HeaderPlan trial;
     trial.add = add;
     for (uint32_t round = 0; round < kPlanRounds; ++round) {
         trial.opCount = ParseLengths(next, base, cost, trial.ops);
-        uint32_t counts[kPreCodeSymbols] = {};
+        uint32_t counts[kPreSymbols] = {};
         uint32_t extra = 0;
         for (uint32_t k = 0; k < trial.opCount; ++k) {
             counts[trial.ops[k].symbol]++;
             extra += ExtraBitsOf(trial.ops[k].symbol);
         }
-        BuildCodeLengths(counts, kPreCodeSymbols, kMaxCodeLength, trial.preLengths);
+        BuildCodeLengths(counts, kPreSymbols, kMaxCodeLength, trial.preLengths);
         trial.bits = kFlagBits + kPreCodeBits + extra +
-                     static_cast<uint32_t>(CodedBits(counts, trial.preLengths, kPreCodeSymbols));
+                     static_cast<uint32_t>(CodedBits(counts, trial.preLengths, kPreSymbols));
         if (trial.bits < out->bits) *out = trial;
         // Symbols the code lacks stay possible in the next round, at a price.
-        for (uint32_t s = 0; s < kPreCodeSymbols; ++s)
+        for (uint32_t s = 0; s < kPreSymbols; ++s)
             cost[s] = trial.preLengths[s] ? trial.preLengths[s] : 9;
     }
 }
 
 void PlanHeader(const TableLengths& next, const TableLengths& saved, HeaderPlan* plan) {
-    static const uint8_t kZero[kTableLengths] = {};
+    static const uint8_t kZero[kLzTotal] = {};
     PlanWithBase(next.lengths, kZero, false, plan);
-    if (memcmp(saved.lengths, kZero, kTableLengths) == 0) return;  // adding to zeros changes nothing
+    if (memcmp(saved.lengths, kZero, kLzTotal) == 0) return;  // adding to zeros changes nothing
     HeaderPlan added;
     PlanWithBase(next.lengths, saved.lengths, true, &added);
     if (added.bits < plan->bits) *plan = added;
@@ -124,11 +124,11 @@ uint32_t TableHeaderBits(const TableLengths& next, const TableLengths& saved) {
 void WriteTableHeader(BitWriter* w, const TableLengths& next, TableLengths* saved) {
     HeaderPlan plan;
     PlanHeader(next, *saved, &plan);
-    uint16_t codes[kPreCodeSymbols];
-    AssignCanonicalCodes(plan.preLengths, kPreCodeSymbols, codes);
+    uint16_t codes[kPreSymbols];
+    AssignCanonicalCodes(plan.preLengths, kPreSymbols, codes);
     PutBits(w, 0, 1);  // an LZ block, not audio
     PutBits(w, plan.add ? 1 : 0, 1);
-    for (uint32_t s = 0; s < kPreCodeSymbols; ++s) PutBits(w, plan.preLengths[s], 4);
+    for (uint32_t s = 0; s < kPreSymbols; ++s) PutBits(w, plan.preLengths[s], 4);
     for (uint32_t k = 0; k < plan.opCount; ++k) {
         const HeaderOp& op = plan.ops[k];
         PutBits(w, codes[op.symbol], plan.preLengths[op.symbol]);

@@ -9,7 +9,7 @@
 // The lengths a header gives, in stream order: 298 main, 48 distance, 28
 // length-table lengths.
 struct TableLengths {
-    uint8_t lengths[kTableLengths];
+    uint8_t lengths[kLzTotal];
 };
 
 // Bits the best header for next would take, given the lengths the decoder

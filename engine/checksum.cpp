@@ -9,11 +9,7 @@
 #endif
 
 void BuildCrcTable(uint32_t table[256]) {
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-        table[i] = c;
-    }
+    for (uint32_t i = 0; i < 256; i++) table[i] = CrcTableEntry(i);
 }
 
 uint32_t UpdateCrc32(const uint32_t table[256], uint32_t value, const void* data, uint32_t n) {

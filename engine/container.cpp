@@ -65,7 +65,29 @@ BadArchiveReason CheckHeader(ExtractContext* ctx, int64_t position, uint32_t siz
 
 }  // namespace
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+int StartsWithArchiveMarker(const uint8_t* bytes, uint32_t count) {
+    return count >= kMarkerSize && bytes[0] == 0x52 && TailMatches(bytes, count, kNewMarkerTail, 6);
+}
+
+int32_t FindEmbeddedMarker(const uint8_t* bytes, uint32_t count, int* oldForm) {
+    *oldForm = 0;
+    const uint32_t got = count < kSearchBufferSize - 1 ? count : kSearchBufferSize - 1;
+    for (uint32_t i = 0; i < got; i++) {
+        if (bytes[i] != 0x52) continue;
+        const uint32_t available = got - i;
+        const int32_t position = static_cast<int32_t>(kMarkerSize + i);
+        // "RSFX" at file offsets 28..31 is index 21..24.
+        if (TailMatches(bytes + i, available, kOldMarkerTail, 3) && got > 24 &&
+            memcmp(bytes + 21, "RSFX", 4) == 0) {
+            *oldForm = 1;
+            return position;
+        }
+        if (TailMatches(bytes + i, available, kNewMarkerTail, 6) && available > 9 &&
+            bytes[i + 9] == BLOCK_MAIN)
+            return position;
+    }
+    return -1;
+}
 
 uint32_t ReadBlockHeader(ExtractContext* ctx, uint8_t kind, uint32_t limit) {
     const uint32_t size = kind == BLOCK_MAIN ? kMainHeaderSize : kFileHeaderFixedSize;
@@ -108,7 +130,7 @@ int LocateArchive(ExtractContext* ctx) {
     ctx->archiveOffset = 0;
     ctx->archiveFormat = 0;
     if (ReadStream(ctx->archive, ctx->marker, kMarkerSize) < kMarkerSize) return 0;
-    if (ctx->marker[0] == 0x52 && TailMatches(ctx->marker, kMarkerSize, kNewMarkerTail, 6)) {
+    if (StartsWithArchiveMarker(ctx->marker, kMarkerSize)) {
         ctx->archiveFormat = 2;
         // A whole marker with the file ending inside its main header.
         if (ReadBlockHeader(ctx, BLOCK_MAIN, kMainHeaderSize) != kMainHeaderSize)
@@ -119,32 +141,22 @@ int LocateArchive(ExtractContext* ctx) {
 
     uint8_t* buffer = static_cast<uint8_t*>(AllocZeroed(kSearchBufferSize));
     if (!buffer) return 0;
-    const int32_t start = TellStream(ctx->archive);  // 7
-    const uint32_t got = ReadStream(ctx->archive, buffer, kSearchBufferSize - 1);
-    for (uint32_t i = 0; i < got && ctx->archiveClass == 0; i++) {
-        if (buffer[i] != 0x52) continue;
-        const int32_t position = start + static_cast<int32_t>(i);
-        const uint32_t available = got - i;
-        // "RSFX" at absolute offsets 28..31 is buffer index 21..24.
-        if (TailMatches(buffer + i, available, kOldMarkerTail, 3) && got > 24 &&
-            memcmp(buffer + 21, "RSFX", 4) == 0) {
-            ctx->badArchiveReason = BAD_ARCHIVE_OLD_FORMAT;
-            break;
-        }
-        if (TailMatches(buffer + i, available, kNewMarkerTail, 6) && available > 9 &&
-            buffer[i + 9] == BLOCK_MAIN) {
-            ctx->archiveFormat = 2;
-            ctx->archiveOffset = position;
-            SeekStream(ctx->archive, position, SEEK_FROM_START);
-            ReadStream(ctx->archive, ctx->marker, kMarkerSize);
-            if (ReadBlockHeader(ctx, BLOCK_MAIN, kMainHeaderSize) != kMainHeaderSize) {
-                ctx->badArchiveReason = BAD_ARCHIVE_CUT;
-                break;
-            }
-            ctx->archiveClass = (ctx->mainHeader.archiveFlags & ARCHIVE_VOLUME) ? 2 : 3;
-        }
-    }
+    const uint32_t got = ReadStream(ctx->archive, buffer, kSearchBufferSize - 1);  // from offset 7
+    int oldForm = 0;
+    const int32_t position = FindEmbeddedMarker(buffer, got, &oldForm);
     FreeAndClear(&buffer);
+    if (position >= 0 && oldForm) {
+        ctx->badArchiveReason = BAD_ARCHIVE_OLD_FORMAT;
+    } else if (position >= 0) {
+        ctx->archiveFormat = 2;
+        ctx->archiveOffset = position;
+        SeekStream(ctx->archive, position, SEEK_FROM_START);
+        ReadStream(ctx->archive, ctx->marker, kMarkerSize);
+        if (ReadBlockHeader(ctx, BLOCK_MAIN, kMainHeaderSize) != kMainHeaderSize)
+            ctx->badArchiveReason = BAD_ARCHIVE_CUT;
+        else
+            ctx->archiveClass = (ctx->mainHeader.archiveFlags & ARCHIVE_VOLUME) ? 2 : 3;
+    }
     return ctx->archiveClass;
 }
 

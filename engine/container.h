@@ -65,4 +65,3 @@ int BeginBlockWalk(ExtractContext* ctx);
 uint32_t ReadNextBlock(ExtractContext* ctx, uint16_t selector);
 void NormalizeFileHeader(ExtractContext* ctx);
 void NormalizeAttributes(ExtractContext* ctx);
-bool IsPathSeparator(char c);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/extract.h"
+#include "engine/lz_tables.h"
 #include "engine/memory.h"
 #include "engine/stream.h"
 
@@ -26,11 +27,7 @@ struct CodeTable {
     uint32_t symbol[kMaxTableSymbols];
 };
 
-constexpr uint32_t kWindowSize = 0x100000;
-constexpr uint32_t kWindowMask = kWindowSize - 1;
 constexpr uint32_t kInputBufferSize = 8192;
-constexpr uint32_t kMaxNameBytes = 259;  // plus the terminator: 260
-constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
 constexpr uint32_t kSavedLengthCount = 1028;  // largest table-header total, 4 x 257
 // Index bits of the direct lookup tables beside the LZ block's code tables.
 constexpr uint32_t kMainLookupBits = 11;

@@ -125,20 +125,8 @@ inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek,
 // ---- LZ loop and window ----------------------------------------------------
 
 constexpr uint32_t kFlushMargin = 270;  // flush when less free window space is left
-constexpr uint32_t kLargestMatch = 260;
-
-
-
 static_assert(kWindowSize == 0x100000 && (kWindowSize & kWindowMask) == 0 &&
               kWindowMask == 0xFFFFF);
-static_assert(kLengthBits.size() == kLengthSymbols && kDistanceBits.size() == kDistanceSymbols);
-// The largest distance reaches exactly one window back (the byte written 1 MiB ago).
-static_assert(kDistanceBase[47] + 1 + 0xFFFF == kWindowSize);
-// The largest match: length slot 27 with all extra bits set and both distance
-// bonuses (new matches), or the three bonuses of a repeated distance.
-static_assert(kLengthBase[27] + 3 + 31 + 2 == kLargestMatch);
-static_assert(kLengthBase[27] + 2 + 31 + 3 == kLargestMatch);
-static_assert(kShortBase[7] + 1 + 63 == 256);
 // One step writes at most kLargestMatch bytes and the loop flushes while fewer
 // than kFlushMargin are free, so pending output never overtakes the flush point.
 static_assert(kLargestMatch < kFlushMargin && kFlushMargin < kWindowSize);

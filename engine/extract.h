@@ -14,8 +14,30 @@ constexpr int EXTRACT_CREATE_FAILED = -5;
 // close that failed); its partial file is deleted.
 constexpr int EXTRACT_WRITE_FAILED = -6;
 
+// An entry's name as the callback gets it: at most 259 bytes (a longer
+// stored name is cut) and a terminator. A path the callback writes there to
+// take the entry has the same limit.
+constexpr uint32_t kMaxNameBytes = 259;
+constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
+
+// Both '\' and '/' separate the components of an entry's name or a path;
+// names reach the callback with '\' only.
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The search for an archive, which every caller that must know where the
+// engine finds one uses (the packer's stub check, the build's check of the
+// setup stubs). An archive at offset 0 starts with the new-form marker.
+int StartsWithArchiveMarker(const uint8_t* bytes, uint32_t count);
+// Behind a program (a self-extracting file): bytes are the file's from
+// offset 7 on, count of them; the search reads up to file offset 250,005
+// and takes the first 'R' that starts either the new-form marker with a
+// main header's type byte 9 bytes on (an archive), or the old (1.x
+// self-extractor) form with "RSFX" at file offsets 28..31 (*oldForm set: the
+// engine refuses it). Returns that marker's file offset, or -1.
+int32_t FindEmbeddedMarker(const uint8_t* bytes, uint32_t count, int* oldForm);
+
 // callback(name, data, size, userValue). First call: data is null; leave the
-// 260-byte name empty to skip the entry, put a byte 1..31 first to collect it
+// kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first to collect it
 // in memory, or a path to write it to that file. Second call (memory entries
 // that passed their checksum): data holds the bytes plus one NUL.
 // A nonzero result ends the run.

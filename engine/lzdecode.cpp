@@ -35,8 +35,7 @@ void NewMatch(ExtractContext* ctx, uint32_t s) {
     ctx->matchLength = static_cast<int32_t>(kLengthBase[k] + 3 + Extra(ctx, kLengthBits[k]));
     const uint32_t d = DecodeSymbol(ctx, &ctx->distanceTable);
     ctx->matchDistance = kDistanceBase[d] + 1 + Extra(ctx, kDistanceBits[d]);
-    if (ctx->matchDistance >= 0x2000) ctx->matchLength++;
-    if (ctx->matchDistance >= 0x40000) ctx->matchLength++;
+    ctx->matchLength += static_cast<int32_t>(MatchLengthBonus(ctx->matchDistance));
     CopyMatch(ctx);
 }
 
@@ -45,9 +44,7 @@ void OldDistanceMatch(ExtractContext* ctx, uint32_t s) {
     ctx->matchDistance = ctx->oldDistances[(ctx->oldDistanceCount - (s - 256)) & 3];
     const uint32_t l = DecodeSymbol(ctx, &ctx->lengthTable);
     ctx->matchLength = static_cast<int32_t>(kLengthBase[l] + 2 + Extra(ctx, kLengthBits[l]));
-    if (ctx->matchDistance >= 0x101) ctx->matchLength++;
-    if (ctx->matchDistance >= 0x2000) ctx->matchLength++;
-    if (ctx->matchDistance >= 0x40000) ctx->matchLength++;
+    ctx->matchLength += static_cast<int32_t>(RepLengthBonus(ctx->matchDistance));
     CopyMatch(ctx);
 }
 
@@ -319,7 +316,7 @@ void DecodeFast(ExtractContext* ctx) {
             in.Refill();
             e = FullEntry(e, &ctx->distanceTable, in.bits, &kDistanceExtraBits);
             distance = kDistanceBase[EntrySymbol(e)] + 1 + in.TakeSymbol(e);
-            length += (distance >= 0x2000) + (distance >= 0x40000);
+            length += MatchLengthBonus(distance);
         } else if (s == kSymbolRepeatLast) {
             in.TakeSymbol(entry);
             length = lastLength;
@@ -330,7 +327,7 @@ void DecodeFast(ExtractContext* ctx) {
             const uint32_t e = FullEntry(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
                                          &ctx->lengthTable, in.bits, &kLengthExtraBits);
             length = kLengthBase[EntrySymbol(e)] + 2 + in.TakeSymbol(e);
-            length += (distance >= 0x101) + (distance >= 0x2000) + (distance >= 0x40000);
+            length += RepLengthBonus(distance);
         } else {
             distance = kShortBase[s - kSymbolShortMatch] + 1 + in.TakeSymbol(entry);
             length = 2;

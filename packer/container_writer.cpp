@@ -25,14 +25,7 @@ void SetCheckValue(std::vector<uint8_t>* header, size_t start) {
 }  // namespace
 
 uint16_t HeaderCheckValue(const uint8_t* header, size_t size) {
-    static uint32_t table[256];
-    static bool built = false;
-    if (!built) {
-        BuildCrcTable(table);
-        built = true;
-    }
-    const uint32_t crc = ~UpdateCrc32(table, 0xFFFFFFFFu, header + 2, static_cast<uint32_t>(size - 2));
-    return static_cast<uint16_t>(crc & 0xFFFF);
+    return static_cast<uint16_t>(Crc32(header + 2, size - 2) & 0xFFFF);
 }
 
 std::vector<uint8_t> ArchiveHead(bool solid, uint32_t archiveLength) {

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-// The new-form marker ("Rar!" 1A 07 00) and the old form ("RE~^", 1.x
-// self-extractors), which the stub check must also look for.
+// The marker our archives start with ("Rar!" 1A 07 00); the engine's search
+// recognises it (StartsWithArchiveMarker, engine/extract.h).
 constexpr uint8_t kArchiveMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-constexpr uint8_t kOldArchiveMarker[4] = {0x52, 0x45, 0x7E, 0x5E};
 
 constexpr uint16_t kMainFlagSolid = 0x0008;
 constexpr uint16_t kFileFlagHasData = 0x8000;

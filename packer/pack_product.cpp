@@ -26,16 +26,6 @@ constexpr uint64_t kMaxOutputBytes = (uint64_t{1} << 31) - 1;
 
 std::string Shown(const fs::path& p) { return p.u8string(); }
 
-uint32_t CrcTableUpdate(uint32_t crc, const uint8_t* data, size_t n) {
-    static uint32_t table[256];
-    static bool built = false;
-    if (!built) {
-        BuildCrcTable(table);
-        built = true;
-    }
-    return UpdateCrc32(table, crc, data, static_cast<uint32_t>(n));
-}
-
 // Removes the partial output unless the run got through.
 struct PartFile {
     fs::path path;
@@ -106,7 +96,7 @@ struct ArchiveWriter {
             in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
             const size_t got = static_cast<size_t>(in.gcount());
             if (got == 0) break;
-            c = CrcTableUpdate(c, chunk.data(), got);
+            c = UpdateCrc32(c, chunk.data(), got);
             Append(chunk.data(), got);
             *size += got;
         }
@@ -168,7 +158,7 @@ bool FeedFile(LzEncoder* encoder, EntryState* e, const PackOptions& options, Pac
         if (got == 0) break;
         size += got;
         if (size > kMaxEntryBytes) return false;
-        crc = CrcTableUpdate(crc, chunk.data(), got);
+        crc = UpdateCrc32(crc, chunk.data(), got);
         FeedLzEntry(encoder, chunk.data(), got);
         progress->bytesIn += got;
         progress->bytesOut = writer->position;
@@ -181,22 +171,6 @@ bool FeedFile(LzEncoder* encoder, EntryState* e, const PackOptions& options, Pac
     return true;
 }
 
-struct VerifyRun {
-    uint32_t entries = 0;
-    uint32_t passed = 0;
-};
-
-int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
-    return 0;
-}
-
-void CountOutcome(const FileHeader*, const char*, EntryStatus status, void* user) {
-    VerifyRun* run = static_cast<VerifyRun*>(user);
-    run->entries++;
-    if (status == ENTRY_OK) run->passed++;
-}
-
 // The engine finds the archive right behind the stub, walks every entry and
 // unpacks each with the right checksum.
 bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries, std::string* problem) {
@@ -204,16 +178,11 @@ bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries
     // A Windows path the ANSI code page cannot spell (and without a short
     // name) cannot be handed to the engine: the test is left out then.
     if (!EnginePath(path, &narrow)) return true;
-    VerifyRun run;
-    ExtractObserver observer{};
-    observer.onEntryDone = CountOutcome;
-    observer.verifySkipped = 1;
-    ExtractReport engineReport{};
-    const int result = ExtractArchiveObserved(narrow.c_str(), SkipAll, &run, &observer, &engineReport);
-    if (result != EXTRACT_OK) {
-        *problem = "the engine cannot read the archive back (result " + std::to_string(result) + ")";
-    } else if (static_cast<uint64_t>(engineReport.archiveOffset) != stubBytes) {
-        *problem = "the engine finds the archive at offset " + std::to_string(engineReport.archiveOffset) +
+    const EngineTest run = TestWithEngine(narrow);
+    if (run.result != EXTRACT_OK) {
+        *problem = "the engine cannot read the archive back (result " + std::to_string(run.result) + ")";
+    } else if (static_cast<uint64_t>(run.archiveOffset) != stubBytes) {
+        *problem = "the engine finds the archive at offset " + std::to_string(run.archiveOffset) +
                    ", not behind the stub";
     } else if (run.entries != entries || run.passed != entries) {
         *problem = "the engine unpacks " + std::to_string(run.passed) + " of " + std::to_string(entries) +
@@ -248,25 +217,6 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
         if (ai == a.end() || *ai != *bi) return false;
     }
     return true;
-}
-
-std::string StubProblemText(StubProblem problem, const fs::path& stub, size_t size, int64_t foundAt) {
-    const std::string name = Shown(stub);
-    switch (problem) {
-        case STUB_TOO_SMALL:
-            return name + ": a stub of " + std::to_string(size) +
-                   " bytes puts the archive where the engine does not look (offsets 1 to 6)";
-        case STUB_TOO_LARGE:
-            return name + ": " + std::to_string(size) + " bytes; the archive must start by offset " +
-                   std::to_string(kLastArchiveStart) + ", the engine searches only the first 250,006 bytes";
-        case STUB_HAS_MARKER:
-            return name + ": the engine would take the bytes at offset " + std::to_string(foundAt) +
-                   " of the stub for the archive marker";
-        case STUB_HAS_OLD_MARKER:
-            return name + ": holds an old-form (1.x) archive marker at offset " + std::to_string(foundAt) +
-                   " with \"RSFX\" at offset 28; the engine would stop there";
-        default: return name;
-    }
 }
 
 // The output as it is written: OUT.part, removed unless the run gets through.
@@ -327,7 +277,7 @@ PackResult ReadStub(const PackOptions& options, const std::vector<uint8_t>& head
     int64_t foundAt = -1;
     const StubProblem problem = CheckStub(*stub, head, &foundAt);
     if (problem != STUB_FITS) {
-        report->errors.push_back(StubProblemText(problem, options.stub, stub->size(), foundAt));
+        report->errors.push_back(StubProblemText(problem, Shown(options.stub), stub->size(), foundAt));
         return PACK_REFUSED;
     }
     return PACK_OK;
@@ -500,7 +450,29 @@ PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* ou
     return PACK_OK;
 }
 
+int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
+    name[0] = '\0';  // tested through the observer, written nowhere
+    return 0;
+}
+
+void CountOutcome(const FileHeader*, const char*, EntryStatus status, void* user) {
+    EngineTest* run = static_cast<EngineTest*>(user);
+    run->entries++;
+    if (status == ENTRY_OK) run->passed++;
+}
+
 }  // namespace
+
+EngineTest TestWithEngine(const std::string& path) {
+    EngineTest run;
+    ExtractObserver observer{};
+    observer.onEntryDone = CountOutcome;
+    observer.verifySkipped = 1;
+    ExtractReport report{};
+    run.result = ExtractArchiveObserved(path.c_str(), SkipAll, &run, &observer, &report);
+    run.archiveOffset = report.archiveOffset;
+    return run;
+}
 
 PackResult PackProduct(const PackOptions& options, PackReport* report) {
     PackResult result = CheckOptions(options, report);

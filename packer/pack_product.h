@@ -56,3 +56,13 @@ struct PackReport {
 };
 
 PackResult PackProduct(const PackOptions& options, PackReport* report);
+
+// The engine's test of an archive or setup program at a path it can open:
+// every entry unpacked, written nowhere, and checked against its checksum.
+struct EngineTest {
+    int result = 0;              // ExtractArchiveObserved's
+    uint32_t entries = 0;        // entries seen, directories included
+    uint32_t passed = 0;         // ... that came out ENTRY_OK
+    int32_t archiveOffset = -1;  // where the engine found the archive
+};
+EngineTest TestWithEngine(const std::string& path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "packer/product.h"
+#include "setup/dialog_rules.h"
 #include "setup/language.h"
 #include "setup/prescan.h"
 #include "setup/state.h"
@@ -24,6 +25,21 @@ constexpr EditionFolder kEditions[] = {
     {"9x", "Classic-Edition (Windows 9x/ME)", "Classic (9x)", "Windows 9x/ME"},
     {"xp", "XP-Edition", "XP", "Windows NT, 2000, XP and later"},
 };
+
+// Whether source is code "/" label: the setup's edition sources are the
+// editions' one home, which the table above must follow.
+constexpr bool IsEditionSource(const char* source, const char* code, const char* label) {
+    for (; *code; ++code, ++source)
+        if (*source != *code) return false;
+    if (*source++ != '/') return false;
+    for (; *label; ++label, ++source)
+        if (*source != *label) return false;
+    return *source == '\0';
+}
+static_assert(sizeof kEditions / sizeof kEditions[0] == EDITION_COUNT, "one entry an edition");
+static_assert(IsEditionSource(EditionSources[0], kEditions[0].code, kEditions[0].label) &&
+                  IsEditionSource(EditionSources[1], kEditions[1].code, kEditions[1].label),
+              "the editions as the setup offers them (setup/dialog_rules.h)");
 
 // A descriptor entry the pre-scan collects (INF or language file).
 struct DescriptorPlay {

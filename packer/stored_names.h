@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kMaxStoredNameBytes = 259;  // the engine keeps 259 bytes and a terminator
+#include "text/code_page.h"  // stored names are Windows-1252 text
 
 enum NameProblem {
     NAME_FITS = 0,
@@ -14,7 +14,7 @@ enum NameProblem {
     NAME_NOT_IN_CODE_PAGE,   // a character Windows-1252 cannot write
     NAME_FORBIDDEN_CHARACTER,  // a control character or one of < > : " | ? * \ (Windows refuses them)
     NAME_DEVICE,             // CON, NUL, COM1... (Windows would open the device)
-    NAME_TOO_LONG,           // more than 259 bytes
+    NAME_TOO_LONG,           // more than kMaxNameBytes (engine/extract.h)
 };
 
 // The stored name for a path relative to the product folder. On a problem,
@@ -23,13 +23,5 @@ NameProblem StoredNameFor(const std::filesystem::path& relative, std::string* st
                           std::string* offending);
 const char* NameProblemText(NameProblem problem);
 
-// Windows-1252 byte for a Unicode code point; -1 when there is none.
-int Cp1252FromCodePoint(uint32_t code);
-// Unicode code point for a Windows-1252 byte (0xFFFD for the five unused ones).
-uint32_t CodePointFromCp1252(uint8_t byte);
 // Code points of a UTF-8 text; false when it is not valid UTF-8.
 bool Utf8CodePoints(const std::string& utf8, std::vector<uint32_t>* out);
-// One code point appended to a UTF-8 text.
-void AppendUtf8(std::string* out, uint32_t code);
-// A stored name as UTF-8, for messages.
-std::string Cp1252ToUtf8(const std::string& bytes);

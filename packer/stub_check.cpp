@@ -1,33 +1,23 @@
 #include "packer/stub_check.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/container.h"
-#include "packer/container_writer.h"
 
 static_assert(kLastArchiveStart + 10 == kSearchLimit, "the marker and 3 header bytes within the search");
 
 int64_t FindArchiveStart(const uint8_t* file, size_t size, bool* oldForm) {
     *oldForm = false;
     if (size < kMarkerSize) return -1;
-    if (memcmp(file, kArchiveMarker, kMarkerSize) == 0) return 0;
-    const uint8_t* buffer = file + kMarkerSize;
-    size_t got = size - kMarkerSize;
-    if (got > kSearchBufferSize - 1) got = kSearchBufferSize - 1;
-    // The same tests in the same order as the engine's search.
-    for (size_t i = 0; i < got; ++i) {
-        if (buffer[i] != 0x52) continue;
-        const size_t available = got - i;
-        if (available >= 4 && memcmp(buffer + i, kOldArchiveMarker, 4) == 0 && got > 24 &&
-            memcmp(buffer + 21, "RSFX", 4) == 0) {
-            *oldForm = true;
-            return static_cast<int64_t>(kMarkerSize + i);
-        }
-        if (available >= kMarkerSize && memcmp(buffer + i, kArchiveMarker, kMarkerSize) == 0 && available > 9 &&
-            buffer[i + 9] == BLOCK_MAIN)
-            return static_cast<int64_t>(kMarkerSize + i);
-    }
-    return -1;
+    if (StartsWithArchiveMarker(file, kMarkerSize)) return 0;
+    // Past the searched range nothing counts: the count only has to cover it.
+    const size_t rest = size - kMarkerSize;
+    const uint32_t count = rest < kSearchLimit ? static_cast<uint32_t>(rest) : kSearchLimit;
+    int old = 0;
+    const int32_t found = FindEmbeddedMarker(file + kMarkerSize, count, &old);
+    *oldForm = old != 0;
+    return found;
 }
 
 StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead,
@@ -44,6 +34,24 @@ StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_
     if (oldForm) return STUB_HAS_OLD_MARKER;
     if (*foundAt != static_cast<int64_t>(stub.size())) return STUB_HAS_MARKER;
     return STUB_FITS;
+}
+
+std::string StubProblemText(StubProblem problem, const std::string& name, size_t size, int64_t foundAt) {
+    switch (problem) {
+        case STUB_TOO_SMALL:
+            return name + ": a stub of " + std::to_string(size) +
+                   " bytes puts the archive where the engine does not look (offsets 1 to 6)";
+        case STUB_TOO_LARGE:
+            return name + ": " + std::to_string(size) + " bytes; the archive must start by offset " +
+                   std::to_string(kLastArchiveStart) + ", the engine searches only the first 250,006 bytes";
+        case STUB_HAS_MARKER:
+            return name + ": the engine would take the bytes at offset " + std::to_string(foundAt) +
+                   " of the stub for the archive marker";
+        case STUB_HAS_OLD_MARKER:
+            return name + ": holds an old-form (1.x) archive marker at offset " + std::to_string(foundAt) +
+                   " with \"RSFX\" at offset 28; the engine would stop there";
+        default: return name;
+    }
 }
 
 namespace {

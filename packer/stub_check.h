@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum StubProblem {
@@ -25,6 +26,9 @@ int64_t FindArchiveStart(const uint8_t* file, size_t size, bool* oldForm);
 // The stub followed by archiveHead (our marker and main header).
 StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead,
                       int64_t* foundAt);
+
+// Why a stub was refused, as a message that starts with its name.
+std::string StubProblemText(StubProblem problem, const std::string& name, size_t size, int64_t foundAt);
 
 // Our stubs carry an RCDATA resource of this name whose data starts with
 // this text (resources/setup.rc); other programs, and files that are no

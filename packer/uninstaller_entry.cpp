@@ -5,6 +5,7 @@
 #include <set>
 
 #include "packer/pe_image.h"
+#include "packer/setup_play.h"
 #include "setup/dialog_rules.h"
 #include "setup/install_rules.h"
 #include "setup/prescan.h"
@@ -20,11 +21,6 @@ namespace {
 constexpr size_t kMaxDescriptorRead = 16u << 20;
 
 std::string Shown(const fs::path& p) { return p.u8string(); }
-
-std::string Folded(std::string s) {
-    for (char& c : s) c = UpperAscii(c);
-    return s;
-}
 
 std::string NamePart(const std::string& name) { return name.substr(NamePartOffset(name.c_str())); }
 
@@ -66,20 +62,6 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
     if (!in) return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-// The folders of the editions the setup offers ("9x", "xp").
-std::vector<std::string> EditionFolders() {
-    std::vector<std::string> folders;
-    for (const char* source : EditionSources) {
-        char label[EDITION_SOURCE_CAPACITY];
-        EditionCode code = 0;
-        if (!ParseEditionSource(source, label, &code)) continue;
-        char folder[5];
-        UnpackCode(code, folder);
-        folders.push_back(folder);
-    }
-    return folders;
 }
 
 fs::path TemporaryPath() {
@@ -131,10 +113,10 @@ PackResult WriteTemporary(const std::vector<uint8_t>& bytes, fs::path* temporary
 }  // namespace
 
 bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
-    std::set<std::string> places = {Folded(UNINSTALLER_NAME)};
-    for (const std::string& folder : EditionFolders()) places.insert(Folded(folder + "\\" + UNINSTALLER_NAME));
+    std::set<std::string> places = {FoldedName(UNINSTALLER_NAME)};
+    for (const EditionFolder& e : kEditions) places.insert(FoldedName(std::string(e.code) + "\\" + UNINSTALLER_NAME));
     for (const ProductFile& file : files)
-        if (places.count(Folded(file.storedName))) return true;
+        if (places.count(FoldedName(file.storedName))) return true;
     return false;
 }
 
@@ -152,16 +134,16 @@ UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files) {
     // Every file that some edition installs with every language chosen.
     std::set<std::string> seen;
     for (const ProductFile& file : files) {
-        for (const std::string& folder : EditionFolders()) {
+        for (const EditionFolder& e : kEditions) {
             InstallJob job{};
-            SetEditionCode(&job, PackCode(folder.c_str(), 3));
+            SetEditionCode(&job, PackCode(e.code, 3));
             CopyBounded(job.destination, "C:\\", PATH_CAPACITY);
             char name[PATH_CAPACITY] = {};
             CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
             char target[PATH_CAPACITY];
             if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
             const std::string part = NamePart(file.storedName);
-            if (seen.insert(Folded(part)).second) facts.names.push_back(part);
+            if (seen.insert(FoldedName(part)).second) facts.names.push_back(part);
             break;
         }
     }

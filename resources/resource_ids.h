@@ -1,6 +1,6 @@
 // Ids of the setup program's resources and dialog controls, shared by the
 // resource script and the Win32 code. The control ids double as the ids of
-// their texts in the string tables.
+// their texts in the string tables (setup/string_tables.h names them so).
 #pragma once
 
 #define IDI_SETUP 1

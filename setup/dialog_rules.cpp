@@ -23,11 +23,6 @@ int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidt
 
 const uint16_t ContextMenuIds[4] = {TEXT_SELECT_ALL, TEXT_DESELECT_ALL, TEXT_INVERT_SELECTION, 0};
 
-const char* const EditionSources[EDITION_COUNT] = {
-    "9x/Classic-Edition (Windows 9x/ME)",
-    "xp/XP-Edition",
-};
-
 int ParseEditionSource(const char* source, char* label, EditionCode* code) {
     char text[EDITION_SOURCE_CAPACITY];
     CopyBounded(text, source, EDITION_SOURCE_CAPACITY);

@@ -27,7 +27,10 @@ extern const uint16_t ContextMenuIds[4];
 
 // The edition items' source texts: folder prefix, "/", label.
 constexpr int EDITION_COUNT = 2;
-extern const char* const EditionSources[EDITION_COUNT];
+inline constexpr const char* EditionSources[EDITION_COUNT] = {
+    "9x/Classic-Edition (Windows 9x/ME)",
+    "xp/XP-Edition",
+};
 constexpr uint32_t EDITION_SOURCE_CAPACITY = 128;
 
 // AddEditionItem's rule: the source is copied into a 128-byte buffer; the

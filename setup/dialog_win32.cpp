@@ -13,6 +13,8 @@
 #include "setup/string_tables.h"
 #include "setup/strings.h"
 
+static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its control id");
+
 namespace {
 
 // The wait cursor over the dialog while the installation runs.

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "resources/resource_ids.h"
+
 struct StringEntry {
     uint16_t id;       // 0 marks the header and the end entry
     const char* text;  // null in the end entry
@@ -15,22 +17,23 @@ struct StringTable {
     StringEntry entries[STRING_TEXT_COUNT + 2];
 };
 
-// Text ids. Those of the dialog's controls equal the control ids.
-constexpr uint16_t TEXT_CAPTION = 1000;            // dialog caption
-constexpr uint16_t TEXT_OK = 99;                   // OK button
-constexpr uint16_t TEXT_CANCEL = 2;                // Cancel button
-constexpr uint16_t TEXT_LANGUAGE_COLUMN = 1010;    // header of the language list's column
-constexpr uint16_t TEXT_DESTINATION_LABEL = 1031;
-constexpr uint16_t TEXT_START_MENU_BOX = 1041;
-constexpr uint16_t TEXT_DESKTOP_BOX = 1042;
-constexpr uint16_t TEXT_QUICK_LAUNCH_BOX = 1043;
+// Text ids. Those of the dialog and its controls, and of the language list's
+// context menu, are the resource ids they label.
+constexpr uint16_t TEXT_CAPTION = IDD_SETUP;                   // dialog caption
+constexpr uint16_t TEXT_OK = IDC_INSTALL;                      // OK button
+constexpr uint16_t TEXT_CANCEL = 2;                            // Cancel button: the system's IDCANCEL
+constexpr uint16_t TEXT_LANGUAGE_COLUMN = IDC_LANGUAGES;       // header of the language list's column
+constexpr uint16_t TEXT_DESTINATION_LABEL = IDC_DESTINATION_LABEL;
+constexpr uint16_t TEXT_START_MENU_BOX = IDC_START_MENU;
+constexpr uint16_t TEXT_DESKTOP_BOX = IDC_DESKTOP_ICON;
+constexpr uint16_t TEXT_QUICK_LAUNCH_BOX = IDC_QUICK_LAUNCH_ICON;
 constexpr uint16_t TEXT_ENGLISH = 2001;            // fixed language item English
 constexpr uint16_t TEXT_GERMAN = 2002;             // fixed language item German
 constexpr uint16_t TEXT_BROKEN_FILE = 3001;        // the archive is damaged
 constexpr uint16_t TEXT_INSTALLED_SUFFIX = 3000;   // appended to the group name on success
-constexpr uint16_t TEXT_SELECT_ALL = 136;          // context menu of the language list
-constexpr uint16_t TEXT_DESELECT_ALL = 137;
-constexpr uint16_t TEXT_INVERT_SELECTION = 138;
+constexpr uint16_t TEXT_SELECT_ALL = IDM_CHECK_ALL;            // context menu of the language list
+constexpr uint16_t TEXT_DESELECT_ALL = IDM_UNCHECK_ALL;
+constexpr uint16_t TEXT_INVERT_SELECTION = IDM_INVERT_CHECKS;
 
 extern const StringTable StringTableUS;
 extern const StringTable StringTableDE;

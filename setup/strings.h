@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/extract.h"  // IsPathSeparator
+
 // Buffer capacities used throughout the setup program (terminator included).
 constexpr uint32_t PATH_CAPACITY = 260;       // paths, window texts
 constexpr uint32_t LONG_PATH_CAPACITY = 512;  // shortcut paths, uninstall key
@@ -18,7 +20,6 @@ constexpr int APPEND_NO_ROOM = 123;   // nothing appended; dst unchanged
 
 constexpr char PATH_SEPARATOR = '\\';
 
-inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 uint32_t TextLength(const char* text);

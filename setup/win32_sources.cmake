@@ -66,6 +66,8 @@ set_target_properties(setup_stub PROPERTIES OUTPUT_NAME ${SETUP_STUB_NAME})
 target_compile_options(setup_stub PRIVATE ${SETUP_SIZE_FLAGS})
 target_link_libraries(setup_stub PRIVATE setup_resources setupwin)
 target_link_options(setup_stub PRIVATE -s -Wl,--gc-sections)
+set(SETUPKIT_STUB_CHECKER "" CACHE FILEPATH "The native check_stub program that checks the built stub")
 add_custom_command(TARGET setup_stub POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:setup_stub> -P ${CMAKE_CURRENT_LIST_DIR}/check_stub.cmake
+    COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:setup_stub> -DCHECKER=${SETUPKIT_STUB_CHECKER}
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_stub.cmake
     VERBATIM)

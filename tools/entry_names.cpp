@@ -2,45 +2,15 @@
 
 #include <vector>
 
+#include "text/code_page.h"
+
 namespace {
-
-#ifndef _WIN32
-// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character.
-constexpr unsigned short kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
-void AppendUtf8(std::string* out, unsigned code) {
-    if (code < 0x80) {
-        out->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
-#endif
 
 std::string HostText(const std::string& bytes) {
 #ifdef _WIN32
     return bytes;  // the console and the file system take the ANSI code page
 #else
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0xA0) {
-            AppendUtf8(&out, kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : 0xFFFD);
-        } else {
-            AppendUtf8(&out, c);
-        }
-    }
-    return out;
+    return Cp1252ToUtf8(bytes);
 #endif
 }
 

@@ -13,9 +13,6 @@
 
 namespace fs = std::filesystem;
 
-// The engine takes a destination of at most 259 bytes.
-constexpr size_t kMaxPathBytes = 259;
-
 namespace {
 
 struct RunTotals {
@@ -32,18 +29,21 @@ int ReportEngineFailure(const char* path, int result, const ExtractReport& repor
     return EXIT_BAD_INPUT;
 }
 
-// Parses "COMMAND FILE" with no options; prints usage on error.
-bool TakeSingleFile(int argc, char** argv, const char* usage, const char** file) {
+// Parses "COMMAND FILE" with no options. kTakeFile with *file set, else the
+// status the command ends with: success after -h or --help, a usage error
+// otherwise (the usage printed either way).
+constexpr int kTakeFile = -1;
+int TakeSingleFile(int argc, char** argv, const char* usage, const char** file) {
     if (argc == 1 && argv[0][0] != '-') {
         *file = argv[0];
-        return true;
+        return kTakeFile;
     }
     if (argc == 1 && (!strcmp(argv[0], "-h") || !strcmp(argv[0], "--help"))) {
         printf("usage: %s\n", usage);
-        exit(0);
+        return EXIT_SUCCESS_ALL;
     }
     fprintf(stderr, "usage: %s\n", usage);
-    return false;
+    return EXIT_USAGE;
 }
 
 // ---- list -------------------------------------------------------------
@@ -77,7 +77,8 @@ int SkipEverything(char* name, const uint8_t*, uint32_t, void*) {
 
 int RunList(int argc, char** argv) {
     const char* file;
-    if (!TakeSingleFile(argc, argv, "setupkit list FILE", &file)) return EXIT_USAGE;
+    const int taken = TakeSingleFile(argc, argv, "setupkit list FILE", &file);
+    if (taken != kTakeFile) return taken;
     RunTotals totals;
     ExtractObserver observer = {};
     observer.onEntry = ListEntry;
@@ -117,7 +118,8 @@ void TestEntryDone(const FileHeader* h, const char* name, EntryStatus status, vo
 
 int RunTest(int argc, char** argv) {
     const char* file;
-    if (!TakeSingleFile(argc, argv, "setupkit test FILE", &file)) return EXIT_USAGE;
+    const int taken = TakeSingleFile(argc, argv, "setupkit test FILE", &file);
+    if (taken != kTakeFile) return taken;
     RunTotals totals;
     ExtractObserver observer = {};
     observer.onEntryDone = TestEntryDone;
@@ -186,7 +188,7 @@ int ExtractEntryName(char* name, const uint8_t*, uint32_t, void* user) {
         Fail(job, shown, "encrypted entries are not supported");
         return 0;
     }
-    if (path.size() > kMaxPathBytes) {
+    if (path.size() > kMaxNameBytes) {  // the engine takes a destination as long as a name
         Fail(job, shown, "path too long");
         return 0;
     }

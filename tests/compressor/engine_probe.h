@@ -1,7 +1,6 @@
 // The engine's own decoder pieces run on the packer's output, where a test
 // needs more than a whole-archive round trip: the table header reader and
-// the symbol decoder. Kept apart because the engine's decoder header and the
-// packer's format header name the same constants.
+// the symbol decoder.
 #pragma once
 #include <cstdint>
 #include <vector>

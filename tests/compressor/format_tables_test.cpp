@@ -1,23 +1,10 @@
-// The slot tables and the bit writer: the two places where a wrong constant
-// or a wrong bit order would spoil every stream.
+// The packer's slot lookups and the bit writer: the two places where a wrong
+// slot or a wrong bit order would spoil every stream (the slot tables' values
+// are checked with the decoder's tests).
 #include <gtest/gtest.h>
 
 #include "compressor/bit_writer.h"
 #include "compressor/lz_format.h"
-
-TEST(FormatTables, SlotTablesMatchTheListedValues) {
-    const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
-                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-    const uint32_t distanceBase[48] = {
-        0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-        64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-        4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-        262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-    const uint32_t shortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-    for (int i = 0; i < 28; ++i) EXPECT_EQ(kLengthBase[i], lengthBase[i]) << i;
-    for (int i = 0; i < 48; ++i) EXPECT_EQ(kDistanceBase[i], distanceBase[i]) << i;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(kShortBase[i], shortBase[i]) << i;
-}
 
 TEST(FormatTables, EveryValueFindsTheSlotThatCoversIt) {
     for (uint32_t code = 0; code <= kMaxLengthCode; ++code) {
@@ -30,7 +17,7 @@ TEST(FormatTables, EveryValueFindsTheSlotThatCoversIt) {
         ASSERT_LE(kShortBase[slot], code);
         ASSERT_LT(code, kShortBase[slot] + (1u << kShortBits[slot])) << code;
     }
-    for (uint32_t code = 0; code < kLzWindowSize; ++code) {
+    for (uint32_t code = 0; code < kWindowSize; ++code) {
         const uint32_t slot = DistanceSlot(code);
         ASSERT_LT(slot, 48u);
         ASSERT_LE(kDistanceBase[slot], code);

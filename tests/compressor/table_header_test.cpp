@@ -9,12 +9,12 @@
 
 namespace {
 
-std::vector<uint8_t> AsVector(const TableLengths& t) { return std::vector<uint8_t>(t.lengths, t.lengths + kTableLengths); }
+std::vector<uint8_t> AsVector(const TableLengths& t) { return std::vector<uint8_t>(t.lengths, t.lengths + kLzTotal); }
 
 TableLengths Pattern(uint32_t seed, uint32_t zeroEvery) {
     TableLengths t{};
     uint32_t x = seed;
-    for (uint32_t i = 0; i < kTableLengths; ++i) {
+    for (uint32_t i = 0; i < kLzTotal; ++i) {
         x = x * 1103515245u + 12345u;
         t.lengths[i] = (zeroEvery && (x >> 16) % zeroEvery == 0) ? 0 : static_cast<uint8_t>(1 + (x >> 20) % 15);
     }
@@ -48,11 +48,11 @@ TEST(TableHeader, EngineReadsBackWhatWasWritten) {
     TableLengths allSeven{};
     for (uint8_t& l : allSeven.lengths) l = 7;
     TableLengths zeroTail = Pattern(3, 4);
-    for (uint32_t i = 200; i < kTableLengths; ++i) zeroTail.lengths[i] = 0;  // a run that reaches the end
+    for (uint32_t i = 200; i < kLzTotal; ++i) zeroTail.lengths[i] = 0;  // a run that reaches the end
     TableLengths oneZeroAtEnd = Pattern(5, 0);
-    oneZeroAtEnd.lengths[kTableLengths - 1] = 0;
+    oneZeroAtEnd.lengths[kLzTotal - 1] = 0;
     TableLengths repeatAtEnd = Pattern(6, 0);
-    for (uint32_t i = kTableLengths - 4; i < kTableLengths; ++i) repeatAtEnd.lengths[i] = repeatAtEnd.lengths[kTableLengths - 5];
+    for (uint32_t i = kLzTotal - 4; i < kLzTotal; ++i) repeatAtEnd.lengths[i] = repeatAtEnd.lengths[kLzTotal - 5];
     TableLengths repeatFromStart = allSeven;  // the first length has nothing to repeat
     const Case cases[] = {
         {"all zero", allZero, allZero},

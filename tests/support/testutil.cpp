@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/checksum.h"
 
 namespace fs = std::filesystem;
 
@@ -47,16 +46,6 @@ Bytes ReadFileBytes(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);
-}
-
-uint32_t Crc32(const uint8_t* data, size_t n) {
-    static uint32_t table[256];
-    static bool built = false;
-    if (!built) {
-        BuildCrcTable(table);
-        built = true;
-    }
-    return ~UpdateCrc32(table, 0xFFFFFFFFu, data, static_cast<uint32_t>(n));
 }
 
 Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }

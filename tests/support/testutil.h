@@ -1,10 +1,12 @@
 // Small helpers shared by the test programs: scratch folders, whole-file I/O,
-// CRC-32 and the location of the shared fixtures.
+// CRC-32 of a byte vector and the location of the shared fixtures.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "engine/checksum.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -27,7 +29,6 @@ private:
 void WriteFileBytes(const std::string& path, const Bytes& data);
 Bytes ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
-uint32_t Crc32(const uint8_t* data, size_t n);
 inline uint32_t Crc32(const Bytes& data) { return Crc32(data.data(), data.size()); }
 Bytes BytesOf(const std::string& text);
 // Deterministic pseudo-random bytes.
