@@ -16,7 +16,8 @@ constexpr int EXTRACT_WRITE_FAILED = -6;
 
 // callback(name, data, size, userValue). First call: data is null; leave the
 // 260-byte name empty to skip the entry, put a byte 1..31 first to collect it
-// in memory, or a path to write it to that file. Second call (memory entries
+// in memory, or a path to write it to that file (a skipped entry is decoded
+// only when a later entry of its solid run is wanted). Second call (memory entries
 // that passed their checksum): data holds the bytes plus one NUL.
 // A nonzero result ends the run.
 typedef int (*EntryCallback)(char* name, const uint8_t* data, uint32_t size, void* userValue);
