@@ -5,16 +5,17 @@
 // the descriptor files at the archive's front are decoded. Beside it, for
 // scale, a test of the large setup (every entry decoded and its CRC-32
 // checked), and its output speed.
-// Built natively and for Windows (run under Wine by bench/run.sh); wall
-// clock, runs interleaved, medians.
+// Built natively and for Windows (run under Wine by bench/run.sh); CPU
+// time of the process (user and system: the header walk is mostly reads),
+// runs interleaved, medians.
 //
 // Usage: prescan_bench SMALL_SETUP LARGE_SETUP [RUNS] (default 5)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "engine/extract.h"
 #include "setup/prescan.h"
 #include "setup/state.h"
@@ -62,9 +63,9 @@ bool Walk(const char* path, bool test, uint64_t* bytes) {
 
 template <class F>
 double Seconds(F run, bool* ok) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessCpuSeconds();
     if (!run()) *ok = false;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ProcessCpuSeconds() - start;
 }
 
 double Median(std::vector<double> v) {
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double anchor = Median(smallScan) + Median(largeWalk);
-    printf("\nPre-scan of a %.0f MB setup, median of %d runs (wall clock)\n%-46s %10s\n",
+    printf("\nPre-scan of a %.0f MB setup, median of %d runs (CPU time)\n%-46s %10s\n",
            largeBytes / 1e6, runs, "", "ms");
     printf("%-46s %10.2f\n", "pre-scan, large setup", 1e3 * Median(largeScan));
     printf("%-46s %10.2f\n", "pre-scan, sample setup", 1e3 * Median(smallScan));
