@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdint>
+
 #include "bench/cpu_time.h"
 
 namespace {
