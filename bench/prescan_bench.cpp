@@ -61,11 +61,19 @@ bool Walk(const char* path, bool test, uint64_t* bytes) {
     return result == EXTRACT_OK && !totals.failed;
 }
 
+// Seconds per call: the call is repeated until a fifth of a second has gone
+// by, as Wine counts process time in steps of 10 ms.
 template <class F>
 double Seconds(F run, bool* ok) {
     const double start = ProcessCpuSeconds();
-    if (!run()) *ok = false;
-    return ProcessCpuSeconds() - start;
+    double elapsed = 0;
+    int calls = 0;
+    do {
+        if (!run()) *ok = false;
+        ++calls;
+        elapsed = ProcessCpuSeconds() - start;
+    } while (elapsed < 0.2);
+    return elapsed / calls;
 }
 
 double Median(std::vector<double> v) {
