@@ -30,7 +30,10 @@ for program in "$build"/bench/decode_bench "$build"/bench/pack_bench; do
     exit 1
   fi
   echo "== $(basename "$program")"
-  "$program" "$@"
+  case "$program" in
+    */pack_bench) "$program" --goals "$@" ;;  # the goals' tables, not every file alone
+    *) "$program" "$@" ;;
+  esac
 done
 
 echo "== prescan_bench"
