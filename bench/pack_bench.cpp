@@ -330,7 +330,7 @@ bool IncompressibleGoal(const fs::path& corpus, const Scratch& scratch) {
     std::vector<Result> results;
     bool ok = true;
     for (const Input& in : inputs) {
-        Result r{in.name, 0, {}, 7 + 13};  // marker, main header, then a header per file
+        Result r{in.name, 0, {}, 7 + 13 + 7};  // marker, main header, end block, a header per file
         for (const fs::path& f : in.files) {
             r.input += fs::file_size(f);
             r.headers += 32 + f.filename().string().size();
