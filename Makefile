@@ -118,7 +118,9 @@ test: deps
 demo: dist
 	@bash samples/demo.sh
 
-bench: native
+# One table per performance goal (bench/run.sh); the stubs, the sample
+# product and the Windows build of the pre-scan bench come from dist.
+bench: dist
 	@bash bench/run.sh
 
 # One fuzz target for a while: make fuzz FUZZ_TARGET=fuzz_extract FUZZ_MINUTES=30

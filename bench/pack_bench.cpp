@@ -9,7 +9,9 @@
 // of CPU time; ours exclude the engine's test. Our packs run in a child
 // process each, so that its peak memory (resident set) is the pack's own.
 //
-// Usage: pack_bench [LEVELS] (e.g. 035 for levels 0, 3 and 5; default all)
+// Usage: pack_bench [LEVELS] [--goals] (levels e.g. 035 for 0, 3 and 5;
+// default all). --goals leaves out the corpus' files one by one, which take
+// as long again as the rest: `make bench` prints the goals' tables only.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -314,7 +316,7 @@ bool IncompressibleGoal(const fs::path& corpus, const Scratch& scratch) {
     std::vector<Result> results;
     bool ok = true;
     for (const Input& in : inputs) {
-        Result r{in.name, 0, {}, 7 + 13};  // marker, main header, then a header per file
+        Result r{in.name, 0, {}, 7 + 13 + 7};  // marker, main header, end block, a header per file
         for (const fs::path& f : in.files) {
             r.input += fs::file_size(f);
             r.headers += 32 + f.filename().string().size();
@@ -441,7 +443,9 @@ bool FixtureTable(const fs::path& fixtures, const Scratch& scratch) {
 
 int main(int argc, char** argv) {
     std::vector<int> levels;
+    bool goalsOnly = false;
     for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--goals") == 0) goalsOnly = true;
         if (strspn(argv[i], "012345") != strlen(argv[i])) continue;  // not a list of levels
         for (const char* c = argv[i]; *c; ++c) levels.push_back(*c - '0');
     }
@@ -458,7 +462,8 @@ int main(int argc, char** argv) {
         if (entry.is_regular_file() && entry.path().filename() != "SOURCES.md") files.push_back(entry.path());
     std::sort(files.begin(), files.end());  // C-locale name order, as the corpus' whole-corpus case
     std::vector<Row> rows;
-    for (const fs::path& f : files) rows.push_back(MeasureRow(f.filename().string(), {f}, levels, scratch));
+    if (!goalsOnly)
+        for (const fs::path& f : files) rows.push_back(MeasureRow(f.filename().string(), {f}, levels, scratch));
     rows.push_back(MeasureRow("all files, solid", files, levels, scratch));
     bool ok = true;
     for (const Row& row : rows) ok &= RowOk(row);

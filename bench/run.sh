@@ -1,5 +1,19 @@
 #!/bin/sh
-# `make bench`: runs every benchmark program (*_bench) of the native tree.
+# `make bench`: one table per performance goal, each with our figure, its
+# anchor's and their ratio, measured in the same run:
+#  - decode_bench: the decoder against zlib's inflate, the CRC-32 against
+#    zlib's crc32 (the shared corpus);
+#  - pack_bench: the default level against gzip -9 (time and size), level 5
+#    against zstd -19 and xz -6 (ratio), the peak memory of every level;
+#  - prescan_bench: the setup's pre-scan of a ~500 MB setup against the
+#    sample setup's plus the large one's header walk, natively and, with the
+#    Windows build of the same program, under Wine;
+#  - the setup stubs' sizes against their 65,536-byte limit.
+# The large product is made in a scratch folder and removed afterwards: the
+# sample product (build/product) plus 500 files of 1 MB of text, mostly
+# lines that repeat with a changing number and a tenth hex digits of random
+# bytes, so that the packer makes one real solid run of it (level 1: the
+# pre-scan does not depend on the level, and it packs fastest).
 # Usage: bench/run.sh [BUILD_DIR] [benchmark flags...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,14 +22,63 @@ if [ $# -gt 0 ] && [ -d "$1" ]; then
   build=$1
   shift
 fi
-found=0
-for program in "$build"/bench/*_bench; do
-  [ -x "$program" ] || continue
-  found=1
+win64=$root/build/win64
+started=$(date +%s)
+for program in "$build"/bench/decode_bench "$build"/bench/pack_bench; do
+  if [ ! -x "$program" ]; then
+    echo "bench/run.sh: $program is missing (build the native tree first)" >&2
+    exit 1
+  fi
   echo "== $(basename "$program")"
-  "$program" "$@"
+  case "$program" in
+    */pack_bench) "$program" --goals "$@" ;;  # the goals' tables, not every file alone
+    *) "$program" "$@" ;;
+  esac
 done
-if [ "$found" = 0 ]; then
-  echo "bench/run.sh: no benchmark programs in $build/bench (build the native tree first)" >&2
-  exit 1
+
+echo "== prescan_bench"
+setupkit=$build/tools/setupkit
+product=$root/build/product
+stub=$win64/setup/setup-x64.exe
+if [ ! -d "$product" ] || [ ! -f "$stub" ]; then
+  echo "prescan_bench: skipped: the sample product or the x86_64 stub is missing (make dist)"
+else
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/setupkit-bench.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  "$setupkit" pack "$product" -o "$scratch/sample.exe" --stub "$stub" --quiet
+  mkdir -p "$scratch/large/data"
+  cp -R "$product"/. "$scratch/large/"
+  i=0
+  while [ $i -lt 500 ]; do
+    { seq -f "%08.0f: a row of data file $i of the large product" 1 18000
+      head -c 50000 /dev/urandom | od -An -tx2 -v | head -c 100000
+    } > "$scratch/large/data/file$i.txt"
+    i=$((i + 1))
+  done
+  "$setupkit" pack "$scratch/large" -o "$scratch/large.exe" --stub "$stub" --level 1 --quiet
+  echo "(setups: sample $(stat -c %s "$scratch/sample.exe") bytes," \
+       "large $(stat -c %s "$scratch/large.exe") bytes)"
+  echo "-- native"
+  "$build/bench/prescan_bench" "$scratch/sample.exe" "$scratch/large.exe"
+  if [ -x "$win64/bench/prescan_bench.exe" ]; then
+    echo "-- win64 under Wine (the pre-scan code as the stub builds it)"
+    sh "$root/cmake/wine-run.sh" "$win64/bench/prescan_bench.exe" \
+      "Z:$scratch/sample.exe" "Z:$scratch/large.exe" 2>/dev/null
+  else
+    echo "(under Wine: skipped, $win64/bench/prescan_bench.exe is not built)"
+  fi
 fi
+
+echo "== stub sizes"
+printf '\nSetup stubs (bytes)\n%-14s %10s %10s %8s\n' "" "size" "limit" "ratio"
+for stub in "$win64/setup/setup-x64.exe" "$root/build/win32/setup/setup-x86.exe"; do
+  if [ -f "$stub" ]; then
+    size=$(stat -c %s "$stub")
+    printf '%-14s %10d %10d %8s\n' "$(basename "$stub")" "$size" 65536 \
+      "$(awk -v s="$size" 'BEGIN { printf "%.3f", s / 65536 }')"
+  else
+    printf '%-14s %10s\n' "$(basename "$stub")" "not built"
+  fi
+done
+echo
+echo "make bench: $(( $(date +%s) - started )) s"

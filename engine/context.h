@@ -117,4 +117,10 @@ struct ExtractContext {
     // last cleared, so a non-solid start clears only those.
     int32_t inputEnd;
     uint32_t windowUsed;
+    // Block position of the first entry, skipped by the callback, whose
+    // decoding has been put off (0: none; a file block never starts at 0,
+    // where the marker is). Every compressed entry from there to the current
+    // one was skipped; they are decoded when a later entry of the same solid
+    // run is wanted, and never when none is.
+    int32_t deferredFrom;
 };

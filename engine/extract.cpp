@@ -20,9 +20,20 @@ bool IsMemoryCode(const char* name) {
 }
 
 bool KeepGoing(const ExtractContext* ctx) { return ctx->observer && ctx->observer->keepGoing; }
+bool VerifySkipped(const ExtractContext* ctx) {
+    return ctx->observer && ctx->observer->verifySkipped;
+}
 
 bool IsDirectory(const FileHeader* h) { return (h->attributes & ATTRIBUTE_DIRECTORY) != 0; }
 bool IsLabel(const FileHeader* h) { return (h->attributes & ATTRIBUTE_LABEL) != 0; }
+// Packed with the 1.5 method or older: the engine unpacks nothing of it.
+bool IsUnsupported(const FileHeader* h) {
+    return h->method != METHOD_STORED && h->unpackVersion <= 15;
+}
+// Decoded through the window, which the next entry of a solid run goes on
+// from. Stored entries are copied past it and leave it as it was.
+bool UsesWindow(const FileHeader* h) { return h->method != METHOD_STORED && !IsUnsupported(h); }
+bool IsSolid(const FileHeader* h) { return (h->blockFlags & FLAG_SOLID) != 0; }
 
 void Notify(ExtractContext* ctx, EntryStatus status) {
     if (ctx->observer && ctx->observer->onEntryDone)
@@ -93,20 +104,14 @@ bool OfferEntry(ExtractContext* ctx, char* name) {
     return false;
 }
 
-// Points the entry's output where the name says: nowhere (or only through
-// the checksum, when skipped entries are verified), memory, or a new file.
+// Points the entry's output where the name says: only through the checksum
+// (an empty name, when skipped entries are verified), memory, or a new file.
 int OpenDestination(ExtractContext* ctx, const char* name, GrowBuffer* collected) {
-    ctx->discardOutput = name[0] == '\0' ? 1 : 0;
+    ctx->discardOutput = 0;
     ctx->memoryOutput = nullptr;
     ctx->output = nullptr;
-    ctx->verifyOnly = 0;
-    if (ctx->discardOutput) {
-        if (ctx->observer && ctx->observer->verifySkipped) {
-            ctx->discardOutput = 0;
-            ctx->verifyOnly = 1;
-        }
-        return EXTRACT_OK;
-    }
+    ctx->verifyOnly = name[0] == '\0' ? 1 : 0;
+    if (ctx->verifyOnly) return EXTRACT_OK;
     if (IsMemoryCode(name)) {
         ctx->memoryOutput = collected;
         GrowBufferReset(collected);
@@ -133,12 +138,67 @@ int UnpackEntry(ExtractContext* ctx, bool* unsupported) {
         if (ctx->remainingUnpacked > 0) ctx->inputExhausted = 1;
         return result;
     }
-    if (h->unpackVersion > 15) {
-        DecodeEntry(ctx, ctx->window, h->blockFlags & FLAG_SOLID);
+    if (IsUnsupported(h)) {
+        *unsupported = true;  // nothing is unpacked
     } else {
-        *unsupported = true;  // the 1.5 method and older: nothing is unpacked
+        DecodeEntry(ctx, ctx->window, IsSolid(h));
     }
     return EXTRACT_OK;
+}
+
+// A skipped entry (its name emptied, skipped entries not verified) is
+// reported as it always was, but not decoded now: its bytes would go
+// nowhere and nothing of it is tested. Stored and unsupported entries never
+// need decoding; a compressed one is needed only when a later entry of its
+// solid run is wanted, so where such entries start is remembered
+// (DecodeDeferred). A run that wants no later entry of the run, such as the
+// setup's pre-scan, decodes none of them.
+// A skipped entry with damaged packed data therefore leaves such a run's
+// result as it is: it never counted, since a skipped entry is not tested.
+// A run that wants a later entry of the same solid run still decodes it
+// first, and the damage shows as that entry's failure, as it always did.
+int PassOverSkipped(ExtractContext* ctx) {
+    const FileHeader* h = &ctx->fileHeader;
+    if (UsesWindow(h) && (!IsSolid(h) || ctx->deferredFrom == 0))
+        ctx->deferredFrom = ctx->blockPosition;
+    Notify(ctx, IsUnsupported(h) ? ENTRY_UNSUPPORTED_METHOD : ENTRY_NOT_CHECKED);
+    return EXTRACT_OK;
+}
+
+// Before the current entry is decoded: the skipped entries whose window it
+// goes on from are decoded, in order and into nowhere, by walking their
+// headers again from deferredFrom. Then the window, tables and distances
+// are what decoding every entry in its turn would have left. An entry that
+// starts a new solid run depends on none of them.
+void DecodeDeferred(ExtractContext* ctx) {
+    if (!UsesWindow(&ctx->fileHeader)) return;
+    const int32_t from = ctx->deferredFrom;
+    ctx->deferredFrom = 0;
+    if (from == 0 || !IsSolid(&ctx->fileHeader)) return;
+    const FileHeader current = ctx->fileHeader;
+    const int32_t position = ctx->blockPosition;
+    const int32_t next = ctx->nextBlockPosition;
+    char currentName[kNameBufferSize];
+    memcpy(currentName, ctx->entryName, kNameBufferSize);
+
+    ctx->output = nullptr;
+    ctx->memoryOutput = nullptr;
+    ctx->discardOutput = 1;
+    ctx->verifyOnly = 0;
+    ctx->nextBlockPosition = from;
+    // These headers passed before; the walk stops at the current entry.
+    while (ReadNextBlock(ctx, SELECT_FILE_AND_SUB) != 0 && ctx->blockPosition < position) {
+        if (ctx->stopBlockType != BLOCK_FILE) continue;
+        NormalizeAttributes(ctx);
+        const FileHeader* h = &ctx->fileHeader;
+        bool unsupported = false;
+        if (!IsDirectory(h) && !IsLabel(h) && UsesWindow(h)) UnpackEntry(ctx, &unsupported);
+    }
+    ctx->fileHeader = current;
+    ctx->blockPosition = position;
+    ctx->nextBlockPosition = next;
+    ctx->stopBlockType = BLOCK_FILE;
+    memcpy(ctx->entryName, currentName, kNameBufferSize);
 }
 
 // Hands the file's buffered bytes to the system and closes it: a flush or a
@@ -157,7 +217,6 @@ void CloseOutput(ExtractContext* ctx) {
 bool EntryPassed(ExtractContext* ctx, const GrowBuffer* collected) {
     const FileHeader* h = &ctx->fileHeader;
     if (ctx->writeFailed) return false;
-    if (ctx->discardOutput) return true;  // nothing to test
     // The second call promises the callback unpackedSize bytes: an entry
     // that produced fewer is never handed over as complete.
     if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize)
@@ -186,6 +245,8 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
         Notify(ctx, ENTRY_NOT_CHECKED);  // a label is offered but never written
         return EXTRACT_OK;
     }
+    if (name[0] == '\0' && !VerifySkipped(ctx)) return PassOverSkipped(ctx);
+    DecodeDeferred(ctx);
     const bool createFailed = OpenDestination(ctx, name, collected) == EXTRACT_CREATE_FAILED;
     if (createFailed) {
         if (!KeepGoing(ctx)) {
@@ -207,9 +268,7 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
         if (KeepGoing(ctx)) return result;
         return ctx->writeFailed ? EXTRACT_WRITE_FAILED : EXTRACT_BAD_CRC;
     }
-    const EntryStatus status = unsupported          ? ENTRY_UNSUPPORTED_METHOD
-                               : ctx->discardOutput ? ENTRY_NOT_CHECKED
-                                                    : ENTRY_OK;
+    const EntryStatus status = unsupported ? ENTRY_UNSUPPORTED_METHOD : ENTRY_OK;
     if (ctx->memoryOutput) {
         // Bytes lost to a failed growth are never handed over as the entry.
         if (ctx->memoryLost || GrowBufferAppend(collected, "", 1) != 0 || !collected->data) {
@@ -220,7 +279,7 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
         *stop = ctx->callback(name, collected->data, h->unpackedSize, ctx->userValue) != 0;
         return result;
     }
-    if (!ctx->discardOutput && !ctx->verifyOnly)
+    if (!ctx->verifyOnly)
         SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
     Notify(ctx, status);
     return result;

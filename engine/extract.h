@@ -37,9 +37,11 @@ int StartsWithArchiveMarker(const uint8_t* bytes, uint32_t count);
 int32_t FindEmbeddedMarker(const uint8_t* bytes, uint32_t count, int* oldForm);
 
 // callback(name, data, size, userValue). First call: data is null; leave the
-// kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first to collect it
-// in memory, or a path to write it to that file. Second call (memory entries
-// that passed their checksum): data holds the bytes plus one NUL.
+// kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first
+// to collect it in memory, or a path to write it to that file (a skipped
+// entry is decoded only when a later entry of its solid run is wanted).
+// Second call (memory entries that passed their checksum): data holds the
+// bytes plus one NUL.
 // A nonzero result ends the run.
 typedef int (*EntryCallback)(char* name, const uint8_t* data, uint32_t size, void* userValue);
 

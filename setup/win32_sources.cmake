@@ -71,3 +71,8 @@ add_custom_command(TARGET setup_stub POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:setup_stub> -DCHECKER=${SETUPKIT_STUB_CHECKER}
             -P ${CMAKE_CURRENT_LIST_DIR}/check_stub.cmake
     VERBATIM)
+# Each stub (x86_64 and i686) takes at most 64 KiB.
+add_custom_command(TARGET setup_stub POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DSTUB=$<TARGET_FILE:setup_stub> -DLIMIT=65536
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_stub_size.cmake
+    VERBATIM)
