@@ -25,6 +25,8 @@ namespace {
 
 using Files = std::map<std::string, std::vector<uint8_t>>;  // stored name -> bytes
 
+// As the packer tests collect entries; a fuzz target links no GoogleTest, so
+// it cannot take theirs.
 struct Collector {
     Files* entries;
     std::string pending;

@@ -8,7 +8,6 @@
 #include "packer/setup_play.h"
 #include "setup/dialog_rules.h"
 #include "setup/install_rules.h"
-#include "setup/prescan.h"
 #include "setup/state.h"
 #include "setup/strings.h"
 #include "uninstall/uninstall_data.h"
@@ -17,40 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Descriptor files are small; the pre-scan reads no more than this of one.
-constexpr size_t kMaxDescriptorRead = 16u << 20;
-
 std::string Shown(const fs::path& p) { return p.u8string(); }
-
-std::string NamePart(const std::string& name) { return name.substr(NamePartOffset(name.c_str())); }
-
-// A descriptor's text, as far as the pre-scan reads it.
-bool ReadDescriptor(const ProductFile& file, std::string* out) {
-    std::ifstream in(file.source, std::ios::binary);
-    if (!in) return false;
-    out->assign(file.size < kMaxDescriptorRead ? file.size : kMaxDescriptorRead, '\0');
-    in.read(&(*out)[0], static_cast<std::streamsize>(out->size()));
-    out->resize(static_cast<size_t>(in.gcount()));
-    return !in.bad();
-}
-
-// The fields the setup's pre-scan fills from the descriptors, with the
-// window class defaulting to the group name as at dialog start.
-void PreScan(const std::vector<ProductFile>& files, SetupState* state) {
-    ResetSetupState(state);
-    const ScanSink sink{nullptr, nullptr, nullptr, nullptr};
-    for (const ProductFile& file : files) {
-        char name[PATH_CAPACITY] = {};
-        CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
-        const uint32_t size = static_cast<uint32_t>(file.size);
-        ScanEntry(state, &sink, name, nullptr, size);
-        if (name[0] == SCAN_SKIP) continue;
-        std::string text;
-        if (!ReadDescriptor(file, &text)) continue;
-        ScanEntry(state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
-    }
-    if (!state->windowClass[0]) CopyBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
-}
 
 void Append(std::vector<uint8_t>* out, const std::string& text) {
     out->insert(out->end(), text.begin(), text.end());
@@ -121,8 +87,12 @@ bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
 }
 
 UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files) {
-    SetupState state;
-    PreScan(files, &state);
+    // The fields the setup's pre-scan fills from the descriptors, with the
+    // window class defaulting to the group name as at dialog start.
+    PreScanPlay play;
+    PlayPreScan(files, &play);
+    SetupState& state = play.state;
+    if (!state.windowClass[0]) CopyBounded(state.windowClass, state.groupName, FIELD_CAPACITY);
     UninstallFacts facts;
     facts.productId = state.productId;
     facts.groupName = state.groupName;
@@ -142,7 +112,7 @@ UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files) {
             CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
             char target[PATH_CAPACITY];
             if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
-            const std::string part = NamePart(file.storedName);
+            const std::string part = NamePartOf(file.storedName);
             if (seen.insert(FoldedName(part)).second) facts.names.push_back(part);
             break;
         }

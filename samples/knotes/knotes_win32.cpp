@@ -126,6 +126,8 @@ LRESULT CALLBACK NotesWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The sample stands for a vendor's own program: it shares no code with
+// setupkit's programs (the uninstaller skips its name the same way).
 void ReadCommandLine(const char* line) {
     // Past the program's own name, quoted or not.
     if (*line == '"') {

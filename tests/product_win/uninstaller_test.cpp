@@ -61,6 +61,8 @@ class Uninstalling : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteProduct();
+        // The shortcut folders found as the setup's install test finds them;
+        // this program links none of that test's support.
         programs = ShellFolderPath(SETUP_CSIDL_COMMON_PROGRAMS);
         if (programs.empty()) programs = ShellFolderPath(SETUP_CSIDL_PROGRAMS);
         char quick[512];
