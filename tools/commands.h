@@ -1,5 +1,7 @@
 // The setupkit subcommands. Each takes the arguments after its own name and
-// returns the process exit status.
+// returns the process exit status. Each reads its own arguments (list and
+// test exactly one file, extract and pack their own options with their own
+// messages): what they share is -h/--help and the exit statuses below.
 #pragma once
 
 int RunList(int argc, char** argv);
