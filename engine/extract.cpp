@@ -382,7 +382,7 @@ uint32_t WriteToSink(ExtractContext* ctx, Stream output, const uint8_t* data, ui
         const uint32_t held = ctx->memoryOutput->length;
         const uint32_t room = CollectedSize(ctx, UINT32_MAX) - held;
         const uint32_t kept = n < room ? n : room;
-        if (kept != 0 && GrowBufferAppend(ctx->memoryOutput, data, kept) != 0) ctx->memoryLost = 1;
+        if (GrowBufferAppend(ctx->memoryOutput, data, kept) != 0) ctx->memoryLost = 1;
         return n;
     }
     return ctx->verifyOnly ? n : 0;
