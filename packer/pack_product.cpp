@@ -279,7 +279,7 @@ PackResult ReadStub(const PackOptions& options, const ProductIdentity& identity,
     const size_t builtSize = stub->size();
     std::string problem;
     if (!GiveIdentity(identity, kSetupRole, stub, &problem)) {
-        report->errors.push_back(shown + ": cannot take the product's version resource and icon: " + problem);
+        report->errors.push_back(shown + ": " + problem);
         return PACK_REFUSED;
     }
     int64_t foundAt = -1;

@@ -176,25 +176,27 @@ bool GiveIdentity(const ProductIdentity& identity, const char* role, std::vector
     if (result == RESOURCES_OK) {
         if (!identity.productName.empty()) ReplaceVersion(identity, role, &resources);
         if (!identity.icon.empty() && !ReplaceIcon(identity.icon, &resources)) {
-            *problem = "it has no icon resource numbers left for the icon's images";
+            *problem = "cannot take the product's icon: it has no icon resource numbers left for its images";
             return false;
         }
         result = WriteResources(image, resources);
     }
     if (result == RESOURCES_OK) return true;
-    *problem = ResourceResultText(result);
+    *problem = std::string("cannot take the product's version resource and icon: ") + ResourceResultText(result);
     return false;
 }
 
-std::string IdentityPlanText(const ProductIdentity& identity) {
-    std::string text = "The programs' identity (the setup's, and that of the UnInst.exe the packer adds):\n";
+std::string IdentityPlanText(const ProductIdentity& identity, bool uninstallerToo) {
+    std::string text = uninstallerToo ? "The identity of the setup and of the UnInst.exe the packer adds:\n"
+                                      : "The setup's identity:\n";
     if (identity.productName.empty()) {
         text += "  version       none: no FILE_ID.DIZ names the product\n";
     } else {
         text += "  product       \"" + identity.productName + "\" (FILE_ID.DIZ)\n";
         text += "  version       \"" + identity.version + "\", as numbers " + NumbersText(identity.version) + "\n";
-        text += "  description   \"" + identity.productName + " " + kSetupRole + "\", \"" + identity.productName +
-                " " + kUninstallerRole + "\" (the program's name in the consent prompt)\n";
+        text += "  description   \"" + identity.productName + " " + kSetupRole + "\"" +
+                (uninstallerToo ? ", \"" + identity.productName + " " + kUninstallerRole + "\"" : std::string()) +
+                " (the program's name in the consent prompt)\n";
         text += "  company       " +
                 (identity.company.empty() ? std::string("none (INF \"Company\" or --company)")
                                           : "\"" + identity.company + "\" (" + identity.companySource + ")") +

@@ -65,12 +65,14 @@ constexpr char kUninstallerRole[] = "Uninstall";
 // version resource, replacing any, and the icon as icon group 1 in every
 // size the icon file has, replacing ours and its images. Every other
 // resource stays. Without anything to give the image stays as it is.
-// False with the reason in *problem when the image cannot take it.
+// False with a message in *problem ("cannot take ...: why") when the image
+// cannot take it.
 bool GiveIdentity(const ProductIdentity& identity, const char* role, std::vector<uint8_t>* image,
                   std::string* problem);
 
-// What the setup and the uninstaller would carry, for the plan.
-std::string IdentityPlanText(const ProductIdentity& identity);
+// What the setup (and our uninstaller, when the packer adds it) would
+// carry, for the plan.
+std::string IdentityPlanText(const ProductIdentity& identity, bool uninstallerToo);
 // The packer's note that programs ("the setup and our UnInst.exe") carry
 // it; empty without anything to give.
 std::string IdentityNote(const ProductIdentity& identity, const std::string& programs);

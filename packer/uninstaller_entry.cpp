@@ -166,8 +166,7 @@ PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& ide
     // The identity goes into the image; the product's data follows it.
     std::string problem;
     if (!GiveIdentity(identity, kUninstallerRole, &image, &problem)) {
-        report->errors.push_back(Shown(options.uninstaller) +
-                                 ": cannot take the product's version resource and icon: " + problem);
+        report->errors.push_back(Shown(options.uninstaller) + ": " + problem);
         return PACK_REFUSED;
     }
 

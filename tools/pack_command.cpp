@@ -157,7 +157,7 @@ int Plan(const PackOptions& options, bool quiet) {
         for (const std::string& w : CheckProduct(scan.files)) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
     }
     fputs(InstallPlanText(scan.files).c_str(), stdout);
-    fputs(IdentityPlanText(identity).c_str(), stdout);
+    fputs(IdentityPlanText(identity, report.uninstallerAdded).c_str(), stdout);
     return EXIT_SUCCESS_ALL;
 }
 

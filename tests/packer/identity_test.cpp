@@ -671,10 +671,13 @@ TEST(ProductIdentity, TheStubCheckRunsOnTheStubWithItsIcon) {
 
 TEST(ProductIdentity, ThePlanShowsIt) {
     Product p(kInf, IconFile(kVendorIcon));
+    // Our uninstaller as the plan names it: neither read nor written.
     testing::internal::CaptureStdout();
-    EXPECT_EQ(RunPackCommand({p.folder.string(), "--plan", "--no-uninstaller", "--quiet"}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(RunPackCommand({p.folder.string(), "--plan", "--uninstaller", p.dir.File("uninst-x64.exe"), "--quiet"}),
+              EXIT_SUCCESS_ALL);
     std::string plan = testing::internal::GetCapturedStdout();
     for (const char* line : {
+             "The identity of the setup and of the UnInst.exe the packer adds:\n",
              "  product       \"Kelmora Notes\" (FILE_ID.DIZ)\n",
              "  version       \"2.1\", as numbers 2.1.0.0\n",
              "  description   \"Kelmora Notes Setup\", \"Kelmora Notes Uninstall\"",
@@ -687,6 +690,8 @@ TEST(ProductIdentity, ThePlanShowsIt) {
               EXIT_SUCCESS_ALL);
     plan = testing::internal::GetCapturedStdout();
     EXPECT_NE(plan.find("  company       \"Kelmora GmbH\" (--company)\n"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("The setup's identity:\n"), std::string::npos) << plan;
+    EXPECT_NE(plan.find("  description   \"Kelmora Notes Setup\" (the program's"), std::string::npos) << plan;
     fs::remove(p.folder / "SETUP.ICO");
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunPackCommand({p.folder.string(), "--plan", "--no-uninstaller", "--quiet"}), EXIT_SUCCESS_ALL);
