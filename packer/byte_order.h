@@ -26,4 +26,6 @@ inline void Append32(std::vector<uint8_t>* b, uint32_t v) {
     Append16(b, v >> 16);
 }
 // Zero bytes up to the next multiple of alignment (a power of two).
-inline void PadTo(std::vector<uint8_t>* b, size_t alignment) { b->resize((b->size() + alignment - 1) & ~(alignment - 1), 0); }
+inline void PadTo(std::vector<uint8_t>* b, size_t alignment) {
+    b->resize((b->size() + alignment - 1) & ~(alignment - 1), 0);
+}

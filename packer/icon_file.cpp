@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr size_t kHeaderSize = 6, kEntrySize = 16;
+// The file: a 6-byte header (the image count at 4), then 16 bytes an image.
+// An icon group resource: the same header, then 14 bytes an image, the
+// image's icon resource number last.
+constexpr size_t kHeaderSize = 6, kEntrySize = 16, kGroupEntrySize = 14, kGroupEntryId = 12;
 constexpr uint16_t kTypeIcon = 1, kTypeCursor = 2;
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -158,4 +161,12 @@ std::vector<uint8_t> IconGroupData(const std::vector<IconImage>& images, const s
         Append16(&group, ids[i]);
     }
     return group;
+}
+
+std::vector<uint16_t> IconGroupImageIds(const std::vector<uint8_t>& group) {
+    std::vector<uint16_t> ids;
+    const size_t count = group.size() >= kHeaderSize ? Get16(&group[4]) : 0;
+    for (size_t i = 0; i < count && kHeaderSize + kGroupEntrySize * (i + 1) <= group.size(); ++i)
+        ids.push_back(Get16(&group[kHeaderSize + kGroupEntrySize * i + kGroupEntryId]));
+    return ids;
 }

@@ -35,3 +35,5 @@ std::string IconImageText(const IconImage& image);
 // The icon group's resource data: the images' directory, each entry naming
 // its image's icon resource by number (ids, one an image).
 std::vector<uint8_t> IconGroupData(const std::vector<IconImage>& images, const std::vector<uint16_t>& ids);
+// The icon resources an icon group's data names (as far as the data goes).
+std::vector<uint16_t> IconGroupImageIds(const std::vector<uint8_t>& group);

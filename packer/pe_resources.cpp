@@ -44,7 +44,8 @@ struct TreeWalk {
         if (!Has(at, 2)) return false;
         const size_t length = Get16(image + root + at);
         if (length == 0 || !Has(at + 2, 2 * length)) return false;
-        for (size_t k = 0; k < length; ++k) id->name.push_back(static_cast<char16_t>(Get16(image + root + at + 2 + 2 * k)));
+        for (size_t k = 0; k < length; ++k)
+            id->name.push_back(static_cast<char16_t>(Get16(image + root + at + 2 + 2 * k)));
         return true;
     }
 
@@ -287,7 +288,8 @@ ResourceResult WriteResources(std::vector<uint8_t>* image, const std::vector<Res
     size_t root = 0;
     uint32_t index = 0;
     if (!address) return RESOURCES_NO_SECTION;
-    if (!PeAddressToOffset(b.data(), b.size(), layout, address, kDirectoryHeader, &root, &index)) return RESOURCES_DAMAGED;
+    if (!PeAddressToOffset(b.data(), b.size(), layout, address, kDirectoryHeader, &root, &index))
+        return RESOURCES_DAMAGED;
     const PeSection resource = PeSectionAt(b.data(), layout, index);
     if (resource.address != address) return RESOURCES_NO_SECTION;
     uint32_t relocationAddress = 0, relocationSize = 0;
@@ -326,7 +328,8 @@ ResourceResult WriteResources(std::vector<uint8_t>* image, const std::vector<Res
         const uint32_t moved = AlignUp(end, sectionAlignment);
         Set32(&b, header + PE_SECTION_ADDRESS, moved);
         Set32(&b, header + PE_SECTION_RAW_OFFSET, static_cast<uint32_t>(b.size()));
-        Set32(&b, layout.dataDirectories + 8 * PE_DIRECTORY_RELOCATION, moved + (relocationAddress - relocation.address));
+        Set32(&b, layout.dataDirectories + 8 * PE_DIRECTORY_RELOCATION,
+              moved + (relocationAddress - relocation.address));
         b.insert(b.end(), relocations.begin(), relocations.end());
         PadTo(&b, fileAlignment);
         end = moved + std::max(relocation.virtualSize, relocation.rawSize);
@@ -334,7 +337,8 @@ ResourceResult WriteResources(std::vector<uint8_t>* image, const std::vector<Res
     // A symbol table behind the sections moves with them.
     const size_t symbols = layout.fileHeader + PE_FILE_SYMBOL_TABLE;
     const uint32_t symbolOffset = Get32(&b[symbols]);
-    if (symbolOffset && symbolOffset >= imageEnd) Set32(&b, symbols, static_cast<uint32_t>(symbolOffset - imageEnd + b.size()));
+    if (symbolOffset && symbolOffset >= imageEnd)
+        Set32(&b, symbols, static_cast<uint32_t>(symbolOffset - imageEnd + b.size()));
     b.insert(b.end(), overlay.begin(), overlay.end());
 
     Set32(&b, optional + PE_OPTIONAL_SIZE_OF_IMAGE, AlignUp(end, sectionAlignment));

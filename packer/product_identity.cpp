@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "packer/byte_order.h"
 #include "packer/pe_resources.h"
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
@@ -15,9 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kCompanyCapacity = PRODUCT_NAME_CAPACITY;
-// An icon group: a 6-byte header with the image count at 4, then 14 bytes
-// an image with its icon resource's number at 12.
-constexpr size_t kGroupHeader = 6, kGroupEntry = 14, kGroupEntryId = 12;
 
 std::string CommandLineText(const std::string& text) {
     std::vector<uint32_t> codes;
@@ -56,16 +52,6 @@ uint16_t LanguageOf(const std::vector<Resource>& resources) {
     return resources.empty() ? 0 : resources.front().language;
 }
 
-// The icon resources a group names.
-std::set<uint16_t> GroupImages(const Resource& group) {
-    std::set<uint16_t> ids;
-    const std::vector<uint8_t>& d = group.data;
-    const size_t count = d.size() >= kGroupHeader ? Get16(&d[4]) : 0;
-    for (size_t i = 0; i < count && kGroupHeader + kGroupEntry * (i + 1) <= d.size(); ++i)
-        ids.insert(Get16(&d[kGroupHeader + kGroupEntry * i + kGroupEntryId]));
-    return ids;
-}
-
 bool IsType(const Resource& r, ResourceType type) { return r.type.name.empty() && r.type.number == type; }
 
 // Icon group 1 and the images only it names make way for the product's
@@ -77,7 +63,7 @@ bool ReplaceIcon(const std::vector<IconImage>& icon, std::vector<Resource>* reso
     std::set<uint16_t> dropped, kept;
     for (const Resource& r : *resources) {
         if (!IsType(r, RESOURCE_TYPE_GROUP_ICON)) continue;
-        const std::set<uint16_t> ids = GroupImages(r);
+        const std::vector<uint16_t> ids = IconGroupImageIds(r.data);
         (r.name == group ? dropped : kept).insert(ids.begin(), ids.end());
     }
     resources->erase(std::remove_if(resources->begin(), resources->end(),
@@ -215,7 +201,8 @@ std::string IdentityNote(const ProductIdentity& identity, const std::string& pro
     if (!identity.productName.empty())
         parts = "the version resource of \"" + identity.productName + "\" " + identity.version;
     if (!identity.icon.empty())
-        parts += (parts.empty() ? "" : " and ") + std::string("the icon of ") + identity.iconFile.filename().u8string() +
+        parts += (parts.empty() ? "" : " and ") + std::string("the icon of ") +
+                 identity.iconFile.filename().u8string() +
                  " (" + std::to_string(identity.icon.size()) + " images)";
-    return programs + " carry " + parts;
+    return "the product's identity on " + programs + ": " + parts;
 }

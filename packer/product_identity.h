@@ -74,5 +74,5 @@ bool GiveIdentity(const ProductIdentity& identity, const char* role, std::vector
 // carry, for the plan.
 std::string IdentityPlanText(const ProductIdentity& identity, bool uninstallerToo);
 // The packer's note that programs ("the setup and our UnInst.exe") carry
-// it; empty without anything to give.
+// it, and what it is; empty without anything to give.
 std::string IdentityNote(const ProductIdentity& identity, const std::string& programs);

@@ -495,7 +495,8 @@ std::string IconPixels(HICON icon) {
 }  // namespace
 
 std::string ProgramIconPixels(const std::string& program, int size) {
-    HMODULE module = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) return std::string();
     const std::string pixels =
         IconPixels(static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0)));
@@ -504,7 +505,8 @@ std::string ProgramIconPixels(const std::string& program, int size) {
 }
 
 std::string IconFilePixels(const std::string& iconFile, int size) {
-    return IconPixels(static_cast<HICON>(LoadImageA(nullptr, iconFile.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
+    return IconPixels(
+        static_cast<HICON>(LoadImageA(nullptr, iconFile.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
 }
 
 // ---- What an installation left behind

@@ -141,7 +141,8 @@ const VersionNode* Child(const VersionNode& node, const std::u16string& key) {
 
 std::u16string Text(const Bytes& value) {
     std::u16string text;
-    for (size_t i = 0; i + 1 < value.size() && Get16(&value[i]); i += 2) text.push_back(static_cast<char16_t>(Get16(&value[i])));
+    for (size_t i = 0; i + 1 < value.size() && Get16(&value[i]); i += 2)
+        text.push_back(static_cast<char16_t>(Get16(&value[i])));
     return text;
 }
 
@@ -212,7 +213,8 @@ void ExpectIcon(const std::vector<Resource>& resources, const std::vector<TestIm
         EXPECT_EQ(Get16(e + 4), 1);
         EXPECT_EQ(Get16(e + 6), images[i].bits);
         EXPECT_EQ(Get32(e + 8), expected.size());
-        const Resource* image = FindResource(resources, ResourceNumber(RESOURCE_TYPE_ICON), ResourceNumber(Get16(e + 12)));
+        const Resource* image =
+            FindResource(resources, ResourceNumber(RESOURCE_TYPE_ICON), ResourceNumber(Get16(e + 12)));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->data, expected);
         EXPECT_EQ(image->language, group->language);
@@ -506,8 +508,8 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
         p.options.uninstaller = build.uninstaller;
         ASSERT_EQ(p.Pack(), PACK_OK) << (p.report.errors.empty() ? "" : p.report.errors[0]);
         ++packed;
-        EXPECT_TRUE(AnyContains(p.report.notes, "the setup and our UnInst.exe carry the version resource of "
-                                                "\"Kelmora Notes\" 2.1 and the icon of SETUP.ICO (3 images)"));
+        EXPECT_TRUE(AnyContains(p.report.notes, "the product's identity on the setup and our UnInst.exe: the version "
+                                                "resource of \"Kelmora Notes\" 2.1 and the icon of SETUP.ICO (3 images)"));
         const struct {
             const char* what;
             Bytes image, built;
