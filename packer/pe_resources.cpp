@@ -198,8 +198,9 @@ struct SectionBuilder {
 uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
 bool PowerOfTwo(uint32_t value) { return value && !(value & (value - 1)); }
 
-// The resource section and, when the relocations follow it, theirs; false
-// when anything else follows it (by address or in the file).
+// Whether nothing but the relocations follows the resource section, by
+// address or in the file; *relocationSection is theirs when they do, else
+// -1.
 bool FindTrailingSections(const uint8_t* image, const PeLayout& layout, uint32_t resourceSection,
                           uint32_t relocationAddress, int64_t* relocationSection) {
     const PeSection r = PeSectionAt(image, layout, resourceSection);
@@ -267,7 +268,7 @@ ResourceResult ReadResources(const uint8_t* image, size_t size, std::vector<Reso
     return RESOURCES_DAMAGED;
 }
 
-const Resource* FindResource(const std::vector<Resource>& resources, const ResourceId& type, const ResourceId& name) {
+const Resource* LookUpResource(const std::vector<Resource>& resources, const ResourceId& type, const ResourceId& name) {
     for (const Resource& r : resources)
         if (r.type == type && r.name == name) return &r;
     return nullptr;

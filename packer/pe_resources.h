@@ -54,7 +54,7 @@ ResourceResult ReadResources(const uint8_t* image, size_t size, std::vector<Reso
 
 // The resources with this type and name, any language (for a number, name
 // is empty), or nullptr.
-const Resource* FindResource(const std::vector<Resource>& resources, const ResourceId& type, const ResourceId& name);
+const Resource* LookUpResource(const std::vector<Resource>& resources, const ResourceId& type, const ResourceId& name);
 
 // Replaces the image's resource section by one that holds these resources.
 // The section keeps its place and address and takes the size it needs; the

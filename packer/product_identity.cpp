@@ -46,7 +46,7 @@ fs::path IconFileOf(const IdentityOptions& options, const std::vector<ProductFil
 // The language new resources take: that of our icon group, else that of
 // the first resource.
 uint16_t LanguageOf(const std::vector<Resource>& resources) {
-    const Resource* icon = FindResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON),
+    const Resource* icon = LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON),
                                         ResourceNumber(kProgramIconGroup));
     if (icon) return icon->language;
     return resources.empty() ? 0 : resources.front().language;

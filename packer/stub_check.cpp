@@ -60,7 +60,7 @@ StubKind IdentifyStub(const uint8_t* file, size_t size) {
     const ResourceResult read = ReadResources(file, size, &resources);
     if (read == RESOURCES_NOT_A_PROGRAM) return STUB_NOT_A_PROGRAM;
     const Resource* mark =
-        FindResource(resources, ResourceNumber(RESOURCE_TYPE_RCDATA), ResourceName(kStubResourceName));
+        LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_RCDATA), ResourceName(kStubResourceName));
     const size_t textLength = strlen(kStubResourceText);
     if (!mark || mark->data.size() < textLength || memcmp(mark->data.data(), kStubResourceText, textLength) != 0)
         return STUB_OTHER_PROGRAM;

@@ -155,7 +155,7 @@ struct VersionRead {
 
 VersionRead ReadVersion(const std::vector<Resource>& resources) {
     VersionRead read;
-    const Resource* r = FindResource(resources, ResourceNumber(RESOURCE_TYPE_VERSION), ResourceNumber(1));
+    const Resource* r = LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_VERSION), ResourceNumber(1));
     VersionNode root;
     if (!r || !ReadNode(r->data, 0, &root) || root.key != u"VS_VERSION_INFO" || root.value.size() != 52) return read;
     read.found = true;
@@ -197,7 +197,7 @@ std::vector<Resource> ResourcesOf(const Bytes& image) {
 // Icon group 1 lists exactly the images, each an icon resource with the
 // image's bytes, and no icon resource is left that no group names.
 void ExpectIcon(const std::vector<Resource>& resources, const std::vector<TestImage>& images) {
-    const Resource* group = FindResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
+    const Resource* group = LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
     ASSERT_NE(group, nullptr);
     const Bytes& g = group->data;
     ASSERT_EQ(g.size(), 6 + 14 * images.size());
@@ -214,7 +214,7 @@ void ExpectIcon(const std::vector<Resource>& resources, const std::vector<TestIm
         EXPECT_EQ(Get16(e + 6), images[i].bits);
         EXPECT_EQ(Get32(e + 8), expected.size());
         const Resource* image =
-            FindResource(resources, ResourceNumber(RESOURCE_TYPE_ICON), ResourceNumber(Get16(e + 12)));
+            LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_ICON), ResourceNumber(Get16(e + 12)));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->data, expected);
         EXPECT_EQ(image->language, group->language);
@@ -540,8 +540,8 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
             const std::vector<Resource> before = ResourcesOf(program.built);
             EXPECT_EQ(Others(resources), Others(before));
             // The new resources take the language ours had.
-            const Resource* group = FindResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
-            const Resource* ourGroup = FindResource(before, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
+            const Resource* group = LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
+            const Resource* ourGroup = LookUpResource(before, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
             ASSERT_TRUE(group && ourGroup);
             EXPECT_EQ(group->language, ourGroup->language);
             ExpectWellFormed(program.image, program.built);
