@@ -193,18 +193,6 @@ bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries
     return false;
 }
 
-bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0);
-    out->resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(out->data()), size);
-    return static_cast<bool>(in) || size == 0;
-}
-
 bool Inside(const fs::path& inner, const fs::path& outer) {
     std::error_code ec;
     const fs::path a = fs::weakly_canonical(inner, ec);
@@ -245,15 +233,25 @@ PackResult CheckOptions(const PackOptions& options, PackReport* report) {
 }
 
 // The product's files in archive order (our uninstaller among them, written
-// to *uninstallerCopy), and what the setup would make of them.
-PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, fs::path* uninstallerCopy,
-                               PackReport* report) {
+// to *uninstallerCopy, with the product's identity), and what the setup
+// would make of them.
+PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, ProductIdentity* identity,
+                               fs::path* uninstallerCopy, PackReport* report) {
     ScanProduct(options.productDir, options.times, scan);
     if (!scan->errors.empty()) {
         report->errors = scan->errors;
         return PACK_REFUSED;
     }
-    const PackResult result = AddUninstaller(options, scan, uninstallerCopy, report);
+    if (options.identity.give) {
+        std::string error;
+        const IdentityResult read = ReadProductIdentity(options.identity, scan->files, identity, &error,
+                                                        &report->warnings);
+        if (read != PRODUCT_IDENTITY_OK) {
+            report->errors.push_back(error);
+            return read == PRODUCT_IDENTITY_UNREADABLE ? PACK_INPUT_FAILED : PACK_REFUSED;
+        }
+    }
+    const PackResult result = AddUninstaller(options, *identity, scan, uninstallerCopy, report);
     if (result != PACK_OK) return result;
     if (options.level > 0) {
         MarkIncompressibleFiles(&scan->files);
@@ -266,21 +264,35 @@ PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, fs
     return PACK_OK;
 }
 
-// The stub, read and checked against the archive head that will follow it.
-PackResult ReadStub(const PackOptions& options, const std::vector<uint8_t>& head, std::vector<uint8_t>* stub,
-                    PackReport* report) {
+// The stub, read, given the product's identity and checked against the
+// archive head that will follow it. The check runs on the stub as it is
+// written: the resources the identity adds may push the archive beyond the
+// engine's search.
+PackResult ReadStub(const PackOptions& options, const ProductIdentity& identity, const std::vector<uint8_t>& head,
+                    std::vector<uint8_t>* stub, PackReport* report) {
     if (options.stub.empty()) return PACK_OK;
+    const std::string shown = Shown(options.stub);
     if (!ReadWholeFile(options.stub, stub)) {
-        report->errors.push_back(Shown(options.stub) + ": cannot read the stub");
+        report->errors.push_back(shown + ": cannot read the stub");
         return PACK_INPUT_FAILED;
     }
-    int64_t foundAt = -1;
-    const StubProblem problem = CheckStub(*stub, head, &foundAt);
-    if (problem != STUB_FITS) {
-        report->errors.push_back(StubProblemText(problem, Shown(options.stub), stub->size(), foundAt));
+    const size_t builtSize = stub->size();
+    std::string problem;
+    if (!GiveIdentity(identity, kSetupRole, stub, &problem)) {
+        report->errors.push_back(shown + ": " + problem);
         return PACK_REFUSED;
     }
-    return PACK_OK;
+    int64_t foundAt = -1;
+    const StubProblem checked = CheckStub(*stub, head, &foundAt);
+    if (checked == STUB_FITS) return PACK_OK;
+    const bool given = HasIdentity(identity);
+    std::string text = StubProblemText(checked, shown + (given ? " with the product's version resource and icon" : ""),
+                                       stub->size(), foundAt);
+    if (given && checked == STUB_TOO_LARGE)
+        text += " (the stub alone has " + std::to_string(builtSize) +
+                "; an icon file with fewer or smaller images, or with PNG images, takes less)";
+    report->errors.push_back(text);
+    return PACK_REFUSED;
 }
 
 // A stored archive's size is known before anything is written.
@@ -450,6 +462,16 @@ PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* ou
     return PACK_OK;
 }
 
+void NoteIdentity(const PackOptions& options, const ProductIdentity& identity, PackReport* report) {
+    const bool setup = !options.stub.empty();
+    if (!setup && !report->uninstallerAdded) return;
+    const std::string programs = setup && report->uninstallerAdded ? "the setup and our UnInst.exe"
+                                 : setup                           ? "the setup"
+                                                                   : "our UnInst.exe";
+    const std::string note = IdentityNote(identity, programs);
+    if (!note.empty()) report->notes.push_back(note);
+}
+
 int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
     name[0] = '\0';  // tested through the observer, written nowhere
     return 0;
@@ -478,8 +500,10 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     PackResult result = CheckOptions(options, report);
     if (result != PACK_OK) return result;
     ProductScan scan;
+    ProductIdentity identity;
     PartFile uninstallerCopy;  // our uninstaller with its data, until the archive is written
-    if ((result = ScanAndCheckProduct(options, &scan, &uninstallerCopy.path, report)) != PACK_OK) return result;
+    if ((result = ScanAndCheckProduct(options, &scan, &identity, &uninstallerCopy.path, report)) != PACK_OK)
+        return result;
 
     Output output;
     output.compress = options.level > 0;
@@ -487,7 +511,8 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     output.writer.solid = options.solid && output.compress;
     const std::vector<uint8_t> head = ArchiveHead(output.writer.solid, 0);  // length set at the end
     std::vector<uint8_t> stub;
-    if ((result = ReadStub(options, head, &stub, report)) != PACK_OK) return result;
+    if ((result = ReadStub(options, identity, head, &stub, report)) != PACK_OK) return result;
+    NoteIdentity(options, identity, report);
     if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size() + kArchiveEndSize, report)) != PACK_OK)
         return result;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "packer/product.h"
+#include "packer/product_identity.h"
 
 constexpr int kDefaultPackLevel = 3;
 
@@ -36,6 +37,9 @@ struct PackOptions {
     // With no uninstaller: why ours is missing, a warning for a product
     // without one of its own.
     std::string uninstallerMissing;
+    // The product's version resource and icon on the stub and our
+    // uninstaller (packer/product_identity.h).
+    IdentityOptions identity;
     int level = kDefaultPackLevel;  // 0 stores; 1..5
     bool solid = true;
     TimeSource times;

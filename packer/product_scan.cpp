@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "packer/product.h"
@@ -81,6 +83,13 @@ std::string Shown(const fs::path& path) { return path.u8string(); }
 }  // namespace
 
 bool IsDescriptor(const std::string& storedName) { return OrderClass(storedName) != kOtherFiles; }
+
+bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 bool FileModificationTime(const fs::path& path, int64_t* seconds) {
 #ifdef _WIN32

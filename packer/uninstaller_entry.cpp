@@ -23,13 +23,6 @@ void Append(std::vector<uint8_t>* out, const std::string& text) {
     out->push_back(0);
 }
 
-bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 fs::path TemporaryPath() {
     static unsigned counter = 0;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -41,7 +34,7 @@ fs::path TemporaryPath() {
 PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* image, uint16_t* machine,
                               PackReport* report) {
     const std::string shown = Shown(options.uninstaller);
-    if (!ReadWhole(options.uninstaller, image)) {
+    if (!ReadWholeFile(options.uninstaller, image)) {
         report->errors.push_back(shown + ": cannot read the uninstaller");
         return PACK_INPUT_FAILED;
     }
@@ -163,12 +156,19 @@ bool WantsOurs(const PackOptions& options, const ProductScan& scan, PackReport* 
 
 }  // namespace
 
-PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::path* temporary, PackReport* report) {
+PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
+                          fs::path* temporary, PackReport* report) {
     if (!WantsOurs(options, *scan, report)) return PACK_OK;
     std::vector<uint8_t> image;
     uint16_t machine = 0;
     PackResult result = ReadOurUninstaller(options, &image, &machine, report);
     if (result != PACK_OK) return result;
+    // The identity goes into the image; the product's data follows it.
+    std::string problem;
+    if (!GiveIdentity(identity, kUninstallerRole, &image, &problem)) {
+        report->errors.push_back(Shown(options.uninstaller) + ": " + problem);
+        return PACK_REFUSED;
+    }
 
     ProductFile file = UninstallerFile(options);
     std::vector<ProductFile> files = scan->files;

@@ -122,6 +122,22 @@ bool StartUninstaller(StartedProgram* program, const std::string& groupName);
 bool RunUninstaller(const std::string& groupName, const std::string& folder, std::vector<MessageBoxView>* messages,
                     DWORD milliseconds);
 
+// ---- A program's identity, as Windows reads it
+
+// The texts of a program's version resource (the US English table the
+// packer writes) and its version numbers; found is false without one.
+struct VersionView {
+    bool found = false;
+    std::string companyName, fileDescription, fileVersion, productName, productVersion;
+    DWORD fileVersionMS = 0, fileVersionLS = 0;
+};
+VersionView ReadVersion(const std::string& program);
+// The pixels (colours and mask) of the image Windows picks at size x size:
+// from the program's icon 1, or from an icon file; empty when it cannot
+// load one.
+std::string ProgramIconPixels(const std::string& program, int size);
+std::string IconFilePixels(const std::string& iconFile, int size);
+
 // ---- What an installation left behind
 
 struct InstalledFile {

@@ -7,10 +7,11 @@
 // Environment: SETUPKIT_DRIVER_SETUP (the setup program), SETUPKIT_DRIVER_
 // PRODUCT (the product folder it was packed from), SETUPKIT_DRIVER_
 // UNINSTALLER (the uninstaller the packer added to it as UnInst.exe, the
-// product having none), SETUPKIT_DRIVER_EPOCH (the SOURCE_DATE_EPOCH it
-// was packed with), SETUPKIT_DRIVER_SCREENSHOT (a BMP file for the dialog,
-// optional), SETUPKIT_EXPECT_LANGUAGE (US, DE or IT: the system locale's
-// interface language, default US).
+// product having none), SETUPKIT_DRIVER_STUB (the stub it was packed
+// with), SETUPKIT_DRIVER_EPOCH (the SOURCE_DATE_EPOCH it was packed with),
+// SETUPKIT_DRIVER_SCREENSHOT (a BMP file for the dialog, optional),
+// SETUPKIT_EXPECT_LANGUAGE (US, DE or IT: the system locale's interface
+// language, default US).
 #include <windows.h>
 #include <shlobj.h>
 
@@ -39,6 +40,8 @@ constexpr char NOTES_CLASS[] = "KelmoraNotesMain";
 constexpr char NOTES_SAVE_QUESTION[] = "Save the changes to your notes?";
 constexpr char UNINSTALLER[] = "UnInst.exe";
 constexpr char ITALIAN[] = "Italiano";  // Notes_IT.LNG
+constexpr char COMPANY[] = "Kelmora Software";  // NOTES.INF, "Company"
+constexpr char PRODUCT_ICON[] = "SETUP.ICO";
 constexpr char CLASSIC_EDITION[] = "Classic-Edition (Windows 9x/ME)";
 constexpr char XP_EDITION[] = "XP-Edition";
 
@@ -255,11 +258,12 @@ protected:
     }
 
     // An installed file holds what its source holds; our uninstaller, the
-    // built one with the product's data behind it.
+    // built one with the product's identity and its data behind it.
     void ExpectWhole(const std::string& path, const std::string& source) {
         const std::string bytes = ReadWholeFile(path);
         if (source.empty()) {
-            EXPECT_TRUE(bytes.size() > uninstaller.size() && StartsWith(bytes, uninstaller)) << path;
+            EXPECT_GT(bytes.size(), uninstaller.size()) << path;
+            EXPECT_EQ(ReadVersion(path).fileDescription, std::string(GROUP) + " Uninstall") << path;
         } else {
             EXPECT_TRUE(bytes == ReadWholeFile(source)) << path;
         }
@@ -570,7 +574,40 @@ TEST_F(DrivenSetup, RunningCopyWithUnsavedWorkIsKept) {
     ExpectInstalled(defaultDestination, "xp", {});
 }
 
-// (g) The registered uninstaller takes away exactly what the setup made
+// (g) The setup and the uninstaller it installs carry the product's
+// identity as Windows reads it: the version resource (whose file
+// description the consent prompt shows) and the icon of the product's
+// SETUP.ICO in every size, which the dialog shows; and the setup installs.
+TEST_F(DrivenSetup, CarriesTheProductsIdentity) {
+    const std::string icon = product + "\\" + PRODUCT_ICON;
+    const std::string built = WindowsPath(Environment("SETUPKIT_DRIVER_STUB"));
+    ASSERT_FALSE(ReadWholeFile(icon).empty()) << icon;
+    const VersionView version = ReadVersion(setup);
+    ASSERT_TRUE(version.found);
+    EXPECT_EQ(version.fileDescription, std::string(GROUP) + " Setup");
+    EXPECT_EQ(version.productName, GROUP);
+    EXPECT_EQ(version.productVersion, VERSION);
+    EXPECT_EQ(version.fileVersion, VERSION);
+    EXPECT_EQ(version.companyName, COMPANY);
+    EXPECT_EQ(version.fileVersionMS, 0x00020001u);  // 2.1.0.0
+    EXPECT_EQ(version.fileVersionLS, 0u);
+    EXPECT_FALSE(ReadVersion(built).found) << "the stub as built carries no version resource";
+    for (int size : {16, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        const std::string shown = ProgramIconPixels(setup, size);
+        EXPECT_FALSE(shown.empty());
+        EXPECT_EQ(shown, IconFilePixels(icon, size));
+        EXPECT_NE(shown, ProgramIconPixels(built, size)) << "our icon stayed";
+    }
+    InstallDefaults();
+    const std::string installed = defaultDestination + "\\" + UNINSTALLER;
+    EXPECT_EQ(ReadVersion(installed).fileDescription, std::string(GROUP) + " Uninstall");
+    EXPECT_EQ(ReadVersion(installed).companyName, COMPANY);
+    for (int size : {16, 32})
+        EXPECT_EQ(ProgramIconPixels(installed, size), IconFilePixels(icon, size)) << size;
+}
+
+// (h) The registered uninstaller takes away exactly what the setup made
 // (files, registry values, shortcuts) and leaves a file the user put into
 // the folder, and with it the folder.
 TEST_F(DrivenSetup, UninstallerRemovesWhatTheSetupMade) {

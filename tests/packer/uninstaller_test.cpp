@@ -281,8 +281,8 @@ TEST(SampleProduct, PacksWithoutAWarning) {
     std::set<std::string> names;
     for (const TestFile& f : UnpackToMemory(dir.File("Setup.rar")).entries) names.insert(f.name);
     for (const char* name : {"NOTES.INF", "FILE_ID.DIZ", "Notes_US.LNG", "Notes_DE.LNG", "Notes_IT.LNG",
-                             "Notes_FR.LNG", "ReadMe.txt", "License.txt", "UnInst.exe", "xp\\KNotes.exe",
-                             "xp\\NotesEd.dll", "9x\\KNotes.exe", "9x\\NotesEd.dll"})
+                             "Notes_FR.LNG", "ReadMe.txt", "License.txt", "SETUP.ICO", "UnInst.exe",
+                             "xp\\KNotes.exe", "xp\\NotesEd.dll", "9x\\KNotes.exe", "9x\\NotesEd.dll"})
         EXPECT_EQ(names.count(name), 1u) << name;
-    EXPECT_EQ(names.size(), 13u);
+    EXPECT_EQ(names.size(), 14u);
 }

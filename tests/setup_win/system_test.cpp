@@ -387,12 +387,13 @@ TEST_F(RegistryRecords, DefaultDestinationFallsBackToTheEnvironment) {
 
 // ---- The stubs' manifest
 
-TEST(Manifest, BothStubsAskForAdministratorRights) {
+TEST(Manifest, BothStubsAskForAdministratorRightsAndNameTheirWindows) {
     // Windows raises a 32-bit program named like an installer by guessing,
     // never a 64-bit one nor one named 'AcmeNotes-2.5.exe': unraised, the
     // setup could not create its folder below Program Files and wrote no
     // uninstall entry. User account control itself does not exist under
-    // Wine; what it reads does.
+    // Wine; what it reads does. Without supportedOS ids Windows runs the
+    // program with the compatibility behaviour of Windows Vista.
     const struct {
         const char* stub;
         const char* architecture;
@@ -402,11 +403,12 @@ TEST(Manifest, BothStubsAskForAdministratorRights) {
     for (const auto& s : stubs) {
         SCOPED_TRACE(s.stub);
         if (!FileExists(s.stub)) GTEST_SKIP() << s.stub << " is not built (make win32 win64)";
-        EXPECT_EQ(ManifestText(s.stub), AdministratorManifest(s.architecture, "5.1.0.0", "Setup.exe", "Setup"));
+        EXPECT_EQ(ManifestText(s.stub), OurManifest(s.architecture, "5.1.0.0", "Setup.exe", "Setup"));
         if (!s.ownArchitecture) continue;
         DWORD uiAccess = 1;
         EXPECT_EQ(RunLevelOf(s.stub, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
         EXPECT_EQ(uiAccess, 0u);
+        ExpectEverySupportedOs(s.stub);
     }
 }
 
