@@ -264,7 +264,7 @@ class SetupDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         SampleArchive().WriteTo(archive);
-        CopyBounded(state->archivePath, archive.c_str(), sizeof state->archivePath);
+        UseArchive(archive);
         // The system's programs folder, as the destination search reads it.
         WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
                             "ProgramFilesDir", programs.path().string());
@@ -389,7 +389,7 @@ TEST_F(SetupDialog, ABrokenArchiveIsReportedOnceAndTheDialogStays) {
 }
 
 TEST_F(SetupDialog, NoArchiveAtAllStillGivesAUsableDialog) {
-    CopyBounded(state->archivePath, files.File("absent.exe").c_str(), sizeof state->archivePath);
+    UseArchive(files.File("absent.exe"));
     Open();
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].caption, "absent.exe");
