@@ -55,8 +55,9 @@ int ReadWindowsDirectory(void*, char* out, uint32_t capacity) {
 
 int IsPathMissing(void*, const char* path) { return PathMissing(path); }
 
-const DestinationSystem RealSystem = {ReadUninstallLocation, ReadInstallLocation, ReadProgramFiles, ReadEnvironment,
-                                      ReadWindowsDirectory, IsPathMissing, nullptr};
+const DestinationSystem RealSystem = {ReadUninstallLocation, ReadInstallLocation, ReadProgramFiles,
+                                      ReadEnvironment,       ReadWindowsDirectory, IsPathMissing,
+                                      nullptr};
 
 int ListCount(void* list) {
     return static_cast<int>(SendMessageA(static_cast<HWND>(list), LVM_GETITEMCOUNT, 0, 0));
@@ -76,7 +77,8 @@ void ListUncheck(void* list, int index) {
 
 // The programs folders as the system names them (the 64-bit and 32-bit
 // ones on 64-bit Windows, as either kind of process sees the key).
-constexpr const char* PROGRAM_FOLDER_VALUES[] = {PROGRAM_FILES_VALUE, "ProgramFilesDir (x86)", "ProgramW6432Dir"};
+constexpr const char* PROGRAM_FOLDER_VALUES[] = {PROGRAM_FILES_VALUE, "ProgramFilesDir (x86)",
+                                                 "ProgramW6432Dir"};
 
 bool InsideProgramFolders(const char* path) {
     for (const char* value : PROGRAM_FOLDER_VALUES) {

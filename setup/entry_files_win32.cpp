@@ -66,7 +66,8 @@ int CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file
 
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError) {
     DWORD written = 0;
-    if (!WriteFile(static_cast<PendingFile*>(file)->handle, data, n, &written, nullptr)) *systemError = GetLastError();
+    if (!WriteFile(static_cast<PendingFile*>(file)->handle, data, n, &written, nullptr))
+        *systemError = GetLastError();
     return written;
 }
 

@@ -14,5 +14,6 @@ extern "C" void (*__CTOR_LIST__[])();
 
 extern "C" void WinMainCRTStartup() {
     for (void (**constructor)() = __CTOR_LIST__ + 1; *constructor; ++constructor) (*constructor)();
-    ExitProcess(static_cast<UINT>(WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT)));
+    const int code = WinMain(GetModuleHandleA(nullptr), nullptr, GetCommandLineA(), SW_SHOWDEFAULT);
+    ExitProcess(static_cast<UINT>(code));
 }

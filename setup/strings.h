@@ -45,10 +45,10 @@ uint16_t NamePartOffset(const char* path);
 // In a double-byte code page (932 Japanese, 936 Chinese, ...) a lead byte
 // starts a character of two bytes whose second byte may be 0x5C, the
 // backslash (second bytes are 0x40 and above, so never a slash). Every
-// helper here that looks for separators steps over such characters whole. The Win32 programs hand over the system's ANSI code
-// page's lead-byte ranges (GetCPInfo's CPINFO.LeadByte) before anything
-// takes a path apart; until then, and natively unless a test sets them,
-// no byte is a lead byte.
+// helper here that looks for separators steps over such characters whole.
+// The Win32 programs hand over the system's ANSI code page's lead-byte
+// ranges (GetCPInfo's CPINFO.LeadByte) before anything takes a path apart;
+// until then, and natively unless a test sets them, no byte is a lead byte.
 constexpr uint32_t LEAD_BYTE_RANGE_BYTES = 12;  // CPINFO.LeadByte: first, last, ..., 0, 0
 void SetLeadByteRanges(const uint8_t* ranges);
 bool IsLeadByte(char c);

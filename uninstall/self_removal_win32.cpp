@@ -119,20 +119,9 @@ int HoldsBytes(HANDLE file, const BYTE* bytes, DWORD size) {
     return ReadFile(file, &more, 1, &got, nullptr) && got == 0;
 }
 
-}  // namespace
-
-int StartSelfRemoval(const char* ownPath) {
-    HeapBlock image;
-    DWORD size = 0;
-    char folder[PATH_CAPACITY];
-    if (!ReadWhole(ownPath, &size, &image) || !MakeCopyFolder(folder)) return 0;
-    char copy[PATH_CAPACITY];
-    CopyBounded(copy, folder, PATH_CAPACITY);
-    AppendPathPart(copy, COPY_NAME, PATH_CAPACITY);
-    if (!WriteNewFile(copy, image.bytes, size)) {
-        RemoveDirectoryA(folder);
-        return 0;
-    }
+// Starts the copy at path (in folder) with "/X", holding its file from
+// before it is checked until the copy has it. 0 when it could not start.
+int StartCopy(const char* copy, const char* folder, const char* ownPath, const BYTE* image, DWORD size) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     // Held without write or delete sharing until the copy runs, and then by
     // the copy, which inherits it: no one can change or replace the copy
@@ -143,13 +132,10 @@ int StartSelfRemoval(const char* ownPath) {
     Handle held(CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                             FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     HANDLE parent = nullptr;
-    if (held.handle == INVALID_HANDLE_VALUE || !HoldsBytes(held.handle, image.bytes, size) ||
+    if (held.handle == INVALID_HANDLE_VALUE || !HoldsBytes(held.handle, image, size) ||
         !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE,
-                         0)) {
-        if (held.handle == INVALID_HANDLE_VALUE) DeleteFileA(copy);
-        RemoveDirectoryA(folder);  // once the handle is closed, when it is not yet
+                         0))
         return 0;
-    }
     Handle parentHandle(parent);
     char commandLine[2 * PATH_CAPACITY + 32];
     wsprintfA(commandLine, "\"%s\" /X %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
@@ -161,6 +147,23 @@ int StartSelfRemoval(const char* ownPath) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 1;
+}
+
+}  // namespace
+
+int StartSelfRemoval(const char* ownPath) {
+    HeapBlock image;
+    DWORD size = 0;
+    char folder[PATH_CAPACITY];
+    if (!ReadWhole(ownPath, &size, &image) || !MakeCopyFolder(folder)) return 0;
+    char copy[PATH_CAPACITY];
+    CopyBounded(copy, folder, PATH_CAPACITY);
+    AppendPathPart(copy, COPY_NAME, PATH_CAPACITY);
+    if (WriteNewFile(copy, image.bytes, size) && StartCopy(copy, folder, ownPath, image.bytes, size)) return 1;
+    // No copy runs: its file went with the handle, or goes now.
+    DeleteFileA(copy);
+    RemoveDirectoryA(folder);
+    return 0;
 }
 
 int FinishSelfRemoval(const char* arguments) {

@@ -438,6 +438,10 @@ TEST_F(DrivenSetup, SecondRun) {
     }
     const std::string readMe = destination + "\\ReadMe.txt";
     ASSERT_TRUE(WriteWholeFile(readMe, "changed by the user"));
+    // A file at the first temporary name: each entry's file is created anew
+    // beside its target, never one that is there.
+    const std::string planted = destination + "\\~0";
+    ASSERT_TRUE(WriteWholeFile(planted, "someone's"));
     for (const std::string& name : {readMe, destination + "\\" + MAIN_PROGRAM})
         ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
 
@@ -453,6 +457,8 @@ TEST_F(DrivenSetup, SecondRun) {
 
     ASSERT_TRUE(SetLanguageChecked(dialog, second, ITALIAN, true));
     InstallAndExpectSuccess(dialog, second);
+    EXPECT_EQ(ReadWholeFile(planted), "someone's");
+    ASSERT_TRUE(DeleteFileA(planted.c_str()));
     ExpectInstalled(destination, "xp", {});
 }
 

@@ -16,6 +16,7 @@
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/paths_win32.h"
+#include "setup/prescan.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
 #include "setup/strings.h"
@@ -386,6 +387,28 @@ TEST_F(SetupDialog, ABrokenArchiveIsReportedOnceAndTheDialogStays) {
     // What the scan found before the damage stays in use.
     EXPECT_EQ(WindowText(dialog), "Setup Sample Editor 3.0");
     EXPECT_TRUE(IsWindow(dialog));
+}
+
+// A descriptor is kept only up to 64 KiB (the rest is still unpacked and
+// checked): an INF's key behind that is not seen, as the packer warns.
+// Before, any descriptor up to 2 GiB was collected whole.
+TEST_F(SetupDialog, ADescriptorIsKeptOnlyUpToWhatTheSetupNeeds) {
+    ArchiveWriter large;
+    TestEntry inf;
+    inf.name = "SETUP.INF";
+    inf.data = BytesOf("ID=" + std::string(SAMPLE_ID) + "\r\n" + std::string(DESCRIPTOR_CAPACITY, ';') +
+                       "\r\nClass=Late\r\n");
+    large.Add(inf);
+    TestEntry description;
+    description.name = "FILE_ID.DIZ";
+    description.data = BytesOf("Sample Editor Version 3.0\r\n" + std::string(3 * DESCRIPTOR_CAPACITY, '.'));
+    large.Add(description);
+    large.WriteTo(archive);
+    Open();
+    EXPECT_TRUE(recorder.messages().empty()) << recorder.messages()[0].text;
+    EXPECT_STREQ(state->productId, SAMPLE_ID);
+    EXPECT_STREQ(state->windowClass, "Sample Editor") << "the class came from behind the kept part";
+    EXPECT_EQ(WindowText(dialog), "Setup Sample Editor 3.0");
 }
 
 TEST_F(SetupDialog, NoArchiveAtAllStillGivesAUsableDialog) {

@@ -581,11 +581,12 @@ TEST_F(Installation, TheDialogAnswersWhileALargeProductInstalls) {
     }
     PackOptions options;
     options.productDir = productDir.path();
-    options.output = archive;
+    options.output = files.File("Large.exe");
     options.level = 0;
     options.verify = false;
     PackReport report;
     ASSERT_EQ(PackProduct(options, &report), PACK_OK);
+    UseArchive(options.output.string());
     Open();
 
     // Before, the run held the dialog's thread: no message was handled, the
