@@ -56,6 +56,7 @@ struct EntryState {
 
 struct ArchiveWriter {
     FILE* out = nullptr;  // the part file's, which owns it
+    uint64_t next = 0;    // where out's next write lands
     uint64_t position = 0;
     std::vector<EntryState> entries;
     size_t delivering = 0;  // the entry the encoder's next bytes belong to
@@ -70,10 +71,13 @@ struct ArchiveWriter {
     }
 
     // Offsets stay below 2 GiB (Append refuses more), which fseek reaches.
+    // Appends go on where the last write ended without a seek, which would
+    // hand the buffer to the system each time.
     void WriteAt(uint64_t offset, const uint8_t* data, size_t n) {
         if (failed) return;
-        if (fseek(out, static_cast<long>(offset), SEEK_SET) != 0 || fwrite(data, 1, n, out) != n)
-            Fail("cannot write the output");
+        const bool placed = offset == next || fseek(out, static_cast<long>(offset), SEEK_SET) == 0;
+        if (!placed || fwrite(data, 1, n, out) != n) Fail("cannot write the output");
+        next = offset + n;
     }
 
     void Append(const uint8_t* data, size_t n) {
