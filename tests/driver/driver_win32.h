@@ -172,7 +172,7 @@ struct InstallationView {
         std::string path;
         LinkView link;
     };
-    std::vector<Link> links;  // those that exist of the four the setup makes
+    std::vector<Link> links;  // those that exist of the setup's links (the desktop one on either desktop)
 };
 InstallationView ReadInstallation(const std::string& destination, const std::string& groupName,
                                   const std::string& productId);
