@@ -1,9 +1,6 @@
 #include "packer/container_writer.h"
 
 #include "engine/checksum.h"
-#include "engine/container.h"
-
-static_assert(kArchiveHeadSize == kMarkerSize + kMainHeaderSize && kArchiveEndSize == kEndBlockSize);
 
 namespace {
 
@@ -25,14 +22,14 @@ void SetCheckValue(std::vector<uint8_t>* header, size_t start) {
 }  // namespace
 
 uint16_t HeaderCheckValue(const uint8_t* header, size_t size) {
-    return static_cast<uint16_t>(Crc32(header + 2, size - 2) & 0xFFFF);
+    return CheckValueOfCrc(Crc32(header + kCheckedFrom, size - kCheckedFrom));
 }
 
 std::vector<uint8_t> ArchiveHead(bool solid, uint32_t archiveLength) {
     std::vector<uint8_t> out(kArchiveMarker, kArchiveMarker + sizeof kArchiveMarker);
     Put16(&out, 0);  // check value, set below
     out.push_back(BLOCK_MAIN);
-    Put16(&out, solid ? kMainFlagSolid : 0);
+    Put16(&out, solid ? ARCHIVE_SOLID : 0);
     Put16(&out, kMainHeaderSize);
     Put16(&out, kArchiveTag);
     Put32(&out, archiveLength);
@@ -55,10 +52,10 @@ std::vector<uint8_t> FileHeaderBytes(const EntryHeader& e) {
     Put16(&out, 0);  // check value, set below
     out.push_back(BLOCK_FILE);
     Put16(&out, e.flags);
-    Put16(&out, static_cast<uint32_t>(kFileHeaderFixedBytes + e.name.size()));
+    Put16(&out, static_cast<uint32_t>(kFileHeaderFixedSize + e.name.size()));
     Put32(&out, e.packedSize);
     Put32(&out, e.unpackedSize);
-    out.push_back(kHostWindows);
+    out.push_back(HOST_WINDOWS);  // the attributes are Windows'
     Put32(&out, e.crc);
     Put32(&out, e.dosDateTime);
     out.push_back(kUnpackVersion20);

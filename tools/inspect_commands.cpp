@@ -82,7 +82,7 @@ int RunList(int argc, char** argv) {
     RunTotals totals;
     ExtractObserver observer = {};
     observer.onEntry = ListEntry;
-    observer.headersOnly = 1;
+    observer.headersOnly = true;
     ExtractReport report;
     printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio",
            "Date       Time", "Attr", "Meth", "Ver", "S", "CRC-32", "Name");
@@ -123,8 +123,8 @@ int RunTest(int argc, char** argv) {
     RunTotals totals;
     ExtractObserver observer = {};
     observer.onEntryDone = TestEntryDone;
-    observer.verifySkipped = 1;
-    observer.keepGoing = 1;
+    observer.verifySkipped = true;
+    observer.keepGoing = true;
     ExtractReport report;
     const int result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
@@ -263,7 +263,7 @@ int RunExtract(int argc, char** argv) {
     ExtractObserver observer = {};
     observer.onEntry = ExtractEntryStart;
     observer.onEntryDone = ExtractEntryDone;
-    observer.keepGoing = 1;
+    observer.keepGoing = true;
     ExtractReport report;
     const int result =
         ExtractArchiveObserved(archive.c_str(), ExtractEntryName, &job, &observer, &report);
