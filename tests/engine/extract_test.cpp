@@ -473,10 +473,14 @@ struct CallerOutputs {
     std::string current;
 };
 
+// The path NameInFolder makes of an entry's name: what openOutput is given.
+std::string InFolder(const CallerOutputs* outputs, const std::string& name) {
+    return outputs->folder + "/" + name;
+}
+
 int NameInFolder(char* name, const uint8_t* data, uint32_t, void* user) {
     if (data) return 0;
-    const std::string path = static_cast<CallerOutputs*>(user)->folder + "/" + name;
-    snprintf(name, kNameBufferSize, "%s", path.c_str());
+    snprintf(name, kNameBufferSize, "%s", InFolder(static_cast<CallerOutputs*>(user), name).c_str());
     return 0;
 }
 
@@ -530,8 +534,9 @@ TEST(Extract, CallerMadeOutputsAreLeftToTheCaller) {
     outputs.folder = dir.path().string();
     ExtractReport report = {};
     EXPECT_EQ(ExtractToCaller(path, &outputs, &report), EXTRACT_BAD_CRC);
-    EXPECT_EQ(outputs.written[dir.File("good")], kBeta);
-    EXPECT_EQ(outputs.written[dir.File("bad")], kAlpha);
+    // Keyed by the path the callback wrote (dir.File gives Windows separators there).
+    EXPECT_EQ(outputs.written[InFolder(&outputs, "good")], kBeta);
+    EXPECT_EQ(outputs.written[InFolder(&outputs, "bad")], kAlpha);
     EXPECT_EQ(outputs.statuses, (std::vector<EntryStatus>{ENTRY_OK, ENTRY_BAD_CRC}));
     EXPECT_FALSE(FileExists(dir.File("good")));
     EXPECT_EQ(ReadFileBytes(dir.File("bad")), kBeta);
