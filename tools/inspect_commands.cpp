@@ -20,12 +20,8 @@ struct RunTotals {
     unsigned long long unpacked = 0, packed = 0;
 };
 
-int ReportEngineFailure(const char* path, int result, const ExtractReport& report) {
-    if (result == EXTRACT_BAD_ARCHIVE) {
-        fprintf(stderr, "setupkit: %s: %s\n", path, BadArchiveText(report.badArchiveReason));
-    } else {
-        fprintf(stderr, "setupkit: %s: out of memory (engine result %d)\n", path, result);
-    }
+int ReportEngineFailure(const char* path, ExtractResult result, const ExtractReport& report) {
+    fprintf(stderr, "setupkit: %s: %s\n", path, ResultText(result, report.badArchiveReason));
     return EXIT_BAD_INPUT;
 }
 
@@ -86,7 +82,7 @@ int RunList(int argc, char** argv) {
     ExtractReport report;
     printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio",
            "Date       Time", "Attr", "Meth", "Ver", "S", "CRC-32", "Name");
-    const int result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
+    const ExtractResult result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     printf("%u file%s, %u folder%s, %llu bytes, %llu packed (%s); archive at offset %d%s%s\n",
            totals.files, totals.files == 1 ? "" : "s", totals.folders,
@@ -126,7 +122,7 @@ int RunTest(int argc, char** argv) {
     observer.verifySkipped = true;
     observer.keepGoing = true;
     ExtractReport report;
-    const int result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
+    const ExtractResult result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     printf("%u file%s tested: %u OK, %u failed\n", totals.files, totals.files == 1 ? "" : "s",
            totals.passed, totals.failed);
@@ -265,7 +261,7 @@ int RunExtract(int argc, char** argv) {
     observer.onEntryDone = ExtractEntryDone;
     observer.keepGoing = true;
     ExtractReport report;
-    const int result =
+    const ExtractResult result =
         ExtractArchiveObserved(archive.c_str(), ExtractEntryName, &job, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     if (!job.quiet || job.totals.failed)
