@@ -18,14 +18,12 @@ constexpr uint32_t kCopyBufferSize = 32768;
 
 // Where the current entry's bytes go.
 enum EntryOutput {
-    OUTPUT_NOWHERE,     // dropped unchecked: decoded only for the window of a solid run
+    OUTPUT_NOWHERE,     // dropped unchecked: decoded only to keep a solid run's window
     OUTPUT_CHECK_ONLY,  // dropped after the checksum: a skipped entry being verified
     OUTPUT_MEMORY,      // collected in the run's buffer for the callback's second call
     OUTPUT_FILE,        // written to the file the callback named
     OUTPUT_CALLER,      // written through the caller's sink (ExtractObserver::openOutput)
 };
-
-}  // namespace
 
 // The run's working record, made only by CreateExtractContext.
 struct ExtractContext {
@@ -62,8 +60,6 @@ struct ExtractContext {
     bool memoryLost;           // collecting it ran out of memory
     bool writeFailed;          // its output could not be written whole
 };
-
-namespace {
 
 bool IsMemoryCode(const char* name) {
     const uint8_t first = static_cast<uint8_t>(name[0]);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int rounds = (data[3] & 1) ? 2 : 1;
     for (int round = 0; round < rounds; round++) {
         const bool solid = round > 0 || (data[3] & 2);
-        const std::vector<uint8_t> out = engine->Decode(packed, unpacked, solid);
+        const std::vector<uint8_t>& out = engine->Decode(packed, unpacked, solid);
         const RefEntry expected = reference->Decode(packed, unpacked, solid);
         const std::string difference = Disagreement(expected, out, engine->outcome(), unpacked);
         if (!difference.empty()) {

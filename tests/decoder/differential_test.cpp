@@ -254,6 +254,22 @@ TEST(Differential, ThirdPartyArchives) {
     EXPECT_GE(compared, 100);  // AY.RAR alone has 87 compressed entries
 }
 
+// The folder the corpus test packs: the shared corpus, or in the sanitizer
+// tree (SETUPKIT_SANITIZE) a copy of its small files, to keep that run short.
+fs::path CorpusProduct(const std::string& corpus, const TempDir& dir) {
+#ifdef SETUPKIT_SANITIZE
+    const fs::path small = dir.path() / "small";
+    fs::create_directories(small);
+    for (const auto& item : fs::directory_iterator(corpus))
+        if (item.is_regular_file() && item.file_size() <= 200000)
+            fs::copy_file(item.path(), small / item.path().filename());
+    return small;
+#else
+    static_cast<void>(dir);
+    return corpus;
+#endif
+}
+
 // The shared corpus packed by our packer at every compressing level (level 0
 // stores everything and leaves the decoders nothing to compare). About a
 // minute of CPU natively; the Windows tree leaves it to the native and
@@ -264,10 +280,11 @@ TEST(Differential, CorpusAtEveryLevel) {
 #endif
     REQUIRE_SHARED(corpus, "corpus");
     TempDir dir;
+    const fs::path product = CorpusProduct(corpus, dir);
     for (int level = 1; level <= 5; level++) {
         SCOPED_TRACE("level " + std::to_string(level));
         PackOptions options;
-        options.productDir = corpus;
+        options.productDir = product;
         options.output = dir.File("corpus" + std::to_string(level) + ".rar");
         options.level = level;
         options.verify = false;  // the engine's run below tests it

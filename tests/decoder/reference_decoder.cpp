@@ -81,9 +81,10 @@ void ReferenceDecoder::Restart() {
     unknown_ = false;
 }
 
-// A bit at a time: `code` holds the bits read, `first` is the first code of
+// A bit at a time: `bits` holds the bits read, `first` is the first code of
 // the current length and `index` the place of that length's first symbol in
-// the list. Bits that no code of 1 to 14 bits starts end at 15 bits.
+// the list. Bits that start no code of 1 to 14 bits are taken as 15, at the
+// place the code lengths give; past the alphabet, the list's first entry.
 uint32_t ReferenceDecoder::DecodeSymbol(Bits& in, const Code& code) {
     uint32_t bits = 0, first = 0, index = 0;
     for (uint32_t len = 1;; len++) {
