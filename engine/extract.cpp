@@ -138,8 +138,7 @@ void WriteUnpacked(ExtractContext* ctx, const uint8_t* data, uint32_t n) {
             // Past the limit the bytes are counted into the checksum, not held.
             const uint32_t room = CollectedSize(ctx, UINT32_MAX) - ctx->collected.length;
             const uint32_t kept = n < room ? n : room;
-            if (kept != 0 && GrowBufferAppend(&ctx->collected, data, kept) != 0)
-                ctx->memoryLost = true;
+            if (GrowBufferAppend(&ctx->collected, data, kept) != 0) ctx->memoryLost = true;
             break;
         }
         case OUTPUT_FILE:

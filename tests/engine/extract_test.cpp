@@ -465,7 +465,7 @@ namespace {
 // goes into memory under the path its first call left, and opening or
 // writing can be made to fail with a system code.
 struct CallerOutputs {
-    std::string folder;
+    const TempDir* folder;
     std::map<std::string, Bytes> written;
     std::vector<EntryStatus> statuses;
     uint32_t openFailure = 0;
@@ -473,14 +473,10 @@ struct CallerOutputs {
     std::string current;
 };
 
-// The path NameInFolder makes of an entry's name: what openOutput is given.
-std::string InFolder(const CallerOutputs* outputs, const std::string& name) {
-    return outputs->folder + "/" + name;
-}
-
 int NameInFolder(char* name, const uint8_t* data, uint32_t, void* user) {
     if (data) return 0;
-    snprintf(name, kNameBufferSize, "%s", InFolder(static_cast<CallerOutputs*>(user), name).c_str());
+    const std::string path = static_cast<CallerOutputs*>(user)->folder->File(name);
+    snprintf(name, kNameBufferSize, "%s", path.c_str());
     return 0;
 }
 
@@ -531,12 +527,11 @@ TEST(Extract, CallerMadeOutputsAreLeftToTheCaller) {
     const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("good", kBeta).Add(bad));
     WriteFileBytes(dir.File("bad"), kBeta);  // a file of the failing entry's name stays as it was
     CallerOutputs outputs;
-    outputs.folder = dir.path().string();
+    outputs.folder = &dir;
     ExtractReport report = {};
     EXPECT_EQ(ExtractToCaller(path, &outputs, &report), EXTRACT_BAD_CRC);
-    // Keyed by the path the callback wrote (dir.File gives Windows separators there).
-    EXPECT_EQ(outputs.written[InFolder(&outputs, "good")], kBeta);
-    EXPECT_EQ(outputs.written[InFolder(&outputs, "bad")], kAlpha);
+    EXPECT_EQ(outputs.written[dir.File("good")], kBeta);
+    EXPECT_EQ(outputs.written[dir.File("bad")], kAlpha);
     EXPECT_EQ(outputs.statuses, (std::vector<EntryStatus>{ENTRY_OK, ENTRY_BAD_CRC}));
     EXPECT_FALSE(FileExists(dir.File("good")));
     EXPECT_EQ(ReadFileBytes(dir.File("bad")), kBeta);
@@ -557,7 +552,7 @@ TEST(Extract, CallerOutputFailuresCarryTheSystemsCode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CallerOutputs outputs;
-        outputs.folder = dir.path().string();
+        outputs.folder = &dir;
         outputs.openFailure = c.openFailure;
         outputs.writeFailure = c.writeFailure;
         ExtractReport report = {};
