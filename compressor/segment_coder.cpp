@@ -72,8 +72,10 @@ constexpr uint32_t kMinRowBits = 10;
 constexpr uint32_t kStepBytes = 1u << 20;
 
 // The lazy levels' trial parse for a segment's first prices reads this
-// much of it.
-constexpr uint32_t kGuessBytes = 1u << 20;
+// much of it. On the corpus at the default level, a quarter of a step came
+// out as small as the whole step (and 0.1% smaller than no trial parse),
+// at a sixteenth of a segment's time instead of a quarter.
+constexpr uint32_t kGuessBytes = 256u << 10;
 
 struct StepPiece {
     size_t piece;  // in the job's pieces
