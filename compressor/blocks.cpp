@@ -1,7 +1,6 @@
 #include "compressor/blocks.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "compressor/huffman.h"
@@ -149,10 +148,15 @@ void PricesFromLengths(const TableLengths& lengths, LzPrices* prices) {
 void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices) {
     uint32_t histogram[256] = {};
     for (uint32_t i = 0; i < size; ++i) histogram[data[i]]++;
+    // -log2 p rounded, for p = (count + 1/2) / (size + 128), in whole numbers
+    // so that every machine prices alike: it is k or more where p <= 2^-(k - 1/2),
+    // that is (2 count + 1)^2 * 2^(2k - 1) <= (2 size + 256)^2 (never equal).
+    const uint64_t whole = (2 * uint64_t{size} + 256) * (2 * uint64_t{size} + 256);
     for (uint32_t b = 0; b < 256; ++b) {
-        double p = (histogram[b] + 0.5) / (size + 128.0);
-        long bits = std::lround(-std::log2(p));
-        prices->main[b] = static_cast<uint16_t>(bits < 1 ? 1 : bits > 15 ? 15 : bits);
+        const uint64_t part = (2 * uint64_t{histogram[b]} + 1) * (2 * uint64_t{histogram[b]} + 1);
+        uint16_t bits = 1;
+        while (bits < kMaxCodeLength && part <= whole >> (2 * (bits + 1) - 1)) bits++;
+        prices->main[b] = bits;
     }
     // Guesses on the low side: a parse that starts out shy of matches gives
     // its tables little reason to make matches cheap (measured on the corpus'

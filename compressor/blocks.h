@@ -34,7 +34,7 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
 // no code yet.
 void PricesFromLengths(const TableLengths& lengths, LzPrices* prices);
 // Prices before any table exists: literals by their frequency in the data,
-// everything else by typical code lengths.
+// everything else by typical code lengths. size below 2^30.
 void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices);
 
 // The tables in force on the encoder side: lengths and their canonical codes.
