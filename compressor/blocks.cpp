@@ -14,14 +14,17 @@ struct TablePart {
 constexpr TablePart kParts[3] = {
     {0, kMainSymbols}, {kDistanceOffset, kDistanceSymbols}, {kLengthOffset, kLengthSymbols}};
 
-// Bits of the block's symbols under its own code, and of its header as if
-// nothing were saved (close enough for comparing splits).
+// Bits of the block's symbols under its own code, and of its header: as if
+// nothing were saved, scaled to what headers take against the lengths
+// before them, about 27/32 of that at the default level and level 5 (the
+// plain figure: level 5 0.04% larger on the sample of segment_coder.cpp,
+// 0.01% on the corpus; 24/32 gave the same).
 uint64_t BlockCost(const SymbolCounts& counts) {
     TableLengths lengths;
     BuildBlockLengths(counts, &lengths);
     static const TableLengths kNothingSaved = {};
     return CodedBits(counts.counts, lengths.lengths, kLzTotal) +
-           TableHeaderBits(lengths, kNothingSaved);
+           TableHeaderBits(lengths, kNothingSaved) * 27 / 32;
 }
 
 void AddCounts(SymbolCounts* into, const SymbolCounts& from) {
@@ -134,6 +137,23 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
             }
         }
     }
+}
+
+uint64_t PlannedBits(const LzSymbol* symbols, const std::vector<BlockPlan>& blocks, const TableLengths* current) {
+    uint64_t bits = 0;
+    TableLengths saved = current ? *current : TableLengths{};
+    bool haveTables = current != nullptr;
+    for (const BlockPlan& block : blocks) {
+        SymbolCounts counts{};
+        for (uint32_t i = block.begin; i < block.end; ++i) CountSymbol(&counts, symbols[i]);
+        bits += CodedBits(counts.counts, block.lengths.lengths, kLzTotal);
+        if (!block.newTables) continue;
+        if (haveTables) bits += saved.lengths[kSymbolNewTables];
+        bits += TableHeaderBits(block.lengths, saved);
+        saved = block.lengths;
+        haveTables = true;
+    }
+    return bits;
 }
 
 void PricesFromLengths(const TableLengths& lengths, LzPrices* prices) {

@@ -21,7 +21,11 @@ constexpr int kHighestLzLevel = 5;
 // The segment size: four windows. Every segment starts without the tables,
 // prices and distances of the one before, and its thread first indexes the
 // window before it; larger segments waste less on that, smaller ones share
-// a run better among threads.
+// a run better among threads. The corpus at level 5 (two parses then)
+// came out as 18,026,231 bytes with segments of 2 MiB, 18,015,515 with 4
+// and 18,022,586 with 8 (one run before segments: 18,022,394), 2 MiB taking
+// a fifth more time; the default level gained a little from smaller ones
+// (19,701,147, 19,719,229, 19,732,048; before: 19,747,520).
 constexpr uint32_t kSegmentBytes = 4u << 20;
 
 // Receives packed bytes, entry after entry in feeding order; entryDone marks

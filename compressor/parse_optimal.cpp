@@ -25,7 +25,9 @@ constexpr uint32_t kRepeatLastSlack = 8;
 // literal where it stops, and the same distance again (257) from the byte
 // after. Where data differs from its copy in one byte, the cheapest path to
 // that byte seldom has the distance at hand, so the forward search alone
-// would not find it.
+// would not find it (0.06% off the corpus; with the repeat of the latest
+// match, 256, in place of 257 where it fits as well: 0.02% more on the
+// sample of segment_coder.cpp).
 enum StepKind : uint8_t {
     STEP_LITERAL,
     STEP_REPEAT_LAST,

@@ -21,27 +21,41 @@ namespace {
 //      splitting.
 //   4  as 3 over twice the rows (fewer prefixes share one), longer matches
 //      before one is taken at once, finer splitting still.
-//   5  binary-tree match finder and a cost-based parse: a first parse under
-//      the previous tables, block splitting, then a second parse under the
-//      tables those blocks will get (a third for a segment's first step,
-//      whose first parse had only guesses), and the final split.
+//   5  binary-tree match finder and a cost-based parse (parse_optimal.cpp):
+//      a first parse under the previous tables, then three more, each under
+//      the tables the blocks of the parse before get (a fifth for a
+//      segment's first step, whose first parse had only guesses), and the
+//      final split, the cheapest of three.
 // Every level uses the repeated distances, the repeat of the latest match
 // and the length-2 matches, and lets a step's first block go on with the
 // tables in force when a header of its own would not pay. Figures:
-// bench/pack_bench (the default level about 92.6% of gzip -9's size on the
-// shared corpus, faster than it; level 5 at about 1.3 MB/s).
+// bench/pack_bench (the default level about 92.5% of gzip -9's size on the
+// shared corpus, faster than it; level 5 at about 1 MB/s a thread).
 //
-// Tried and dropped:
+// Tried and dropped (sizes of the corpus as one solid archive, or of a
+// 13 MB sample of it: parts of dickens, osdb, xml, mr and ooffice, and
+// kennedy.xls, urls.10K, geo.protodata and ptt5):
 // - Hash chains for the lazy levels: every link a cache miss; four fifths
 //   of the default level's time went into walking them. Hash rows with
 //   tags (match_finder.h) give the same depth at under half the time.
 // - Looking two bytes ahead in the lazy parse: lost up to a fifth on
 //   tabular data such as kennedy.xls.
-// - Level 5 with 64 tree candidates instead of 32, with matches taken at
-//   once only from 258 bytes instead of 192, or with blocks planned from
-//   pieces of 2048 symbols instead of 4096: each came out slightly larger on
-//   the corpus (its prices follow the tables of the parse before, and more
-//   choices only fit those better).
+// - Level 5 with 64 tree candidates instead of 32: 0.02% larger on the
+//   corpus with four parses (0.06% smaller on the sample); 128: 0.02%
+//   smaller again on the sample, at a sixth more time.
+// - Level 5 with six parses instead of four: the sample no smaller (three
+//   took 0.12% off the corpus, four 0.17%, against two).
+// - Level 5 with matches taken at once only from 258 bytes instead of 192,
+//   or from pieces of 8192 symbols: 0.02% and 0.12% larger on the sample.
+// - Prices for symbols the tables leave out nearer to or farther from the
+//   typical lengths (11, 6, 5 or 15, 10, 9 bits instead of 13, 8, 7): 0.04%
+//   and 0.13% larger on the sample.
+// - The lazy levels' final split chosen among five piece sizes, as level
+//   5's among three: the default level 0.29% smaller on the sample, but a
+//   quarter slower.
+//   Its pieces at 8192 symbols instead of 16384 took 0.14% off the corpus
+//   at a twelfth more time (4096: 0.23%, an eighth); left at 16384 for its
+//   speed against gzip -9.
 struct LevelConfig {
     bool optimal;
     uint32_t hashBits;
@@ -61,7 +75,7 @@ constexpr LevelConfig kLevels[6] = {
     {false, 16, 8, 16, 64, 16, 1, 0, 32768, 1},
     {false, 16, 32, 32, 128, 32, 1, 0, 16384, 1},
     {false, 17, 32, 64, 258, 64, 1, 0, 8192, 1},
-    {true, 18, 32, 0, 192, 0, 0, 0, 4096, 2},
+    {true, 18, 32, 0, 192, 0, 0, 0, 4096, 4},
 };
 
 constexpr uint32_t kMinRowBits = 10;
@@ -169,11 +183,32 @@ void GuessPrices(SegmentCoder* c, uint32_t from) {
     ResetFinder(c);
 }
 
-void PlanStepBlocks(SegmentCoder* c) {
+void PlanStepBlocks(SegmentCoder* c, uint32_t chunkSymbols) {
     std::vector<uint32_t> entryStarts;
     for (const StepPiece& piece : c->pieces) entryStarts.push_back(piece.symbolBegin);
-    PlanBlocks(c->symbols.data(), static_cast<uint32_t>(c->symbols.size()), c->config.chunkSymbols, entryStarts,
+    PlanBlocks(c->symbols.data(), static_cast<uint32_t>(c->symbols.size()), chunkSymbols, entryStarts,
                c->haveTables ? &c->tables.lengths : nullptr, &c->blocks);
+}
+
+// The blocks the step is coded in. Level 5 plans from pieces of half and
+// twice its size as well and keeps the plan that takes the fewest bits
+// (0.03% off the corpus; planning is a small part of its time, unlike the
+// lazy levels', where more plans took a quarter more time).
+void PlanFinalBlocks(SegmentCoder* c) {
+    const uint32_t chunk = c->config.chunkSymbols;
+    PlanStepBlocks(c, chunk);
+    if (!c->config.optimal) return;
+    const TableLengths* current = c->haveTables ? &c->tables.lengths : nullptr;
+    uint64_t fewest = PlannedBits(c->symbols.data(), c->blocks, current);
+    std::vector<BlockPlan> best = c->blocks;
+    for (const uint32_t other : {chunk / 2, chunk * 2}) {
+        PlanStepBlocks(c, other);
+        const uint64_t bits = PlannedBits(c->symbols.data(), c->blocks, current);
+        if (bits >= fewest) continue;
+        fewest = bits;
+        best = c->blocks;
+    }
+    c->blocks.swap(best);
 }
 
 void EmitStep(SegmentCoder* c) {
@@ -227,7 +262,7 @@ void CodeStep(SegmentCoder* c, uint32_t from, uint32_t to) {
         ParseStep(c, &map);
         for (uint32_t pass = 1; pass < passes; ++pass) {
             // Parse again under the tables the first parse's blocks get.
-            PlanStepBlocks(c);
+            PlanStepBlocks(c, c->config.chunkSymbols);
             c->blockPrices.resize(c->blocks.size());
             map.starts.clear();
             map.prices.clear();
@@ -242,7 +277,7 @@ void CodeStep(SegmentCoder* c, uint32_t from, uint32_t to) {
     } else {
         ParseStep(c, nullptr);
     }
-    PlanStepBlocks(c);
+    PlanFinalBlocks(c);
     EmitStep(c);
     if (!c->blocks.empty()) PricesFromLengths(c->blocks.back().lengths, &c->prices);
 }
