@@ -175,6 +175,7 @@ struct Row {
     std::vector<Measure> cells;       // levels..., then the anchors
     std::vector<Measure> twoThreads;  // levels..., when measured
     bool sameOnTwoThreads = true;     // the archives on one and two threads are the same bytes
+    std::vector<std::string> archiveOrder;  // the files as the last level's archive holds them
 };
 
 // Copies files into a fresh product folder.
@@ -192,6 +193,19 @@ bool SameFiles(const fs::path& a, const fs::path& b) {
                       std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
 }
 
+void NoteName(const FileHeader*, const char* name, int32_t, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(name);
+}
+
+std::vector<std::string> EntryNames(const fs::path& archive) {
+    std::vector<std::string> names;
+    ExtractObserver walk{};
+    walk.onEntry = NoteName;
+    walk.headersOnly = 1;
+    ExtractArchiveObserved(archive.string().c_str(), SkipEntry, &names, &walk, nullptr);
+    return names;
+}
+
 Row MeasureRow(const std::string& name, const std::vector<fs::path>& members, const std::vector<int>& levels,
                const Scratch& scratch, bool twoThreads) {
     Row row;
@@ -205,6 +219,7 @@ Row MeasureRow(const std::string& name, const std::vector<fs::path>& members, co
         row.twoThreads.push_back(Ours(product, level, true, scratch.dir / "out2.rar", entries, 2));
         row.sameOnTwoThreads &= SameFiles(scratch.dir / "out.rar", scratch.dir / "out2.rar");
     }
+    row.archiveOrder = EntryNames(scratch.dir / "out.rar");
     const fs::path input = Concatenated(members, scratch.dir / "input.bin");
     for (const char* tool : kAnchors) row.cells.push_back(External(tool, input));
     fprintf(stderr, "  %s done\n", name.c_str());
@@ -300,32 +315,50 @@ void ThreadsGoal(const Row& all, const std::vector<int>& levels) {
 
 // Level 5 against zstd -19 held to our window of 1 MiB (its default at -19
 // is 8 MiB): what a strong parser with a better entropy coder gets from the
-// same reach, in size and CPU time. xz -6 and zstd -19 with their own
-// windows beside them, for what a larger window and a range coder add.
+// same reach, in size and CPU time. zstd reads the files one after another
+// by name, and again in the order our archive holds them (the packer puts
+// files that would not shrink first and groups the rest by extension),
+// which shows what the order alone is worth. xz -6 and zstd -19 with their
+// own windows beside them, for what a larger window and a range coder add.
 bool TopLevelGoal(const Row& all, const std::vector<int>& levels, const std::vector<fs::path>& files,
                   const Scratch& scratch) {
     const size_t c = LevelColumn(levels, 5);
     if (c == levels.size()) return true;
-    const Measure sameWindow = External("zstd -19 --zstd=wlog=20", Concatenated(files, scratch.dir / "input.bin"));
+    const char* const kSameWindow = "zstd -19 --zstd=wlog=20";
+    const Measure byName = External(kSameWindow, Concatenated(files, scratch.dir / "input.bin"));
+    std::vector<fs::path> archiveOrder;
+    for (const std::string& name : all.archiveOrder)
+        for (const fs::path& f : files)
+            if (f.filename().string() == name) archiveOrder.push_back(f);
+    const bool haveOrder = archiveOrder.size() == files.size();
+    const Measure inOurOrder =
+        haveOrder ? External(kSameWindow, Concatenated(archiveOrder, scratch.dir / "input.bin")) : Measure{};
     const Measure& ours = all.cells[c];
-    const double ratio = double(all.input) / ours.bytes, theirs = double(all.input) / sameWindow.bytes;
-    const double time = ours.seconds / sameWindow.seconds;
+    const double ratio = double(all.input) / ours.bytes;
     printf("\nGoal: level 5 at least the ratio (input / output) of zstd -19 with the same 1 MiB window,\n");
     printf("within 2x its CPU time (one thread; moonshot: a ratio of 3.2); the corpus, all files, solid\n");
-    printf("%-12s %12s %8s %10s %12s\n", "", "bytes", "ratio", "CPU s", "ours/theirs");
-    printf("%-12s %12llu %8.3f %10.2f %12s   ratio: %s, time: %s, 3.2: %s\n", "level 5",
-           static_cast<unsigned long long>(ours.bytes), ratio, ours.seconds, "", Verdict(ratio >= theirs),
-           Verdict(time <= 2.0), Verdict(ratio >= 3.2));
-    printf("%-12s %12llu %8.3f %10.2f %11.2f%%   (zstd -19 --zstd=wlog=20; time %.2fx)\n", "zstd -19 1M",
-           static_cast<unsigned long long>(sameWindow.bytes), theirs, sameWindow.seconds,
-           100.0 * ours.bytes / sameWindow.bytes, time);
+    printf("%-22s %12s %8s %10s %12s\n", "", "bytes", "ratio", "CPU s", "ours/theirs");
+    printf("%-22s %12llu %8.3f %10.2f %12s   3.2: %s\n", "level 5", static_cast<unsigned long long>(ours.bytes),
+           ratio, ours.seconds, "", Verdict(ratio >= 3.2));
+    const struct {
+        const char* name;
+        const Measure* m;
+    } sameWindow[] = {{"zstd -19 1M, by name", &byName}, {"zstd -19 1M, our order", haveOrder ? &inOurOrder : nullptr}};
+    for (const auto& anchor : sameWindow) {
+        if (!anchor.m) continue;
+        const Measure& m = *anchor.m;
+        const double theirs = double(all.input) / m.bytes, time = ours.seconds / m.seconds;
+        printf("%-22s %12llu %8.3f %10.2f %11.2f%%   ratio: %s, time %.2fx: %s\n", anchor.name,
+               static_cast<unsigned long long>(m.bytes), theirs, m.seconds, 100.0 * ours.bytes / m.bytes,
+               Verdict(ratio >= theirs), time, Verdict(time <= 2.0));
+    }
     for (size_t a = 1; a < kAnchorCount; ++a) {
         const Measure& m = all.cells[levels.size() + a];
-        printf("%-12s %12llu %8.3f %10.2f %11.2f%%   (its own window)\n", kAnchors[a],
+        printf("%-22s %12llu %8.3f %10.2f %11.2f%%   (its own window)\n", kAnchors[a],
                static_cast<unsigned long long>(m.bytes), double(all.input) / m.bytes, m.seconds,
                100.0 * ours.bytes / m.bytes);
     }
-    return sameWindow.ok;
+    return byName.ok && (!haveOrder || inOurOrder.ok);
 }
 
 void MemoryGoal(const Row& all, const std::vector<int>& levels) {
