@@ -109,6 +109,9 @@ struct ExtractContext {
     int inputExhausted;       // its packed data ran out early
     int memoryLost;           // collecting it in memory ran out of memory
     int writeFailed;          // its output file could not be written whole
+    // The caller's destination of the current entry (observer->openOutput);
+    // write is null when the entry goes elsewhere.
+    OutputSink callerOutput;
     uint32_t systemError;     // the system's code of the first output failure
     // Decoder bookkeeping beside the decoder group: inputEnd is one past the
     // entry's last real packed byte in inputBuffer (it stays right after a

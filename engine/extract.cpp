@@ -34,6 +34,14 @@ bool IsUnsupported(const FileHeader* h) {
 // from. Stored entries are copied past it and leave it as it was.
 bool UsesWindow(const FileHeader* h) { return h->method != METHOD_STORED && !IsUnsupported(h); }
 bool IsSolid(const FileHeader* h) { return (h->blockFlags & FLAG_SOLID) != 0; }
+// The caller made the entry's destination (observer->openOutput): the files
+// behind it are the caller's to finish or discard.
+bool CallerOwnsOutput(const ExtractContext* ctx) { return ctx->callerOutput.write != nullptr; }
+// The bytes of an entry that its memory collection holds.
+uint32_t CollectedSize(const ExtractContext* ctx, uint32_t unpackedSize) {
+    const uint32_t limit = ctx->observer ? ctx->observer->memoryLimit : 0;
+    return limit != 0 && limit < unpackedSize ? limit : unpackedSize;
+}
 
 void Notify(ExtractContext* ctx, EntryStatus status) {
     if (ctx->observer && ctx->observer->onEntryDone)
@@ -48,10 +56,11 @@ int BadArchive(ExtractContext* ctx, BadArchiveReason reason) {
 // Remembers that the entry's output did not reach its file whole, and the
 // system's code for the run's first such failure. The failing operation was
 // preceded by ClearSystemError.
-void NoteOutputFailure(ExtractContext* ctx) {
-    if (ctx->systemError == 0) ctx->systemError = LastSystemError();
+void NoteOutputFailure(ExtractContext* ctx, uint32_t systemError) {
+    if (ctx->systemError == 0) ctx->systemError = systemError;
     ctx->writeFailed = 1;
 }
+void NoteOutputFailure(ExtractContext* ctx) { NoteOutputFailure(ctx, LastSystemError()); }
 
 // The next file entry, passing over sub-blocks. False at the end of the
 // blocks or for a bad archive (then badArchiveReason is set).
@@ -110,12 +119,24 @@ int OpenDestination(ExtractContext* ctx, const char* name, GrowBuffer* collected
     ctx->discardOutput = 0;
     ctx->memoryOutput = nullptr;
     ctx->output = nullptr;
+    ctx->callerOutput = OutputSink{};
     ctx->verifyOnly = name[0] == '\0' ? 1 : 0;
     if (ctx->verifyOnly) return EXTRACT_OK;
     if (IsMemoryCode(name)) {
         ctx->memoryOutput = collected;
         GrowBufferReset(collected);
         return EXTRACT_OK;
+    }
+    if (ctx->observer && ctx->observer->openOutput) {
+        uint32_t systemError = 0;
+        OutputSink sink = {};
+        if (ctx->observer->openOutput(name, &ctx->fileHeader, ctx->userValue, &sink, &systemError) &&
+            sink.write) {
+            ctx->callerOutput = sink;
+            return EXTRACT_OK;
+        }
+        if (ctx->systemError == 0) ctx->systemError = systemError;
+        return EXTRACT_CREATE_FAILED;
     }
     ClearSystemError();
     ctx->output = CreateOutputStream(name);
@@ -182,6 +203,7 @@ void DecodeDeferred(ExtractContext* ctx) {
     memcpy(currentName, ctx->entryName, kNameBufferSize);
 
     ctx->output = nullptr;
+    ctx->callerOutput = OutputSink{};
     ctx->memoryOutput = nullptr;
     ctx->discardOutput = 1;
     ctx->verifyOnly = 0;
@@ -204,6 +226,7 @@ void DecodeDeferred(ExtractContext* ctx) {
 // Hands the file's buffered bytes to the system and closes it: a flush or a
 // close that fails leaves a file that does not hold what was written.
 void CloseOutput(ExtractContext* ctx) {
+    ctx->callerOutput = OutputSink{};  // the caller's, to finish or discard
     if (!ctx->output) return;
     ClearSystemError();
     if (FlushStream(ctx->output) != 0) NoteOutputFailure(ctx);
@@ -219,7 +242,8 @@ bool EntryPassed(ExtractContext* ctx, const GrowBuffer* collected) {
     if (ctx->writeFailed) return false;
     // The second call promises the callback unpackedSize bytes: an entry
     // that produced fewer is never handed over as complete.
-    if (ctx->memoryOutput && !ctx->memoryLost && collected->length < h->unpackedSize)
+    if (ctx->memoryOutput && !ctx->memoryLost &&
+        collected->length < CollectedSize(ctx, h->unpackedSize))
         ctx->inputExhausted = 1;
     if (ctx->inputExhausted) return false;
     return ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
@@ -257,13 +281,14 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
     }
     bool unsupported = false;
     const int result = UnpackEntry(ctx, &unsupported);
+    const bool callerOutput = CallerOwnsOutput(ctx);
     CloseOutput(ctx);
     if (createFailed) {
         Notify(ctx, ENTRY_CREATE_FAILED);
         return result;
     }
     if (!EntryPassed(ctx, collected)) {
-        if (!ctx->memoryOutput && !ctx->verifyOnly) DeleteFileByName(name);
+        if (!ctx->memoryOutput && !ctx->verifyOnly && !callerOutput) DeleteFileByName(name);
         Notify(ctx, FailureStatus(ctx, unsupported));
         if (KeepGoing(ctx)) return result;
         return ctx->writeFailed ? EXTRACT_WRITE_FAILED : EXTRACT_BAD_CRC;
@@ -276,10 +301,11 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
             return EXTRACT_NO_COPY_BUFFER;
         }
         Notify(ctx, status);
-        *stop = ctx->callback(name, collected->data, h->unpackedSize, ctx->userValue) != 0;
+        *stop = ctx->callback(name, collected->data, CollectedSize(ctx, h->unpackedSize),
+                              ctx->userValue) != 0;
         return result;
     }
-    if (!ctx->verifyOnly)
+    if (!ctx->verifyOnly && !callerOutput)
         SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
     Notify(ctx, status);
     return result;
@@ -344,8 +370,19 @@ uint32_t WriteToSink(ExtractContext* ctx, Stream output, const uint8_t* data, ui
         if (written != n) NoteOutputFailure(ctx);
         return written;
     }
+    if (CallerOwnsOutput(ctx)) {
+        uint32_t systemError = 0;
+        const uint32_t written =
+            ctx->callerOutput.write(ctx->callerOutput.context, data, n, &systemError);
+        if (written != n) NoteOutputFailure(ctx, systemError);
+        return written;
+    }
     if (ctx->memoryOutput) {
-        if (GrowBufferAppend(ctx->memoryOutput, data, n) != 0) ctx->memoryLost = 1;
+        // Past the limit the bytes are counted into the checksum, not held.
+        const uint32_t held = ctx->memoryOutput->length;
+        const uint32_t room = CollectedSize(ctx, UINT32_MAX) - held;
+        const uint32_t kept = n < room ? n : room;
+        if (GrowBufferAppend(ctx->memoryOutput, data, kept) != 0) ctx->memoryLost = 1;
         return n;
     }
     return ctx->verifyOnly ? n : 0;
@@ -380,8 +417,10 @@ int RunExtraction(ExtractContext* ctx) {
     GrowBufferInit(&collected);
     char* name = static_cast<char*>(AllocZeroed(kNameBufferSize));
     int result = EXTRACT_OK;
-    ctx->archive = OpenArchiveShared(ctx->archivePath);
-    if (!ctx->archive) {
+    // A stream the caller gave is read from its start and stays open.
+    const bool ownArchive = ctx->archive == nullptr;
+    if (ownArchive) ctx->archive = OpenArchiveShared(ctx->archivePath);
+    if (!ctx->archive || (!ownArchive && SeekStream(ctx->archive, 0, SEEK_FROM_START) != 0)) {
         result = BadArchive(ctx, BAD_ARCHIVE_OPEN_FAILED);
     } else if (LocateArchive(ctx) == 0) {
         result = BadArchive(ctx, ctx->badArchiveReason != BAD_ARCHIVE_NONE ? ctx->badArchiveReason
@@ -396,7 +435,7 @@ int RunExtraction(ExtractContext* ctx) {
         result = WalkEntries(ctx, &collected, name);
     }
     CloseStream(ctx->output);  // nothing is left open, however the run ended
-    CloseStream(ctx->archive);
+    if (ownArchive) CloseStream(ctx->archive);
     ctx->archive = nullptr;
     FreeAndClear(&ctx->window);
     FreeAndClear(&name);
@@ -404,12 +443,17 @@ int RunExtraction(ExtractContext* ctx) {
     return result;
 }
 
-int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
-                           const ExtractObserver* observer, ExtractReport* report) {
+namespace {
+
+// One run over the archive at archivePath, or over the open archive stream
+// when archivePath is null.
+int Extract(const char* archivePath, Stream archive, EntryCallback callback, void* userValue,
+            const ExtractObserver* observer, ExtractReport* report) {
     if (report) memset(report, 0, sizeof *report);
     ExtractContext* ctx = CreateExtractContext();
     if (!ctx) return EXTRACT_NO_CONTEXT;
     ctx->archivePath = archivePath;
+    ctx->archive = archive;
     ctx->callback = callback;
     ctx->userValue = userValue;
     ctx->observer = observer;
@@ -422,6 +466,25 @@ int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void
     }
     FreeAndClear(&ctx);
     return result;
+}
+
+}  // namespace
+
+int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
+                           const ExtractObserver* observer, ExtractReport* report) {
+    return Extract(archivePath, nullptr, callback, userValue, observer, report);
+}
+
+int ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userValue,
+                             const ExtractObserver* observer, ExtractReport* report) {
+    if (!archive) {
+        if (report) {
+            memset(report, 0, sizeof *report);
+            report->badArchiveReason = BAD_ARCHIVE_OPEN_FAILED;
+        }
+        return EXTRACT_BAD_ARCHIVE;
+    }
+    return Extract(nullptr, archive, callback, userValue, observer, report);
 }
 
 int ExtractArchive(const char* archivePath, EntryCallback callback, void* userValue) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/stream.h"
+
 constexpr int EXTRACT_OK = 0;
 constexpr int EXTRACT_NO_CONTEXT = 1;
 constexpr int EXTRACT_BAD_ARCHIVE = 2;
@@ -97,6 +99,15 @@ enum EntryStatus {
     ENTRY_WRITE_FAILED,           // the output file could not be written whole
 };
 
+// A destination the caller made itself for a file entry
+// (ExtractObserver::openOutput), such as a file it holds open by handle.
+struct OutputSink {
+    // Writes n bytes; returns how many reached the destination. Fewer is a
+    // failure: *systemError then holds the system's code (0 when not known).
+    uint32_t (*write)(void* context, const uint8_t* data, uint32_t n, uint32_t* systemError);
+    void* context;
+};
+
 // Inspection hooks beside the callback protocol, for tools that need more
 // than a name and a size. Every field may be left zero.
 struct ExtractObserver {
@@ -110,6 +121,19 @@ struct ExtractObserver {
     int headersOnly;      // walk the headers, unpack nothing
     int verifySkipped;    // test the checksum of entries the callback skipped
     int keepGoing;        // a failed entry does not end the run
+    // Nonzero: an entry collected in memory keeps at most this many bytes.
+    // The rest is still unpacked and checked, but not held; the second call
+    // gets the bytes kept and their count.
+    uint32_t memoryLimit;
+    // When set, a file entry whose first call left a path is written through
+    // the sink this fills in, never to a file the engine makes: the engine
+    // then neither creates, deletes nor sets the time or attributes of any
+    // file for it. onEntryDone says what became of the entry; finishing or
+    // discarding the output is the caller's. Returning false means the
+    // output could not be made (*systemError: the system's code), as when
+    // the engine cannot create a file.
+    bool (*openOutput)(const char* name, const FileHeader* header, void* userValue, OutputSink* sink,
+                       uint32_t* systemError);
 };
 
 // Why a run returned EXTRACT_BAD_ARCHIVE, for messages.
@@ -140,3 +164,10 @@ struct ExtractReport {
 // ExtractArchive. report, when given, is filled in whatever the result.
 int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
                            const ExtractObserver* observer, ExtractReport* report);
+// The same over an archive the caller opened and keeps: the run reads it by
+// positions from its start, whatever its current position, and leaves it
+// open. A program that reads its own file opens it once this way, so every
+// run reads the very file it was started from. A null stream is a file that
+// could not be opened (BAD_ARCHIVE_OPEN_FAILED).
+int ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userValue,
+                             const ExtractObserver* observer, ExtractReport* report);

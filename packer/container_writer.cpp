@@ -2,24 +2,14 @@
 
 #include "engine/checksum.h"
 #include "engine/container.h"
+#include "packer/byte_order.h"
 
 static_assert(kArchiveHeadSize == kMarkerSize + kMainHeaderSize && kArchiveEndSize == kEndBlockSize);
 
 namespace {
 
-void Put16(std::vector<uint8_t>* out, uint32_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 void SetCheckValue(std::vector<uint8_t>* header, size_t start) {
-    const uint16_t check = HeaderCheckValue(header->data() + start, header->size() - start);
-    (*header)[start] = static_cast<uint8_t>(check);
-    (*header)[start + 1] = static_cast<uint8_t>(check >> 8);
+    Set16(header, start, HeaderCheckValue(header->data() + start, header->size() - start));
 }
 
 }  // namespace
@@ -30,41 +20,41 @@ uint16_t HeaderCheckValue(const uint8_t* header, size_t size) {
 
 std::vector<uint8_t> ArchiveHead(bool solid, uint32_t archiveLength) {
     std::vector<uint8_t> out(kArchiveMarker, kArchiveMarker + sizeof kArchiveMarker);
-    Put16(&out, 0);  // check value, set below
+    Append16(&out, 0);  // check value, set below
     out.push_back(BLOCK_MAIN);
-    Put16(&out, solid ? kMainFlagSolid : 0);
-    Put16(&out, kMainHeaderSize);
-    Put16(&out, kArchiveTag);
-    Put32(&out, archiveLength);
+    Append16(&out, solid ? kMainFlagSolid : 0);
+    Append16(&out, kMainHeaderSize);
+    Append16(&out, kArchiveTag);
+    Append32(&out, archiveLength);
     SetCheckValue(&out, kMarkerSize);
     return out;
 }
 
 std::vector<uint8_t> EndBlockBytes() {
     std::vector<uint8_t> out;
-    Put16(&out, 0);  // check value, set below
+    Append16(&out, 0);  // check value, set below
     out.push_back(BLOCK_END);
-    Put16(&out, kEndBlockFlags);
-    Put16(&out, kEndBlockSize);
+    Append16(&out, kEndBlockFlags);
+    Append16(&out, kEndBlockSize);
     SetCheckValue(&out, 0);
     return out;
 }
 
 std::vector<uint8_t> FileHeaderBytes(const EntryHeader& e) {
     std::vector<uint8_t> out;
-    Put16(&out, 0);  // check value, set below
+    Append16(&out, 0);  // check value, set below
     out.push_back(BLOCK_FILE);
-    Put16(&out, e.flags);
-    Put16(&out, static_cast<uint32_t>(kFileHeaderFixedBytes + e.name.size()));
-    Put32(&out, e.packedSize);
-    Put32(&out, e.unpackedSize);
+    Append16(&out, e.flags);
+    Append16(&out, static_cast<uint32_t>(kFileHeaderFixedBytes + e.name.size()));
+    Append32(&out, e.packedSize);
+    Append32(&out, e.unpackedSize);
     out.push_back(kHostWindows);
-    Put32(&out, e.crc);
-    Put32(&out, e.dosDateTime);
+    Append32(&out, e.crc);
+    Append32(&out, e.dosDateTime);
     out.push_back(kUnpackVersion20);
     out.push_back(e.method);
-    Put16(&out, static_cast<uint32_t>(e.name.size()));
-    Put32(&out, e.attributes);
+    Append16(&out, static_cast<uint32_t>(e.name.size()));
+    Append32(&out, e.attributes);
     out.insert(out.end(), e.name.begin(), e.name.end());
     SetCheckValue(&out, 0);
     return out;

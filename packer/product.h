@@ -56,6 +56,9 @@ std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files);
 // name) is an error, for such a setup would install nothing.
 void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::string>* errors);
 
+// A file's bytes; false when it cannot be read.
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>* out);
+
 // A file's modification time in seconds since 1970.
 bool FileModificationTime(const std::filesystem::path& path, int64_t* seconds);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/container.h"
+#include "packer/pe_resources.h"
 
 static_assert(kLastArchiveStart + 10 == kSearchLimit, "the marker and 3 header bytes within the search");
 
@@ -54,86 +55,14 @@ std::string StubProblemText(StubProblem problem, const std::string& name, size_t
     }
 }
 
-namespace {
-
-// Little-endian reads within the file; out of range reads as 0, which no
-// check below accepts.
-struct Image {
-    const uint8_t* file;
-    size_t size;
-    bool Has(size_t offset, size_t n) const { return offset <= size && n <= size - offset; }
-    uint32_t U16(size_t offset) const { return Has(offset, 2) ? file[offset] | file[offset + 1] << 8 : 0; }
-    uint32_t U32(size_t offset) const {
-        return Has(offset, 4) ? U16(offset) | static_cast<uint32_t>(U16(offset + 2)) << 16 : 0;
-    }
-};
-
-constexpr uint32_t kResourceDataDirectory = 2;
-constexpr uint32_t kRcData = 10;  // RT_RCDATA
-constexpr uint32_t kHighBit = 0x80000000u;
-
-// The file offset of rva when n bytes from it lie in one section's data.
-bool RvaToOffset(const Image& image, size_t sections, uint32_t count, uint32_t rva, uint32_t n, size_t* offset) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const size_t s = sections + 40 * static_cast<size_t>(i);
-        const uint32_t address = image.U32(s + 12), rawSize = image.U32(s + 16), rawOffset = image.U32(s + 20);
-        if (rva < address || rva - address >= rawSize || n > rawSize - (rva - address)) continue;
-        *offset = static_cast<size_t>(rawOffset) + (rva - address);
-        return image.Has(*offset, n);
-    }
-    return false;
-}
-
-// The entry of a resource directory with this id, or this name (UTF-16 in
-// the resource section), or the first one; its OffsetToData, or 0.
-uint32_t FindResourceEntry(const Image& image, size_t root, size_t directory, uint32_t id, const char* name) {
-    const uint32_t named = image.U16(directory + 12), ids = image.U16(directory + 14);
-    for (uint32_t i = 0; i < named + ids; ++i) {
-        const size_t entry = directory + 16 + 8 * static_cast<size_t>(i);
-        if (!image.Has(entry, 8)) return 0;
-        const uint32_t entryName = image.U32(entry), data = image.U32(entry + 4);
-        if (!id && !name) return data;
-        if (id && !(entryName & kHighBit) && entryName == id) return data;
-        if (name && (entryName & kHighBit)) {
-            const size_t text = root + (entryName & ~kHighBit);
-            const size_t length = image.U16(text);
-            bool same = length == strlen(name);
-            for (size_t k = 0; same && k < length; ++k) same = image.U16(text + 2 + 2 * k) == static_cast<uint8_t>(name[k]);
-            if (same) return data;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
 StubKind IdentifyStub(const uint8_t* file, size_t size) {
-    const Image image{file, size};
-    if (image.U16(0) != 0x5A4D) return STUB_NOT_A_PROGRAM;  // "MZ"
-    const size_t pe = image.U32(0x3C);
-    if (image.U32(pe) != 0x00004550) return STUB_NOT_A_PROGRAM;  // "PE\0\0"
-    const uint32_t sectionCount = image.U16(pe + 6);
-    const size_t optional = pe + 24;
-    const size_t sections = optional + image.U16(pe + 20);
-    const uint32_t magic = image.U16(optional);
-    if (magic != 0x10B && magic != 0x20B) return STUB_NOT_A_PROGRAM;  // PE32, PE32+
-    const size_t directories = optional + (magic == 0x10B ? 96 : 112);
-    if (image.U32(directories - 4) <= kResourceDataDirectory) return STUB_OTHER_PROGRAM;
-    const uint32_t resourceRva = image.U32(directories + 8 * kResourceDataDirectory);
-    size_t root = 0;
-    if (!resourceRva || !RvaToOffset(image, sections, sectionCount, resourceRva, 16, &root)) return STUB_OTHER_PROGRAM;
-    // Three levels: type, name, language; then the data entry.
-    const uint32_t type = FindResourceEntry(image, root, root, kRcData, nullptr);
-    if (!(type & kHighBit)) return STUB_OTHER_PROGRAM;
-    const uint32_t named = FindResourceEntry(image, root, root + (type & ~kHighBit), 0, kStubResourceName);
-    if (!(named & kHighBit)) return STUB_OTHER_PROGRAM;
-    const uint32_t language = FindResourceEntry(image, root, root + (named & ~kHighBit), 0, nullptr);
-    if (!language || (language & kHighBit)) return STUB_OTHER_PROGRAM;
-    const size_t dataEntry = root + language;
-    const uint32_t dataRva = image.U32(dataEntry), dataSize = image.U32(dataEntry + 4);
+    std::vector<Resource> resources;
+    const ResourceResult read = ReadResources(file, size, &resources);
+    if (read == RESOURCES_NOT_A_PROGRAM) return STUB_NOT_A_PROGRAM;
+    const Resource* mark =
+        LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_RCDATA), ResourceName(kStubResourceName));
     const size_t textLength = strlen(kStubResourceText);
-    size_t data = 0;
-    if (dataSize < textLength || !RvaToOffset(image, sections, sectionCount, dataRva, dataSize, &data))
+    if (!mark || mark->data.size() < textLength || memcmp(mark->data.data(), kStubResourceText, textLength) != 0)
         return STUB_OTHER_PROGRAM;
-    return memcmp(file + data, kStubResourceText, textLength) == 0 ? STUB_OURS : STUB_OTHER_PROGRAM;
+    return STUB_OURS;
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "packer/exclusive_file.h"
 #include "packer/pe_image.h"
 #include "packer/setup_play.h"
 #include "setup/dialog_rules.h"
@@ -23,13 +24,6 @@ void Append(std::vector<uint8_t>* out, const std::string& text) {
     out->push_back(0);
 }
 
-bool ReadWhole(const fs::path& path, std::vector<uint8_t>* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 fs::path TemporaryPath() {
     static unsigned counter = 0;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -41,7 +35,7 @@ fs::path TemporaryPath() {
 PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* image, uint16_t* machine,
                               PackReport* report) {
     const std::string shown = Shown(options.uninstaller);
-    if (!ReadWhole(options.uninstaller, image)) {
+    if (!ReadWholeFile(options.uninstaller, image)) {
         report->errors.push_back(shown + ": cannot read the uninstaller");
         return PACK_INPUT_FAILED;
     }
@@ -63,20 +57,30 @@ PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* 
 }
 
 // The uninstaller with its data, in the temporary folder while the archive
-// is written: the writer reads every entry from a file.
+// is written: the writer reads every entry from a file. The file is a new
+// one of this run (*temporary names it only then); the caller removes it.
 PackResult WriteTemporary(const std::vector<uint8_t>& bytes, fs::path* temporary, PackReport* report) {
-    *temporary = TemporaryPath();
-    std::ofstream out(*temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
+    const fs::path path = TemporaryPath();
+    std::error_code ec;
+    FILE* out = CreateExclusiveFile(path, &ec);
     if (!out) {
-        report->errors.push_back(Shown(*temporary) + ": cannot write the uninstaller with its data");
+        report->errors.push_back(Shown(path) + ": cannot create it: " + ec.message());
+        return PACK_WRITE_FAILED;
+    }
+    *temporary = path;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && FlushToDisk(out);
+    if (fclose(out) != 0 || !written) {
+        report->errors.push_back(Shown(path) + ": cannot write the uninstaller with its data");
         return PACK_WRITE_FAILED;
     }
     return PACK_OK;
 }
 
 }  // namespace
+
+const char* OurUninstallerNameFor(const fs::path& stub) {
+    return !stub.empty() && PeMachineOfFile(stub) == PE_MACHINE_I386 ? "uninst-x86.exe" : "uninst-x64.exe";
+}
 
 bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
     std::set<std::string> places = {FoldedName(UNINSTALLER_NAME)};
@@ -163,12 +167,19 @@ bool WantsOurs(const PackOptions& options, const ProductScan& scan, PackReport* 
 
 }  // namespace
 
-PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, fs::path* temporary, PackReport* report) {
+PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
+                          fs::path* temporary, PackReport* report) {
     if (!WantsOurs(options, *scan, report)) return PACK_OK;
     std::vector<uint8_t> image;
     uint16_t machine = 0;
     PackResult result = ReadOurUninstaller(options, &image, &machine, report);
     if (result != PACK_OK) return result;
+    // The identity goes into the image; the product's data follows it.
+    std::string problem;
+    if (!GiveIdentity(identity, kUninstallerRole, &image, &problem)) {
+        report->errors.push_back(Shown(options.uninstaller) + ": " + problem);
+        return PACK_REFUSED;
+    }
 
     ProductFile file = UninstallerFile(options);
     std::vector<ProductFile> files = scan->files;

@@ -18,6 +18,12 @@ struct UninstallFacts {
     std::vector<std::string> names;  // name parts, each once (ASCII case folded), in archive order
 };
 
+// Our uninstaller's file name for the stub's processor: uninst-x86.exe for
+// an i686 stub, else uninst-x64.exe. Without a stub (an archive alone)
+// nothing says which setup will carry the archive; x86_64 is what the
+// default stub is built for.
+const char* OurUninstallerNameFor(const std::filesystem::path& stub);
+
 // The product's own uninstaller: UnInst.exe at the top or directly in an
 // edition folder. It always wins over ours.
 bool ProductHasUninstaller(const std::vector<ProductFile>& files);
@@ -29,12 +35,13 @@ UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files);
 std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 
 // When options.uninstaller is set and the product has no uninstaller of its
-// own: writes ours with its trailer to a temporary file (*temporary; the
+// own: writes ours, given the product's identity, with its trailer to a
+// temporary file (*temporary; the
 // caller removes it once the archive is written), adds that to scan->files
 // as UnInst.exe in archive order and says so in report->notes. Without
 // options.uninstaller, options.uninstallerMissing becomes a warning.
-PackResult AddUninstaller(const PackOptions& options, ProductScan* scan, std::filesystem::path* temporary,
-                          PackReport* report);
+PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
+                          std::filesystem::path* temporary, PackReport* report);
 // What AddUninstaller would do, for a plan: ours joins scan->files as
 // UnInst.exe (with options.uninstaller as its source, neither read nor
 // written), with the same note or warning.

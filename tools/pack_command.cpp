@@ -15,9 +15,9 @@
 
 #include "packer/install_plan.h"
 #include "packer/pack_product.h"
+#include "packer/product_identity.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
-#include "packer/pe_image.h"
 #include "tools/commands.h"
 #include "tools/shipped_files.h"
 
@@ -27,23 +27,28 @@ namespace {
 
 const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
-    "                     [--no-uninstaller | --uninstaller FILE]\n"
+    "                     [--no-uninstaller | --uninstaller FILE] [--company NAME] [--icon FILE]\n"
     "                     [--level 0..5] [--threads N] [--no-solid] [--quiet]\n"
     "       setupkit pack PRODUCT_DIR --plan [--stub STUB.exe] [--no-uninstaller | --uninstaller FILE]\n"
+    "                     [--company NAME] [--icon FILE]\n"
     "\n"
     "  -o OUT              the setup program to write (stub followed by the archive);\n"
     "                      its folder is created when missing\n"
     "  --plan              write nothing; print what the setup would offer and install:\n"
     "                      each edition's files under their installed names, by language,\n"
     "                      the main program, the registry values and the shortcuts\n"
-    "                      (with the UnInst.exe the packer would add)\n"
+    "                      (with the UnInst.exe the packer would add), and the identity\n"
+    "                      the setup would carry\n"
     "  --stub FILE         the setup stub (setup-x64.exe or setup-x86.exe; no other program);\n"
-    "                      default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
+    "                      default: setup-x64.exe beside setupkit (never one of the current folder)\n"
     "  --archive-only      write the archive alone, without a stub\n"
     "  --no-uninstaller    do not add our uninstaller\n"
     "  --uninstaller FILE  our uninstaller to add; default: the one for the stub's processor,\n"
-    "                      uninst-x64.exe or uninst-x86.exe, found like the stub (with\n"
+    "                      uninst-x64.exe or uninst-x86.exe, beside setupkit as well (with\n"
     "                      --archive-only: uninst-x64.exe)\n"
+    "  --company NAME      the company in the version resource; default: the INF's Company=\n"
+    "  --icon FILE         the setup's and the uninstaller's icon (.ico, every size it has);\n"
+    "                      default: SETUP.ICO at the top of the product folder, else ours\n"
     "  --level N           0 stores; 1 fastest .. 5 smallest; default 3\n"
     "  --threads N         threads that compress at once; default: one per core. The\n"
     "                      setup is the same, byte for byte, for any N\n"
@@ -51,18 +56,21 @@ const char kUsage[] =
     "  --quiet             no progress line, notes, warnings or summary; only errors\n"
     "\n"
     "The product folder: FILE_ID.DIZ (first line: name and version), an INF file\n"
-    "(ID=, Group=, Class=), language files BASE_XX.LNG, the files every edition\n"
-    "installs at the top, and the editions' own files in 9x\\ and xp\\ (main\n"
-    "program K*.exe). Everything is installed flat into one folder. README.md,\n"
-    "\"Product folder\", tells every rule; --plan shows what they make of yours.\n"
+    "(ID=, Group=, Class=, then Company=), language files BASE_XX.LNG, the icon\n"
+    "SETUP.ICO, the files every edition installs at the top, and the editions' own\n"
+    "files in 9x\\ and xp\\ (main program K*.exe). Everything is installed flat into\n"
+    "one folder. README.md, \"Product folder\", tells every rule; --plan shows what\n"
+    "they make of yours.\n"
     "\n"
     "A product without UnInst.exe (at the top or in an edition folder) gets our uninstaller\n"
     "as UnInst.exe, told which files the setup may install so that it removes those alone.\n"
+    "The setup and that uninstaller carry the product's identity: a version resource with\n"
+    "the name and version of FILE_ID.DIZ (file description \"NAME Setup\" and \"NAME\n"
+    "Uninstall\", which Windows shows in the consent prompt) and the company, and the\n"
+    "product's icon in place of ours. A broken icon file is refused.\n"
     "Entry times come from the files, or from SOURCE_DATE_EPOCH (taken as UTC) when it is set.\n";
 
 constexpr char kDefaultStubName[] = "setup-x64.exe";
-constexpr char kUninstallerX64[] = "uninst-x64.exe";
-constexpr char kUninstallerX86[] = "uninst-x86.exe";
 
 struct Progress {
     std::chrono::steady_clock::time_point start, last;
@@ -81,13 +89,6 @@ void ShowProgress(void* user, const PackProgress& p) {
             p.totalIn / mb, p.bytesIn ? 100.0 * p.bytesOut / p.bytesIn : 100.0,
             seconds > 0 ? p.bytesIn / mb / seconds : 0.0);
     progress->shown = true;
-}
-
-// Our uninstaller for the stub's processor. Without a stub (an archive
-// alone) nothing says which setup will carry the archive; x86_64 is what
-// the default stub is built for.
-const char* UninstallerNameFor(const fs::path& stub) {
-    return !stub.empty() && PeMachineOfFile(stub) == PE_MACHINE_I386 ? kUninstallerX86 : kUninstallerX64;
 }
 
 bool ParseSourceDateEpoch(TimeSource* times) {
@@ -122,7 +123,7 @@ bool IsSetupStub(const fs::path& stub) {
 }
 
 // --plan: the warnings and what the setup would do, with the uninstaller
-// the packer would add; nothing is written.
+// the packer would add and the identity it would give; nothing is written.
 int Plan(const PackOptions& options, bool quiet) {
     std::error_code ec;
     if (!fs::is_directory(options.productDir, ec)) {
@@ -134,6 +135,13 @@ int Plan(const PackOptions& options, bool quiet) {
     for (const std::string& e : scan.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
     if (!scan.errors.empty()) return EXIT_ENTRY_FAILED;
     PackReport report;
+    ProductIdentity identity;
+    std::string error;
+    const IdentityResult read = ReadProductIdentity(options.identity, scan.files, &identity, &error, &report.warnings);
+    if (read != PRODUCT_IDENTITY_OK) {
+        fprintf(stderr, "setupkit pack: %s\n", error.c_str());
+        return read == PRODUCT_IDENTITY_UNREADABLE ? EXIT_BAD_INPUT : EXIT_ENTRY_FAILED;
+    }
     PlanUninstaller(options, &scan, &report);
     if (!quiet) {
         for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
@@ -141,6 +149,7 @@ int Plan(const PackOptions& options, bool quiet) {
         for (const std::string& w : CheckProduct(scan.files)) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
     }
     fputs(InstallPlanText(scan.files).c_str(), stdout);
+    fputs(IdentityPlanText(identity, report.uninstallerAdded).c_str(), stdout);
     return EXIT_SUCCESS_ALL;
 }
 
@@ -148,11 +157,11 @@ int Plan(const PackOptions& options, bool quiet) {
 // line names one or wants none.
 void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninstaller) {
     if (noUninstaller || haveUninstaller) return;
-    const char* name = UninstallerNameFor(options->stub);
+    const char* name = OurUninstallerNameFor(options->stub);
     options->uninstaller = LocateShippedFile(name);
     options->uninstallerMissing = std::string("our uninstaller ") + name +
-                                  " is neither beside setupkit nor in dist/ ('make dist' builds it), so none is "
-                                  "added; give --uninstaller FILE, or --no-uninstaller";
+                                  " is not beside setupkit ('make dist' puts it there), so none is added; give "
+                                  "--uninstaller FILE, or --no-uninstaller";
 }
 
 // 1 to kMaxThreads, in decimal digits only.
@@ -201,6 +210,12 @@ int Pack(int argc, char** argv) {
             if (!hasValue) return Usage("--uninstaller needs a file name");
             options.uninstaller = fs::u8path(argv[++i]);
             haveUninstaller = true;
+        } else if (!strcmp(arg, "--company")) {
+            if (!hasValue || !*argv[i + 1]) return Usage("--company needs a name");
+            options.identity.company = argv[++i];
+        } else if (!strcmp(arg, "--icon")) {
+            if (!hasValue) return Usage("--icon needs a file name");
+            options.identity.icon = fs::u8path(argv[++i]);
         } else if (!strcmp(arg, "--no-uninstaller")) {
             noUninstaller = true;
         } else if (!strcmp(arg, "--archive-only")) {
@@ -232,6 +247,7 @@ int Pack(int argc, char** argv) {
     if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
     if (noUninstaller && haveUninstaller) return Usage("--uninstaller and --no-uninstaller exclude each other");
     options.productDir = fs::u8path(product);
+    options.identity.give = true;
     if (plan) {
         ChooseUninstaller(&options, noUninstaller, haveUninstaller);
         return Plan(options, quiet);
@@ -241,8 +257,8 @@ int Pack(int argc, char** argv) {
     if (!archiveOnly && !haveStub) {
         options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
-            return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
-                         "'make dist'), give --stub FILE, or use --archive-only");
+            return Usage("no stub: setup-x64.exe is not beside setupkit ('make dist' puts it there); give "
+                         "--stub FILE, or use --archive-only");
     }
     if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
     ChooseUninstaller(&options, noUninstaller, haveUninstaller);

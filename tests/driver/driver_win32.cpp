@@ -222,6 +222,15 @@ bool StartedProgram::Start(const std::string& path, const std::string& arguments
                           folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != FALSE;
 }
 
+bool StartedProgram::StartWide(const std::wstring& path) {
+    std::wstring commandLine = L"\"" + path + L"\"";
+    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                          &startup, &info_) != FALSE;
+}
+
 bool StartedProgram::Running() const {
     return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
@@ -431,6 +440,84 @@ bool CaptureWindow(HWND window, const std::string& bmpPath) {
     return WriteWholeFile(bmpPath, bytes);
 }
 
+// ---- A program's identity, as Windows reads it
+
+VersionView ReadVersion(const std::string& program) {
+    VersionView view;
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(program.c_str(), &ignored);
+    if (!size) return view;
+    std::string data(size, '\0');
+    if (!GetFileVersionInfoA(program.c_str(), 0, size, &data[0])) return view;
+    view.found = true;
+    const std::pair<const char*, std::string*> texts[] = {
+        {"CompanyName", &view.companyName},       {"FileDescription", &view.fileDescription},
+        {"FileVersion", &view.fileVersion},       {"ProductName", &view.productName},
+        {"ProductVersion", &view.productVersion},
+    };
+    for (const auto& t : texts) {
+        void* value = nullptr;
+        UINT length = 0;
+        const std::string path = std::string("\\StringFileInfo\\040904B0\\") + t.first;
+        if (VerQueryValueA(&data[0], path.c_str(), &value, &length) && value)
+            *t.second = static_cast<const char*>(value);
+    }
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (VerQueryValueA(&data[0], "\\", &fixed, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+        view.fileVersionMS = static_cast<VS_FIXEDFILEINFO*>(fixed)->dwFileVersionMS;
+        view.fileVersionLS = static_cast<VS_FIXEDFILEINFO*>(fixed)->dwFileVersionLS;
+    }
+    return view;
+}
+
+namespace {
+
+std::string BitmapPixels(HBITMAP bitmap) {
+    BITMAP b = {};
+    if (!bitmap || !GetObjectA(bitmap, sizeof b, &b)) return std::string();
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = b.bmWidth;
+    info.biHeight = b.bmHeight;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    std::string pixels(4 * static_cast<size_t>(b.bmWidth) * static_cast<size_t>(b.bmHeight), '\0');
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(b.bmHeight), &pixels[0],
+                               reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    return rows == b.bmHeight ? pixels : std::string();
+}
+
+std::string IconPixels(HICON icon) {
+    ICONINFO info = {};
+    if (!icon || !GetIconInfo(icon, &info)) return std::string();
+    const std::string pixels = BitmapPixels(info.hbmColor) + "|" + BitmapPixels(info.hbmMask);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+    return pixels;
+}
+
+}  // namespace
+
+std::string ProgramIconPixels(const std::string& program, int size) {
+    HMODULE module =
+        LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module) return std::string();
+    const std::string pixels =
+        IconPixels(static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, size, size, 0)));
+    FreeLibrary(module);
+    return pixels;
+}
+
+std::string IconFilePixels(const std::string& iconFile, int size) {
+    return IconPixels(
+        static_cast<HICON>(LoadImageA(nullptr, iconFile.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
+}
+
 // ---- What an installation left behind
 
 std::vector<InstalledFile> ListFolder(const std::string& folder) {
@@ -496,6 +583,21 @@ std::string SpecialFolder(int csidl) {
     return path;
 }
 
+bool RunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated;
+    CloseHandle(token);
+    return elevated;
+}
+
+std::string DesktopFolder() {
+    return SpecialFolder(RunsElevated() ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY);
+}
+
 std::string QuickLaunchFolder() {
     const std::string appData = SpecialFolder(CSIDL_APPDATA);
     return appData.empty() ? appData : appData + "\\Microsoft\\Internet Explorer\\Quick Launch";
@@ -555,8 +657,10 @@ InstallationView ReadInstallation(const std::string& destination, const std::str
         view.uninstallValues.push_back({name, text});
     }
     const std::string programs = ProgramsFolder() + "\\" + groupName;
+    // Both desktops: a link on the wrong one is a link left behind as well.
     for (const std::string& path :
          {programs + "\\" + groupName + ".lnk", programs + "\\Uninstall.lnk",
+          SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
           SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
           QuickLaunchFolder() + "\\" + groupName + ".lnk"}) {
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) view.links.push_back({path, ReadLink(path)});

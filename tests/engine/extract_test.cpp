@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -457,3 +458,158 @@ TEST(Extract, OthersMayReadButNotWriteTheOpenArchive) {
     EXPECT_FALSE(canWrite);
 }
 #endif
+
+namespace {
+
+// Outputs the caller makes itself (ExtractObserver::openOutput): each entry
+// goes into memory under the path its first call left, and opening or
+// writing can be made to fail with a system code.
+struct CallerOutputs {
+    const TempDir* folder;
+    std::map<std::string, Bytes> written;
+    std::vector<EntryStatus> statuses;
+    uint32_t openFailure = 0;
+    uint32_t writeFailure = 0;
+    std::string current;
+};
+
+int NameInFolder(char* name, const uint8_t* data, uint32_t, void* user) {
+    if (data) return 0;
+    const std::string path = static_cast<CallerOutputs*>(user)->folder->File(name);
+    snprintf(name, kNameBufferSize, "%s", path.c_str());
+    return 0;
+}
+
+uint32_t WriteToMemory(void* context, const uint8_t* data, uint32_t n, uint32_t* systemError) {
+    CallerOutputs* outputs = static_cast<CallerOutputs*>(context);
+    if (outputs->writeFailure) {
+        *systemError = outputs->writeFailure;
+        return 0;
+    }
+    outputs->written[outputs->current].insert(outputs->written[outputs->current].end(), data, data + n);
+    return n;
+}
+
+bool OpenInMemory(const char* name, const FileHeader*, void* user, OutputSink* sink, uint32_t* systemError) {
+    CallerOutputs* outputs = static_cast<CallerOutputs*>(user);
+    if (outputs->openFailure) {
+        *systemError = outputs->openFailure;
+        return false;
+    }
+    outputs->current = name;
+    outputs->written[name];
+    *sink = OutputSink{WriteToMemory, outputs};
+    return true;
+}
+
+void NoteStatus(const FileHeader*, const char*, EntryStatus status, void* user) {
+    static_cast<CallerOutputs*>(user)->statuses.push_back(status);
+}
+
+int ExtractToCaller(const std::string& archive, CallerOutputs* outputs, ExtractReport* report) {
+    ExtractObserver observer = {};
+    observer.onEntryDone = NoteStatus;
+    observer.openOutput = OpenInMemory;
+    return ExtractArchiveObserved(archive.c_str(), NameInFolder, outputs, &observer, report);
+}
+
+}  // namespace
+
+// The caller's outputs get every byte, and the engine makes, removes and
+// touches no file by name: not for a good entry, nor for one that fails.
+TEST(Extract, CallerMadeOutputsAreLeftToTheCaller) {
+    TempDir dir;
+    TestEntry bad;
+    bad.name = "bad";
+    bad.data = kAlpha;
+    bad.overrideCrc = true;
+    bad.crc = 0x12345678;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("good", kBeta).Add(bad));
+    WriteFileBytes(dir.File("bad"), kBeta);  // a file of the failing entry's name stays as it was
+    CallerOutputs outputs;
+    outputs.folder = &dir;
+    ExtractReport report = {};
+    EXPECT_EQ(ExtractToCaller(path, &outputs, &report), EXTRACT_BAD_CRC);
+    EXPECT_EQ(outputs.written[dir.File("good")], kBeta);
+    EXPECT_EQ(outputs.written[dir.File("bad")], kAlpha);
+    EXPECT_EQ(outputs.statuses, (std::vector<EntryStatus>{ENTRY_OK, ENTRY_BAD_CRC}));
+    EXPECT_FALSE(FileExists(dir.File("good")));
+    EXPECT_EQ(ReadFileBytes(dir.File("bad")), kBeta);
+}
+
+TEST(Extract, CallerOutputFailuresCarryTheSystemsCode) {
+    const struct {
+        const char* what;
+        uint32_t openFailure, writeFailure;
+        int result;
+        EntryStatus status;
+    } cases[] = {
+        {"the output cannot be made", 5, 0, EXTRACT_CREATE_FAILED, ENTRY_CREATE_FAILED},
+        {"a write fails", 0, 112, EXTRACT_WRITE_FAILED, ENTRY_WRITE_FAILED},
+    };
+    TempDir dir;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallerOutputs outputs;
+        outputs.folder = &dir;
+        outputs.openFailure = c.openFailure;
+        outputs.writeFailure = c.writeFailure;
+        ExtractReport report = {};
+        EXPECT_EQ(ExtractToCaller(path, &outputs, &report), c.result);
+        EXPECT_EQ(outputs.statuses, std::vector<EntryStatus>{c.status});
+        EXPECT_EQ(report.systemError, c.openFailure + c.writeFailure);
+    }
+}
+
+// A run over a stream the caller holds reads the file that stream opened,
+// from its start, whatever has become of the file's name since; the stream
+// stays open for the next run.
+TEST(Extract, RunsOverAStreamTheCallerHolds) {
+    TempDir dir;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("first", kAlpha));
+    FILE* held = fopen(path.c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+#ifndef _WIN32
+    // Renamed and another archive put under its name while it is held.
+    fs::rename(path, dir.File("renamed.rar"));
+    ArchiveWriter().AddStored("other", kBeta).WriteTo(path);
+#endif
+    for (int pass = 0; pass < 2; ++pass) {
+        fseek(held, 0, SEEK_END);  // wherever the caller left it
+        std::vector<std::string> names;
+        auto record = [](char* name, const uint8_t* data, uint32_t, void* user) {
+            if (!data) static_cast<std::vector<std::string>*>(user)->push_back(name);
+            name[0] = 0;
+            return 0;
+        };
+        EXPECT_EQ(ExtractArchiveFromStream(held, record, &names, nullptr, nullptr), EXTRACT_OK);
+        EXPECT_EQ(names, std::vector<std::string>{"first"});
+    }
+    fclose(held);
+    ExtractReport report = {};
+    EXPECT_EQ(ExtractArchiveFromStream(nullptr, NameInFolder, nullptr, nullptr, &report), EXTRACT_BAD_ARCHIVE);
+    EXPECT_EQ(report.badArchiveReason, BAD_ARCHIVE_OPEN_FAILED);
+}
+
+// A memory entry past the limit: the caller gets the first bytes, and the
+// bytes behind them still count for the checksum.
+TEST(Extract, MemoryLimitKeepsTheFirstBytesAndChecksEverything) {
+    TempDir dir;
+    TestEntry damaged;
+    damaged.name = "damaged";
+    damaged.data = kBeta;
+    damaged.overrideCrc = true;
+    damaged.crc = 0x12345678;
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("long", kBeta).Add(damaged));
+    ExtractObserver limited = {};
+    limited.memoryLimit = 5;
+    EngineRun run;
+    run.firstCall = [](std::string& name, uint32_t) { name = "\x01"; return 0; };
+    EXPECT_EQ(run.Run(path, &limited), EXTRACT_BAD_CRC);
+    ASSERT_EQ(run.calls.size(), 3u);  // long x2, damaged x1
+    EXPECT_EQ(run.calls[0].size, kBeta.size());  // the first call still tells the whole size
+    EXPECT_EQ(run.calls[1].size, 5u);
+    EXPECT_EQ(run.calls[1].data, Bytes(kBeta.begin(), kBeta.begin() + 5));
+    EXPECT_TRUE(run.calls[1].nulAfterData);
+}

@@ -185,6 +185,10 @@ Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName, const std::
     Put16(&b, kPe + 6, 1);  // one section
     Put16(&b, kPe + 20, optionalSize);
     Put16(&b, optional, pe32Plus ? 0x20B : 0x10B);
+    Put32(&b, optional + 32, kSectionRva);     // SectionAlignment
+    Put32(&b, optional + 36, kSectionFile);    // FileAlignment
+    Put32(&b, optional + 56, 2 * kSectionRva); // SizeOfImage
+    Put32(&b, optional + 60, kSectionFile);    // SizeOfHeaders
     Put32(&b, directories - 4, 16);  // NumberOfRvaAndSizes
     memcpy(&b[section], ".rsrc", 5);
     Put32(&b, section + 8, 0x200);

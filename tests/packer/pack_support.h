@@ -52,9 +52,10 @@ Bytes FakeStub(size_t size);
 // exercises every kind of match.
 Bytes TextLike(size_t n, uint32_t seed);
 
-// A minimal Windows executable image (PE32 or PE32+) with one section;
-// with a resourceName, that section holds an RCDATA resource of that name
-// carrying text.
+// A minimal Windows executable image (PE32 or PE32+) with one section
+// (address 0x1000, at file offset 0x200, 0x200 bytes; the alignments 0x1000
+// and 0x200); with a resourceName, that section holds an RCDATA resource of
+// that name carrying text, under language 1031.
 Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName = "", const std::string& text = "");
 
 // Sets an environment variable (nullptr: removes it).

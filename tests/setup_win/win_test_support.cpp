@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
 #include "setup/language.h"
 #include "setup/messages_win32.h"
+#include "setup/paths_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/state.h"
 #include "setup/strings.h"
@@ -66,7 +70,7 @@ SetupStateScope::SetupStateScope(const char* language) {
     }
 }
 
-SetupStateScope::~SetupStateScope() { FreeAndClear(&g_state); }
+SetupStateScope::~SetupStateScope() { ReleaseSetupState(); }
 
 SetupState* SetupStateScope::operator->() const { return g_state; }
 
@@ -97,6 +101,20 @@ TestRegistry::~TestRegistry() {
     RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
     // The parent goes too when no other run holds keys below it.
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SetupkitTests");
+}
+
+std::string DesktopPath() {
+    char path[PATH_CAPACITY];
+    GetDesktopPath(path);
+    return path;
+}
+
+void UseArchive(const std::string& path) {
+    CloseStream(g_state->archive);
+    CopyBounded(g_state->archivePath, path.c_str(), sizeof g_state->archivePath);
+    // Shared for writing too: a test may write another archive there and
+    // run again, which the next run then reads from its start.
+    g_state->archive = fopen(path.c_str(), "rb");
 }
 
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value) {
@@ -339,13 +357,54 @@ std::string ManifestText(const std::string& program) {
     return compact;
 }
 
-int RunLevelOf(const std::string& program, DWORD* uiAccess) {
+namespace {
+
+// The system's reading of the program's manifest (resource 1).
+HANDLE ManifestContext(const std::string& program) {
     ACTCTXA request = {};
     request.cbSize = sizeof request;
     request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
     request.lpSource = program.c_str();
     request.lpResourceName = MAKEINTRESOURCEA(1);
-    HANDLE context = CreateActCtxA(&request);
+    return CreateActCtxA(&request);
+}
+
+// The supportedOS ids the system finds in the program (none: no context or
+// no answer).
+std::vector<GUID> SupportedOsOf(const std::string& program) {
+    HANDLE context = ManifestContext(program);
+    if (context == INVALID_HANDLE_VALUE) return {};
+    std::vector<BYTE> buffer(4096);
+    SIZE_T written = 0;
+    const BOOL ok = QueryActCtxW(0, context, nullptr, CompatibilityInformationInActivationContext, buffer.data(),
+                                 buffer.size(), &written);
+    ReleaseActCtx(context);
+    if (!ok || written < sizeof(DWORD)) return {};
+    // Each element is a GUID and a type (20 bytes, behind the 4-byte
+    // count); newer systems add the highest version tested (32 bytes,
+    // 8-byte aligned).
+    DWORD count = 0;
+    memcpy(&count, buffer.data(), sizeof count);
+    std::vector<GUID> found;
+    size_t header = 4, stride = 20;
+    if (written == 8 + 32 * size_t{count}) {
+        header = 8;
+        stride = 32;
+    } else if (written != 4 + 20 * size_t{count}) {
+        return found;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        GUID id;
+        memcpy(&id, buffer.data() + header + i * stride, sizeof id);
+        found.push_back(id);
+    }
+    return found;
+}
+
+}  // namespace
+
+int RunLevelOf(const std::string& program, DWORD* uiAccess) {
+    HANDLE context = ManifestContext(program);
     if (context == INVALID_HANDLE_VALUE) return -1;
     ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
     BOOL ok = QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
@@ -355,8 +414,32 @@ int RunLevelOf(const std::string& program, DWORD* uiAccess) {
     return ok ? static_cast<int>(level.RunLevel) : -2;
 }
 
-std::string AdministratorManifest(const std::string& architecture, const std::string& version,
-                                  const std::string& name, const std::string& description) {
+const SupportedOs kSupportedOs[5] = {
+    {"Windows Vista", {0xe2011457, 0x1546, 0x43c5, {0xa5, 0xfe, 0x00, 0x8d, 0xee, 0xe3, 0xd3, 0xf0}}},
+    {"Windows 7", {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}}},
+    {"Windows 8", {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}}},
+    {"Windows 8.1", {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}},
+    {"Windows 10 and 11", {0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}}},
+};
+
+void ExpectEverySupportedOs(const std::string& program) {
+    const std::vector<GUID> found = SupportedOsOf(program);
+    ASSERT_EQ(found.size(), sizeof kSupportedOs / sizeof kSupportedOs[0]);
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_TRUE(IsEqualGUID(found[i], kSupportedOs[i].guid)) << kSupportedOs[i].windows;
+}
+
+std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name,
+                        const std::string& description) {
+    std::string compatibility;
+    for (const SupportedOs& os : kSupportedOs) {
+        const GUID& g = os.guid;
+        char id[40];
+        snprintf(id, sizeof id, "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", static_cast<unsigned long>(g.Data1),
+                 g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                 g.Data4[7]);
+        compatibility += std::string("<supportedOS Id=\"") + id + "\"/>";
+    }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
            "<assemblyIdentity processorArchitecture=\"" + architecture + "\" version=\"" + version +
@@ -370,5 +453,7 @@ std::string AdministratorManifest(const std::string& architecture, const std::st
            "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
            "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
            "</requestedPrivileges></security></trustInfo>"
+           "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>" + compatibility +
+           "</application></compatibility>"
            "</assembly>";
 }

@@ -59,6 +59,13 @@ private:
     HKEY machine_ = nullptr;
 };
 
+// The folder the setup puts its desktop shortcut in (GetDesktopPath: the
+// all-users desktop when elevated, as tests under Wine are).
+std::string DesktopPath();
+// Points g_state->archive at the archive (or program) at path, closing the
+// one open before; the test may write the file anew while it is open.
+void UseArchive(const std::string& path);
+
 // A string value, or "<missing>".
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value);
 void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,
@@ -131,10 +138,21 @@ void PumpMessages();
 // the indentation behind them taken out; "<not loaded>" or "<no manifest>".
 std::string ManifestText(const std::string& program);
 // The manifest our programs carry, as ManifestText gives it: the
-// assembly's identity, the common controls 6 and administrator rights
-// (requireAdministrator, no UI access).
-std::string AdministratorManifest(const std::string& architecture, const std::string& version,
-                                  const std::string& name, const std::string& description);
+// assembly's identity, the common controls 6, administrator rights
+// (requireAdministrator, no UI access) and the supported Windows versions
+// (kSupportedOs).
+std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name,
+                        const std::string& description);
+// The supportedOS ids our manifests list, Windows Vista to Windows 10/11.
+struct SupportedOs {
+    const char* windows;
+    GUID guid;
+};
+extern const SupportedOs kSupportedOs[5];
+// The system's own manifest reader finds every one of them in the program,
+// in their order. Like RunLevelOf, it takes manifests of this process's
+// architecture only.
+void ExpectEverySupportedOs(const std::string& program);
 // The run level the system's own manifest reader finds in the program, as
 // Windows does when it starts it (-1: no context, -2: no answer). The
 // reader takes manifests of this process's own architecture only.
