@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -211,16 +210,17 @@ bool Done(LzEncoder* e, InFlight* segment) {
     return segment->done;
 }
 
+void WaitUntilDone(LzEncoder* e, InFlight* segment) {
+    std::unique_lock<std::mutex> lock(e->workers.mutex);
+    e->workers.finished.wait(lock, [segment] { return segment->done; });
+}
+
 // Emits the coded segments at the front; with wait, every one handed out.
 void EmitCoded(LzEncoder* e, bool wait) {
     while (!e->inFlight.empty()) {
         InFlight* front = e->inFlight.front().get();
-        if (wait) {
-            std::unique_lock<std::mutex> lock(e->workers.mutex);
-            e->workers.finished.wait(lock, [front] { return front->done; });
-        } else if (!Done(e, front)) {
-            return;
-        }
+        if (wait) WaitUntilDone(e, front);
+        else if (!Done(e, front)) return;
         EmitSegment(e, front);
         e->inFlight.pop_front();
     }
@@ -277,11 +277,7 @@ void DispatchSegment(LzEncoder* e) {
     // One segment waits beside those being coded, so that no thread idles
     // while the next is read; beyond that the front waits.
     while (e->inFlight.size() > e->threads + 1) {
-        InFlight* front = e->inFlight.front().get();
-        {
-            std::unique_lock<std::mutex> lock(e->workers.mutex);
-            e->workers.finished.wait(lock, [front] { return front->done; });
-        }
+        WaitUntilDone(e, e->inFlight.front().get());
         EmitCoded(e, false);
     }
 }

@@ -167,7 +167,7 @@ void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninst
 // 1 to kMaxThreads, in decimal digits only.
 constexpr uint32_t kMaxThreads = 1024;
 bool ParseThreads(const char* text, uint32_t* threads) {
-    if (!*text || strspn(text, "0123456789") != strlen(text) || strlen(text) > 4) return false;
+    if (!*text || strspn(text, "0123456789") != strlen(text)) return false;
     const unsigned long value = strtoul(text, nullptr, 10);
     if (value < 1 || value > kMaxThreads) return false;
     *threads = static_cast<uint32_t>(value);

@@ -1,8 +1,8 @@
 // Packing on threads: the archive is the same, byte for byte, for any
 // number of threads (more than there are segments too), and it unpacks to
 // the product, at every level, solid and not. Small segments let a product
-// of about a megabyte span several, with entries ending inside them and on
-// their boundaries and matches reaching back into the segment before.
+// of 600 KB span five, with entries ending inside them and on their
+// boundaries and matches reaching back into the segments before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kSmallSegment = 192u << 10;
+constexpr uint32_t kSmallSegment = 128u << 10;
 const uint32_t kThreadCounts[] = {1, 2, 3, 16};
 
 // Copies stretches of what came before into data, so that matches reach
@@ -26,20 +26,20 @@ void RepeatEarlier(const Bytes& earlier, Bytes* data, size_t distance) {
     }
 }
 
-// About 1.1 MiB in seven entries (archive order is by name here): one ends
-// exactly on a segment boundary, one is empty, one is a few bytes, the
-// later ones repeat the earlier ones from near and far.
+// Seven entries (archive order is by name here): one ends exactly on a
+// segment boundary, one is empty, one is a few bytes, the later ones repeat
+// the earlier ones from near and far.
 std::vector<TestFile> SeveralSegments() {
     std::vector<TestFile> files = {{"a.txt", TextLike(kSmallSegment, 1)},
                                    {"b.txt", {}},
-                                   {"c.txt", TextLike(300000, 2)},
+                                   {"c.txt", TextLike(150000, 2)},
                                    {"d.txt", BytesOf("tiny")},
-                                   {"e.txt", TextLike(250000, 3)},
-                                   {"f.txt", TextLike(200000, 4)},
-                                   {"g.txt", TextLike(190000, 5)}};
+                                   {"e.txt", TextLike(120000, 3)},
+                                   {"f.txt", TextLike(100000, 4)},
+                                   {"g.txt", TextLike(90000, 5)}};
     Bytes all;
     for (TestFile& f : files) {
-        RepeatEarlier(all, &f.data, f.name < "f" ? 70000 : 900000);
+        RepeatEarlier(all, &f.data, f.name < "f" ? 70000 : 400000);
         all.insert(all.end(), f.data.begin(), f.data.end());
     }
     return files;
