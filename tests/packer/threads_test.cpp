@@ -60,21 +60,6 @@ Bytes PackOn(const TempDir& dir, int level, bool solid, uint32_t threads, uint32
     return ReadFileBytes(dir.File("out.rar"));
 }
 
-void ExpectUnpacksTo(const TempDir& dir, const std::vector<TestFile>& files) {
-    const Unpacked unpacked = UnpackToMemory(dir.File("out.rar"));
-    ASSERT_EQ(unpacked.result, 0);
-    ASSERT_EQ(unpacked.entries.size(), files.size());
-    for (const TestFile& f : files) {
-        bool found = false;
-        for (const TestFile& u : unpacked.entries) {
-            if (u.name != f.name) continue;
-            found = true;
-            EXPECT_TRUE(u.data == f.data) << f.name;
-        }
-        EXPECT_TRUE(found) << f.name;
-    }
-}
-
 class Threads : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 }  // namespace
@@ -91,7 +76,7 @@ TEST_P(Threads, SameArchiveForAnyCountAndItUnpacks) {
         const Bytes archive = PackOn(dir, level, solid, threads, kSmallSegment);
         if (threads == 1) first = archive;
         else EXPECT_TRUE(archive == first) << "differs from the archive packed on one thread";
-        if (threads <= 3) ExpectUnpacksTo(dir, files);
+        if (threads <= 3) ExpectSameFiles(files, UnpackToMemory(dir.File("out.rar")));
     }
 }
 
@@ -115,5 +100,5 @@ TEST(Threads, SameArchiveWithTheRealSegmentSize) {
     const Bytes one = PackOn(dir, 2, true, 1, 0);
     const Bytes three = PackOn(dir, 2, true, 3, 0);
     EXPECT_TRUE(three == one);
-    ExpectUnpacksTo(dir, files);
+    ExpectSameFiles(files, UnpackToMemory(dir.File("out.rar")));
 }
