@@ -8,6 +8,10 @@
 // fails if one does not pass. Speeds are MB (10^6 bytes) of input per second
 // of CPU time; ours exclude the engine's test. Our packs run in a child
 // process each, so that its peak memory (resident set) is the pack's own.
+// Ours run on one thread, except where a table says otherwise: the whole
+// corpus is packed at every level on two threads as well (the same bytes,
+// checked here), for the speedup at the default level and level 5 (wall
+// time, on an otherwise idle machine) and the memory threads take.
 //
 // Usage: pack_bench [LEVELS] [--goals] (levels e.g. 035 for 0, 3 and 5;
 // default all). --goals leaves out the corpus' files one by one, which take
@@ -17,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +41,9 @@ namespace {
 
 struct Measure {
     uint64_t bytes = 0;
-    double seconds = 0;
-    uint64_t peakKiB = 0;  // ours only
+    double seconds = 0;      // CPU time, every thread's
+    double wallSeconds = 0;  // ours only
+    uint64_t peakKiB = 0;    // ours only
     bool ok = true;
 };
 
@@ -105,7 +111,8 @@ uint64_t PeakKiB() {
 
 // Packs a folder at a level in a child process; the size is the whole
 // archive's, the memory the child's peak while it packed.
-Measure Ours(const fs::path& product, int level, bool solid, const fs::path& out, uint32_t entries) {
+Measure Ours(const fs::path& product, int level, bool solid, const fs::path& out, uint32_t entries,
+             uint32_t threads = 1) {
     Measure m;
     int fds[2];
     if (pipe(fds) != 0) {
@@ -121,13 +128,16 @@ Measure Ours(const fs::path& product, int level, bool solid, const fs::path& out
         options.output = out;
         options.level = level;
         options.solid = solid;
+        options.threads = threads;
         options.verify = false;  // tested below, outside the timing
         options.times.fixed = true;
         PackReport report;
-        const std::clock_t start = std::clock();
+        const std::clock_t start = std::clock();  // the process's, every thread's
+        const auto wallStart = std::chrono::steady_clock::now();
         const PackResult result = PackProduct(options, &report);
         Measure r;
         r.seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         r.bytes = report.outputBytes;
         r.peakKiB = PeakKiB();
         r.ok = result == PACK_OK;
@@ -162,7 +172,10 @@ constexpr size_t kAnchorCount = sizeof kAnchors / sizeof kAnchors[0];
 struct Row {
     std::string name;
     uint64_t input = 0;
-    std::vector<Measure> cells;  // levels..., then the anchors
+    std::vector<Measure> cells;       // levels..., then the anchors
+    std::vector<Measure> twoThreads;  // levels..., when measured
+    bool sameOnTwoThreads = true;     // the archives on one and two threads are the same bytes
+    std::vector<std::string> archiveOrder;  // the files as the last level's archive holds them
 };
 
 // Copies files into a fresh product folder.
@@ -174,15 +187,39 @@ fs::path ProductOf(const std::vector<fs::path>& members, const Scratch& scratch)
     return product;
 }
 
+bool SameFiles(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
+void NoteName(const FileHeader*, const char* name, int32_t, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(name);
+}
+
+std::vector<std::string> EntryNames(const fs::path& archive) {
+    std::vector<std::string> names;
+    ExtractObserver walk{};
+    walk.onEntry = NoteName;
+    walk.headersOnly = 1;
+    ExtractArchiveObserved(archive.string().c_str(), SkipEntry, &names, &walk, nullptr);
+    return names;
+}
+
 Row MeasureRow(const std::string& name, const std::vector<fs::path>& members, const std::vector<int>& levels,
-               const Scratch& scratch) {
+               const Scratch& scratch, bool twoThreads) {
     Row row;
     row.name = name;
     for (const fs::path& f : members) row.input += fs::file_size(f);
     const fs::path product = ProductOf(members, scratch);
-    for (int level : levels)
-        row.cells.push_back(
-            Ours(product, level, true, scratch.dir / "out.rar", static_cast<uint32_t>(members.size())));
+    const uint32_t entries = static_cast<uint32_t>(members.size());
+    for (int level : levels) {
+        row.cells.push_back(Ours(product, level, true, scratch.dir / "out.rar", entries));
+        if (!twoThreads) continue;
+        row.twoThreads.push_back(Ours(product, level, true, scratch.dir / "out2.rar", entries, 2));
+        row.sameOnTwoThreads &= SameFiles(scratch.dir / "out.rar", scratch.dir / "out2.rar");
+    }
+    row.archiveOrder = EntryNames(scratch.dir / "out.rar");
     const fs::path input = Concatenated(members, scratch.dir / "input.bin");
     for (const char* tool : kAnchors) row.cells.push_back(External(tool, input));
     fprintf(stderr, "  %s done\n", name.c_str());
@@ -190,8 +227,9 @@ Row MeasureRow(const std::string& name, const std::vector<fs::path>& members, co
 }
 
 bool RowOk(const Row& row) {
-    bool ok = true;
+    bool ok = row.sameOnTwoThreads;
     for (const Measure& m : row.cells) ok &= m.ok;
+    for (const Measure& m : row.twoThreads) ok &= m.ok;
     return ok;
 }
 
@@ -241,35 +279,100 @@ void DefaultLevelGoal(const Row& all, const std::vector<int>& levels) {
            Verdict(size <= 0.93));
 }
 
-// Level 5's ratio on the whole corpus against the anchors', and against
-// zstd -19 held to our window of 1 MiB (its default at -19 is 8 MiB): what
-// a strong parser with a better entropy coder gets from the same reach.
+// The archives of the whole corpus on one thread before the input was cut
+// into segments (commit 3b15df2): what coding segments apart may cost.
+struct RecordedSize {
+    int level;
+    uint64_t bytes;
+};
+constexpr RecordedSize kBeforeSegments[] = {{3, 19747520}, {5, 18022394}};
+
+// Two threads against one at the default level and level 5: wall time (an
+// idle machine shows the speedup; a loaded one only what it could get),
+// and the CPU time of all threads, which says what the threads add.
+void ThreadsGoal(const Row& all, const std::vector<int>& levels) {
+    if (all.twoThreads.empty()) return;
+    printf("\nGoal: 2 threads pack at least 1.8x as fast as 1 (wall time), at most 0.2%% larger than one\n");
+    printf("thread before segments (recorded at commit 3b15df2); the corpus, all files, solid\n");
+    printf("%-8s %7s %12s %12s %9s %9s %9s %8s\n", "level", "threads", "bytes", "before", "vs before", "wall s",
+           "CPU s", "speedup");
+    for (const RecordedSize& before : kBeforeSegments) {
+        const size_t c = LevelColumn(levels, before.level);
+        if (c == levels.size()) continue;
+        const Measure& one = all.cells[c];
+        const Measure& two = all.twoThreads[c];
+        const double grown = 100.0 * (double(one.bytes) / before.bytes - 1);
+        const double speedup = one.wallSeconds / two.wallSeconds;
+        printf("%-8d %7d %12llu %12llu %8.3f%% %9.2f %9.2f %8s   size: %s\n", before.level, 1,
+               static_cast<unsigned long long>(one.bytes), static_cast<unsigned long long>(before.bytes), grown,
+               one.wallSeconds, one.seconds, "", Verdict(grown <= 0.2));
+        printf("%-8d %7d %12llu %12s %9s %9.2f %9.2f %7.2fx   speedup: %s\n", before.level, 2,
+               static_cast<unsigned long long>(two.bytes), "", "", two.wallSeconds, two.seconds, speedup,
+               Verdict(speedup >= 1.8));
+    }
+    printf("the same bytes on one and two threads, every level: %s\n", all.sameOnTwoThreads ? "yes" : "NO");
+}
+
+// Level 5 against zstd -19 held to our window of 1 MiB (its default at -19
+// is 8 MiB): what a strong parser with a better entropy coder gets from the
+// same reach, in size and CPU time. zstd reads the files one after another
+// by name, and again in the order our archive holds them (the packer puts
+// files that would not shrink first and groups the rest by extension),
+// which shows what the order alone is worth. xz -6 and zstd -19 with their
+// own windows beside them, for what a larger window and a range coder add.
 bool TopLevelGoal(const Row& all, const std::vector<int>& levels, const std::vector<fs::path>& files,
                   const Scratch& scratch) {
     const size_t c = LevelColumn(levels, 5);
     if (c == levels.size()) return true;
-    const Measure sameWindow = External("zstd -19 --zstd=wlog=20", Concatenated(files, scratch.dir / "input.bin"));
-    printf("\nGoal: level 5 at a ratio (input / output) of at least 3.2, aiming at xz -6\n");
-    printf("(the corpus, all files, solid)\n");
-    printf("%-12s %12s %8s %12s\n", "", "bytes", "ratio", "ours/theirs");
-    const double ours = double(all.input) / all.cells[c].bytes;
-    printf("%-12s %12llu %8.3f %12s   %s\n", "level 5", static_cast<unsigned long long>(all.cells[c].bytes), ours,
-           "", Verdict(ours >= 3.2));
-    for (size_t a = 0; a < kAnchorCount; ++a) {
-        const Measure& m = all.cells[levels.size() + a];
-        printf("%-12s %12llu %8.3f %11.2f%%\n", kAnchors[a], static_cast<unsigned long long>(m.bytes),
-               double(all.input) / m.bytes, 100.0 * all.cells[c].bytes / m.bytes);
+    const char* const kSameWindow = "zstd -19 --zstd=wlog=20";
+    const Measure byName = External(kSameWindow, Concatenated(files, scratch.dir / "input.bin"));
+    std::vector<fs::path> archiveOrder;
+    for (const std::string& name : all.archiveOrder)
+        for (const fs::path& f : files)
+            if (f.filename().string() == name) archiveOrder.push_back(f);
+    const bool haveOrder = archiveOrder.size() == files.size();
+    const Measure inOurOrder =
+        haveOrder ? External(kSameWindow, Concatenated(archiveOrder, scratch.dir / "input.bin")) : Measure{};
+    const Measure& ours = all.cells[c];
+    const double ratio = double(all.input) / ours.bytes;
+    printf("\nGoal: level 5 at least the ratio (input / output) of zstd -19 with the same 1 MiB window,\n");
+    printf("within 2x its CPU time (one thread; moonshot: a ratio of 3.2); the corpus, all files, solid\n");
+    printf("%-22s %12s %8s %10s %12s\n", "", "bytes", "ratio", "CPU s", "ours/theirs");
+    printf("%-22s %12llu %8.3f %10.2f %12s   3.2: %s\n", "level 5", static_cast<unsigned long long>(ours.bytes),
+           ratio, ours.seconds, "", Verdict(ratio >= 3.2));
+    const struct {
+        const char* name;
+        const Measure* m;
+    } sameWindow[] = {{"zstd -19 1M, by name", &byName}, {"zstd -19 1M, our order", haveOrder ? &inOurOrder : nullptr}};
+    for (const auto& anchor : sameWindow) {
+        if (!anchor.m) continue;
+        const Measure& m = *anchor.m;
+        const double theirs = double(all.input) / m.bytes, time = ours.seconds / m.seconds;
+        printf("%-22s %12llu %8.3f %10.2f %11.2f%%   ratio: %s, time %.2fx: %s\n", anchor.name,
+               static_cast<unsigned long long>(m.bytes), theirs, m.seconds, 100.0 * ours.bytes / m.bytes,
+               Verdict(ratio >= theirs), time, Verdict(time <= 2.0));
     }
-    printf("%-12s %12llu %8.3f %11.2f%%   (zstd -19 with a window of 1 MiB, as ours)\n", "zstd -19 1M",
-           static_cast<unsigned long long>(sameWindow.bytes), double(all.input) / sameWindow.bytes,
-           100.0 * all.cells[c].bytes / sameWindow.bytes);
-    return sameWindow.ok;
+    for (size_t a = 1; a < kAnchorCount; ++a) {
+        const Measure& m = all.cells[levels.size() + a];
+        printf("%-22s %12llu %8.3f %10.2f %11.2f%%   (its own window)\n", kAnchors[a],
+               static_cast<unsigned long long>(m.bytes), double(all.input) / m.bytes, m.seconds,
+               100.0 * ours.bytes / m.bytes);
+    }
+    return byName.ok && (!haveOrder || inOurOrder.ok);
 }
 
 void MemoryGoal(const Row& all, const std::vector<int>& levels) {
-    printf("\nPeak memory of each level (resident set of the packing process, the corpus solid)\n");
-    printf("%-12s %10s\n", "level", "MiB");
-    for (size_t i = 0; i < levels.size(); ++i) printf("%-12d %10.1f\n", levels[i], all.cells[i].peakKiB / 1024.0);
+    printf("\nPeak memory of each level by threads (MiB, resident set of the packing process; the corpus, solid)\n");
+    printf("%-8s %10s %10s %10s\n", "level", "1 thread", "2 threads", "added");
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const double one = all.cells[i].peakKiB / 1024.0;
+        printf("%-8d %10.1f", levels[i], one);
+        if (i < all.twoThreads.size()) {
+            const double two = all.twoThreads[i].peakKiB / 1024.0;
+            printf(" %10.1f %10.1f", two, two - one);
+        }
+        printf("\n");
+    }
 }
 
 // Incompressible files at the default level: stored, so that they pack many
@@ -463,18 +566,19 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());  // C-locale name order, as the corpus' whole-corpus case
     std::vector<Row> rows;
     if (!goalsOnly)
-        for (const fs::path& f : files) rows.push_back(MeasureRow(f.filename().string(), {f}, levels, scratch));
-    rows.push_back(MeasureRow("all files, solid", files, levels, scratch));
+        for (const fs::path& f : files) rows.push_back(MeasureRow(f.filename().string(), {f}, levels, scratch, false));
+    rows.push_back(MeasureRow("all files, solid", files, levels, scratch, true));
     bool ok = true;
     for (const Row& row : rows) ok &= RowOk(row);
     DefaultLevelGoal(rows.back(), levels);
+    ThreadsGoal(rows.back(), levels);
     ok &= TopLevelGoal(rows.back(), levels, files, scratch);
     MemoryGoal(rows.back(), levels);
     ok &= IncompressibleGoal(corpus, scratch);
     CorpusTables(rows, levels);
     ok &= FixtureTable(shared / "fixtures" / "real", scratch);
     if (!ok) {
-        fprintf(stderr, "pack_bench: an archive did not pass the engine's test, or an anchor failed\n");
+        fprintf(stderr, "pack_bench: an archive did not pass the engine's test or differed between thread counts, or an anchor failed\n");
         return 1;
     }
     return 0;

@@ -5,8 +5,11 @@
 #    zlib's crc32 (the shared corpus);
 #  - parts_bench: the block walker and the decoder on their own, without the
 #    driver (the shared corpus packed at the default level);
-#  - pack_bench: the default level against gzip -9 (time and size), level 5
-#    against zstd -19 and xz -6 (ratio), the peak memory of every level;
+#  - pack_bench: the default level against gzip -9 (time and size), two
+#    threads against one at the default level and level 5 (speedup, size
+#    against one thread before segments), level 5 against zstd -19 with the
+#    same 1 MiB window (ratio and CPU time) and beside xz -6, the peak memory
+#    of every level on one and two threads;
 #  - prescan_bench: the setup's pre-scan of a ~500 MB setup against the
 #    sample setup's plus the large one's header walk, natively and, with the
 #    Windows build of the same program, under Wine;

@@ -1,7 +1,6 @@
 #include "compressor/blocks.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "compressor/huffman.h"
@@ -15,14 +14,17 @@ struct TablePart {
 constexpr TablePart kParts[3] = {
     {0, kMainSymbols}, {kDistanceOffset, kDistanceSymbols}, {kLengthOffset, kLengthSymbols}};
 
-// Bits of the block's symbols under its own code, and of its header as if
-// nothing were saved (close enough for comparing splits).
+// Bits of the block's symbols under its own code, and of its header: as if
+// nothing were saved, scaled to what headers take against the lengths
+// before them, about 27/32 of that at the default level and level 5 (the
+// plain figure: level 5 0.04% larger on the sample of segment_coder.cpp,
+// 0.01% on the corpus; 24/32 gave the same).
 uint64_t BlockCost(const SymbolCounts& counts) {
     TableLengths lengths;
     BuildBlockLengths(counts, &lengths);
     static const TableLengths kNothingSaved = {};
     return CodedBits(counts.counts, lengths.lengths, kLzTotal) +
-           TableHeaderBits(lengths, kNothingSaved);
+           TableHeaderBits(lengths, kNothingSaved) * 27 / 32;
 }
 
 void AddCounts(SymbolCounts* into, const SymbolCounts& from) {
@@ -137,6 +139,23 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
     }
 }
 
+uint64_t PlannedBits(const LzSymbol* symbols, const std::vector<BlockPlan>& blocks, const TableLengths* current) {
+    uint64_t bits = 0;
+    TableLengths saved = current ? *current : TableLengths{};
+    bool haveTables = current != nullptr;
+    for (const BlockPlan& block : blocks) {
+        SymbolCounts counts{};
+        for (uint32_t i = block.begin; i < block.end; ++i) CountSymbol(&counts, symbols[i]);
+        bits += CodedBits(counts.counts, block.lengths.lengths, kLzTotal);
+        if (!block.newTables) continue;
+        if (haveTables) bits += saved.lengths[kSymbolNewTables];
+        bits += TableHeaderBits(block.lengths, saved);
+        saved = block.lengths;
+        haveTables = true;
+    }
+    return bits;
+}
+
 void PricesFromLengths(const TableLengths& lengths, LzPrices* prices) {
     for (uint32_t i = 0; i < kMainSymbols; ++i)
         prices->main[i] = lengths.lengths[i] ? lengths.lengths[i] : 13;
@@ -149,10 +168,15 @@ void PricesFromLengths(const TableLengths& lengths, LzPrices* prices) {
 void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices) {
     uint32_t histogram[256] = {};
     for (uint32_t i = 0; i < size; ++i) histogram[data[i]]++;
+    // -log2 p rounded, for p = (count + 1/2) / (size + 128), in whole numbers
+    // so that every machine prices alike: it is k or more where p <= 2^-(k - 1/2),
+    // that is (2 count + 1)^2 * 2^(2k - 1) <= (2 size + 256)^2 (never equal).
+    const uint64_t whole = (2 * uint64_t{size} + 256) * (2 * uint64_t{size} + 256);
     for (uint32_t b = 0; b < 256; ++b) {
-        double p = (histogram[b] + 0.5) / (size + 128.0);
-        long bits = std::lround(-std::log2(p));
-        prices->main[b] = static_cast<uint16_t>(bits < 1 ? 1 : bits > 15 ? 15 : bits);
+        const uint64_t part = (2 * uint64_t{histogram[b]} + 1) * (2 * uint64_t{histogram[b]} + 1);
+        uint16_t bits = 1;
+        while (bits < kMaxCodeLength && part <= whole >> (2 * (bits + 1) - 1)) bits++;
+        prices->main[b] = bits;
     }
     // Guesses on the low side: a parse that starts out shy of matches gives
     // its tables little reason to make matches cheap (measured on the corpus'

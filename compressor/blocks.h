@@ -30,11 +30,16 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
                 const std::vector<uint32_t>& entryStarts, const TableLengths* current,
                 std::vector<BlockPlan>* blocks);
 
+// Bits the blocks take as planned: their symbols' codes (without the extra
+// bits, which no plan changes), their headers and the symbols 269 that
+// announce them.
+uint64_t PlannedBits(const LzSymbol* symbols, const std::vector<BlockPlan>& blocks, const TableLengths* current);
+
 // Prices for the parsers: code lengths, and a guess for symbols that have
 // no code yet.
 void PricesFromLengths(const TableLengths& lengths, LzPrices* prices);
 // Prices before any table exists: literals by their frequency in the data,
-// everything else by typical code lengths.
+// everything else by typical code lengths. size below 2^30.
 void DefaultPrices(const uint8_t* data, uint32_t size, LzPrices* prices);
 
 // The tables in force on the encoder side: lengths and their canonical codes.

@@ -1,13 +1,5 @@
 #include "compressor/match_finder.h"
 
-namespace {
-
-void Rebase(std::vector<uint32_t>* table, uint32_t shift) {
-    for (uint32_t& p : *table) p = p > shift ? p - shift : 0;
-}
-
-}  // namespace
-
 void InitHashRows(HashRows* t, uint32_t rowBits) {
     t->rowBits = rowBits;
     t->rows.assign(size_t{1} << rowBits, HashRow{});
@@ -19,23 +11,9 @@ void InitHashRows(HashRows* t, uint32_t rowBits) {
 void InitBinaryTree(BinaryTree* t, uint32_t hashBits) {
     t->hashBits = hashBits;
     t->head.assign(size_t{1} << hashBits, 0);
-    t->son.assign(size_t{2} * kWindowSize, 0);
+    if (t->son.empty()) t->son.assign(size_t{2} * kWindowSize, 0);
     t->head3.assign(size_t{1} << kHead3Bits, 0);
     t->head2.assign(65536, 0);
-}
-
-void RebaseHashRows(HashRows* t, uint32_t shift) {
-    for (HashRow& row : t->rows)
-        for (uint32_t& p : row.positions) p = p > shift ? p - shift : 0;
-    Rebase(&t->head3, shift);
-    Rebase(&t->head2, shift);
-}
-
-void RebaseBinaryTree(BinaryTree* t, uint32_t shift) {
-    Rebase(&t->head, shift);
-    Rebase(&t->son, shift);
-    Rebase(&t->head3, shift);
-    Rebase(&t->head2, shift);
 }
 
 namespace {

@@ -73,12 +73,12 @@ struct BinaryTree {
     std::vector<uint32_t> head2;
 };
 
+// Both start empty for new data. The tree's links (8 MiB) are cleared only
+// when first made: a search reaches a node only from the heads or from a
+// node inserted since, whose links its insertion wrote, so links left from
+// earlier data are never read.
 void InitHashRows(HashRows* t, uint32_t rowBits);
 void InitBinaryTree(BinaryTree* t, uint32_t hashBits);
-// After the buffer dropped its first shift bytes (a multiple of the window
-// size, so cyclic slots stay where they are).
-void RebaseHashRows(HashRows* t, uint32_t shift);
-void RebaseBinaryTree(BinaryTree* t, uint32_t shift);
 
 // Bytes a position needs after it to be indexed.
 constexpr uint32_t kPrefixHashBytes = 4;

@@ -21,12 +21,27 @@ constexpr uint32_t kNoPrice = UINT32_MAX;
 // is longer by more than this.
 constexpr uint32_t kRepeatLastSlack = 8;
 
-enum StepKind : uint8_t { STEP_LITERAL, STEP_REPEAT_LAST, STEP_REP, STEP_SHORT, STEP_MATCH };
+// The last two are three symbols: a match (or a repeated distance), the
+// literal where it stops, and the same distance again (257) from the byte
+// after. Where data differs from its copy in one byte, the cheapest path to
+// that byte seldom has the distance at hand, so the forward search alone
+// would not find it (0.06% off the corpus; with the repeat of the latest
+// match, 256, in place of 257 where it fits as well: 0.02% more on the
+// sample of segment_coder.cpp).
+enum StepKind : uint8_t {
+    STEP_LITERAL,
+    STEP_REPEAT_LAST,
+    STEP_REP,
+    STEP_SHORT,
+    STEP_MATCH,
+    STEP_MATCH_LITERAL_REP,
+    STEP_REP_LITERAL_REP
+};
 
 struct OptNode {
     uint32_t price;
     uint32_t from;
-    uint32_t length;
+    uint32_t length;  // of the first symbol; the rest of a three-symbol step is 1 and to - from - length - 1
     uint32_t distance;
     StepKind kind;
     uint8_t rep;
@@ -66,7 +81,7 @@ struct OptimalParser {
         : span(s), cache(c), nice(n), starts(map.starts) {
         derived.resize(map.prices.size());
         for (size_t i = 0; i < map.prices.size(); ++i) Derive(map.prices[i], &derived[i]);
-        nodes.resize(kOptWindow + kLargestMatch + 2);
+        nodes.resize(kOptWindow + 2 * kLargestMatch + 2);
     }
 
     const DerivedPrices& PricesAt(uint32_t pos) {
@@ -95,6 +110,21 @@ struct OptimalParser {
         n.distance = distance;
         n.state = nodes[from].state;
         if (kind != STEP_LITERAL) PushMatch(&n.state, distance, length);
+        if (kind == STEP_MATCH_LITERAL_REP || kind == STEP_REP_LITERAL_REP)
+            PushMatch(&n.state, distance, to - from - length - 1);
+    }
+
+    // After a copy of length bytes at distance from cur (price so far
+    // `price`), the literal that breaks it and the copy going on.
+    void RelaxLiteralThenRep(uint32_t cur, uint32_t p, uint32_t length, uint32_t distance, uint32_t price,
+                             StepKind kind, uint32_t rep, const DerivedPrices& pr) {
+        const uint32_t literal = p + length;
+        if (literal + 1 + MinRepLength(distance) > span.end) return;
+        const uint32_t more = RepLength(literal + 1, distance, span.end - literal - 1);
+        if (more < MinRepLength(distance)) return;
+        const uint32_t total = price + pr.base->main[span.data[literal]] + pr.base->main[kSymbolOldDistance] +
+                               pr.repLengthCost[more - 2 - RepLengthBonus(distance)];
+        Relax(cur, cur + length + 1 + more, total, kind, rep, length, distance);
     }
 
     // One search from pos; returns the number of positions it settled and
@@ -172,6 +202,8 @@ struct OptimalParser {
                 const uint32_t price = node.price + base.main[kSymbolOldDistance + k];
                 for (uint32_t len = MinRepLength(d); len <= repLength[k]; ++len)
                     Relax(cur, cur + len, price + pr.repLengthCost[len - 2 - bonus], STEP_REP, k, len, d);
+                RelaxLiteralThenRep(cur, p, repLength[k], d, price + pr.repLengthCost[repLength[k] - 2 - bonus],
+                                    STEP_REP_LITERAL_REP, k, pr);
             }
             const uint32_t pair = cache.pairDistance[ci];
             if (pair) {
@@ -186,7 +218,11 @@ struct OptimalParser {
                 for (uint32_t len = std::max(covered + 1, MinMatchLength(d)); len <= top; ++len)
                     Relax(cur, cur + len, price + pr.lengthCost[len - kMinMatchLength - bonus], STEP_MATCH, 0,
                           len, d);
-                if (top > covered) covered = top;
+                if (top > covered) {
+                    covered = top;
+                    RelaxLiteralThenRep(cur, p, top, d, price + pr.lengthCost[top - kMinMatchLength - bonus],
+                                        STEP_MATCH_LITERAL_REP, 0, pr);
+                }
             }
         }
     }
@@ -239,13 +275,23 @@ void ParseOptimal(const ParseSpan& span, const MatchCache& cache, const PriceMap
         for (uint32_t at = settled; at > 0; at = parser.nodes[at].from) path.push_back(at);
         for (size_t i = path.size(); i-- > 0;) {
             const OptNode& n = parser.nodes[path[i]];
-            if (positions) positions->push_back(pos + path[i] - n.length);
+            const uint32_t start = pos + n.from;
+            if (positions) positions->push_back(start);
             switch (n.kind) {
-                case STEP_LITERAL: out->push_back(LiteralSymbol(span.data[pos + path[i] - 1])); break;
+                case STEP_LITERAL: out->push_back(LiteralSymbol(span.data[start])); break;
                 case STEP_REPEAT_LAST: out->push_back(RepeatLastSymbol(state)); break;
-                case STEP_REP: out->push_back(RepSymbol(state, n.rep, n.length)); break;
+                case STEP_REP:
+                case STEP_REP_LITERAL_REP: out->push_back(RepSymbol(state, n.rep, n.length)); break;
                 case STEP_SHORT: out->push_back(ShortSymbol(state, n.distance)); break;
-                case STEP_MATCH: out->push_back(MatchSymbol(state, n.length, n.distance)); break;
+                case STEP_MATCH:
+                case STEP_MATCH_LITERAL_REP: out->push_back(MatchSymbol(state, n.length, n.distance)); break;
+            }
+            if (n.kind == STEP_MATCH_LITERAL_REP || n.kind == STEP_REP_LITERAL_REP) {
+                const uint32_t literal = start + n.length;
+                if (positions) positions->push_back(literal);
+                out->push_back(LiteralSymbol(span.data[literal]));
+                if (positions) positions->push_back(literal + 1);
+                out->push_back(RepSymbol(state, 0, path[i] - n.from - n.length - 1));
             }
             assert(state->reps[0] == n.state.reps[0] && state->lastLength == n.state.lastLength);
         }

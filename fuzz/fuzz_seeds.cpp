@@ -1,6 +1,12 @@
-// Writes seed inputs for fuzz_decode: the packed data of every compressed
-// entry of the archives in a folder, behind fuzz_decode's prefix.
-// Usage: fuzz_seeds ARCHIVE_FOLDER OUTPUT_FOLDER
+// Writes seed inputs at test time, from files that are never copied into the
+// project:
+//   fuzz_seeds ARCHIVE_FOLDER OUTPUT_FOLDER
+// for fuzz_decode: the packed data of every compressed entry of the
+// archives in a folder, behind fuzz_decode's prefix;
+//   fuzz_seeds --pack CORPUS_FOLDER OUTPUT_FOLDER
+// for fuzz_pack: slices of the larger files of a corpus, four files of
+// kPackSliceBytes each, one seed for every level on 1, 2 and 3 threads.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -31,17 +37,65 @@ int NoCallback(char* name, const uint8_t*, uint32_t, void*) {
     return 0;
 }
 
-}  // namespace
+// fuzz_pack's input: the flags byte, then files as a 2-byte length and bytes.
+constexpr size_t kPackSliceBytes = 25000;
+constexpr int kPackFiles = 4;
+constexpr int kPackLevels = 6;
+constexpr int kPackThreadCounts = 3;
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: fuzz_seeds ARCHIVE_FOLDER OUTPUT_FOLDER\n");
-        return 2;
-    }
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+int PackSeeds(const fs::path& corpus, const fs::path& out) {
     std::error_code ec;
-    fs::create_directories(argv[2], ec);
+    fs::create_directories(out, ec);
+    std::vector<fs::path> sources;
+    for (const auto& item : fs::directory_iterator(corpus, ec))
+        if (item.is_regular_file() && item.file_size() >= kPackFiles * kPackSliceBytes) sources.push_back(item.path());
+    std::sort(sources.begin(), sources.end());
+    if (sources.empty()) {
+        // Without the shared folder the target runs from its own small seeds.
+        printf("no file of %zu bytes or more in %s: no seeds written\n", kPackFiles * kPackSliceBytes,
+               corpus.string().c_str());
+        return 0;
+    }
     int written = 0;
-    for (const auto& item : fs::directory_iterator(argv[1], ec)) {
+    for (int k = 0; k < kPackLevels * kPackThreadCounts; ++k) {
+        const int level = k % kPackLevels, threads = k / kPackLevels;
+        const bool solid = (level + threads) % 2 == 0;  // each level solid and not
+        const fs::path& source = sources[k % sources.size()];
+        const uint64_t sourceBytes = fs::file_size(source);
+        FILE* in = fopen(source.string().c_str(), "rb");
+        if (!in) continue;
+        std::vector<uint8_t> seed = {static_cast<uint8_t>(((level + kPackLevels * threads) << 1) | (solid ? 1 : 0))};
+        for (int i = 0; i < kPackFiles; ++i) {
+            // Spread over the file, so that the slices differ in kind.
+            const uint64_t at = (sourceBytes - kPackSliceBytes) * i / (kPackFiles - 1);
+            std::vector<uint8_t> slice(kPackSliceBytes);
+            if (fseek(in, static_cast<long>(at), SEEK_SET) != 0 || fread(slice.data(), 1, slice.size(), in) != slice.size())
+                break;
+            seed.push_back(static_cast<uint8_t>(kPackSliceBytes));
+            seed.push_back(static_cast<uint8_t>(kPackSliceBytes >> 8));
+            seed.insert(seed.end(), slice.begin(), slice.end());
+        }
+        fclose(in);
+        const std::string name = "level" + std::to_string(level) + "-threads" + std::to_string(threads + 1) +
+                                 (solid ? "-solid-" : "-nonsolid-") + source.filename().string();
+        if (WriteBytes((out / name).string(), seed)) written++;
+    }
+    printf("%d seeds written to %s\n", written, out.string().c_str());
+    return 0;
+}
+
+int DecodeSeeds(const fs::path& archives, const fs::path& outFolder) {
+    std::error_code ec;
+    fs::create_directories(outFolder, ec);
+    int written = 0;
+    for (const auto& item : fs::directory_iterator(archives, ec)) {
         std::vector<Seed> seeds;
         ExtractObserver observer{};
         observer.onEntry = NoteEntry;
@@ -60,16 +114,20 @@ int main(int argc, char** argv) {
             if (fseek(in, s.dataOffset, SEEK_SET) != 0 ||
                 fread(bytes.data() + 4, 1, s.packedSize, in) != s.packedSize)
                 continue;
-            const std::string out = (fs::path(argv[2]) / (item.path().filename().string() + "." +
-                                                         std::to_string(written++)))
-                                        .string();
-            FILE* f = fopen(out.c_str(), "wb");
-            if (!f) continue;
-            fwrite(bytes.data(), 1, bytes.size(), f);
-            fclose(f);
+            WriteBytes((outFolder / (item.path().filename().string() + "." + std::to_string(written++))).string(),
+                       bytes);
         }
         fclose(in);
     }
-    printf("%d seeds written to %s\n", written, argv[2]);
+    printf("%d seeds written to %s\n", written, outFolder.string().c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--pack") return PackSeeds(argv[2], argv[3]);
+    if (argc == 3) return DecodeSeeds(argv[1], argv[2]);
+    fprintf(stderr, "usage: fuzz_seeds ARCHIVE_FOLDER OUTPUT_FOLDER\n       fuzz_seeds --pack CORPUS_FOLDER OUTPUT_FOLDER\n");
+    return 2;
 }

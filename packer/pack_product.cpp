@@ -416,7 +416,12 @@ PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Outp
             if (encoder) FinishLzEncoder(encoder.get());
             read = WriteStoredEntry(i, options, progress, &writer);
         } else {
-            if (!encoder) encoder.reset(CreateLzEncoder(options.level, progress->totalIn, OnPacked, &writer));
+            if (!encoder) {
+                LzEncoderSettings settings;
+                settings.threads = options.threads;
+                settings.segmentBytes = options.segmentBytes;
+                encoder.reset(CreateLzEncoder(options.level, progress->totalIn, OnPacked, &writer, settings));
+            }
             BeginLzEntry(encoder.get(), (e.header.flags & FLAG_SOLID) != 0);
             read = FeedFile(encoder.get(), &e, options, progress, &writer);
             if (read) EndLzEntry(encoder.get());

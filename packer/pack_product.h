@@ -44,6 +44,10 @@ struct PackOptions {
     IdentityOptions identity;
     int level = kDefaultPackLevel;  // 0 stores; 1..5
     bool solid = true;
+    // Threads that code segments at once; 0: one per core. The archive is
+    // the same for every number.
+    uint32_t threads = 0;
+    uint32_t segmentBytes = 0;  // 0: the encoder's kSegmentBytes; tests take smaller ones
     TimeSource times;
     bool verify = true;  // have the engine test the output before it is renamed
     PackProgressFn progress = nullptr;

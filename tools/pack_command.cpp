@@ -28,7 +28,7 @@ namespace {
 const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
     "                     [--no-uninstaller | --uninstaller FILE] [--company NAME] [--icon FILE]\n"
-    "                     [--level 0..5] [--no-solid] [--quiet]\n"
+    "                     [--level 0..5] [--threads N] [--no-solid] [--quiet]\n"
     "       setupkit pack PRODUCT_DIR --plan [--stub STUB.exe] [--no-uninstaller | --uninstaller FILE]\n"
     "                     [--company NAME] [--icon FILE]\n"
     "\n"
@@ -50,6 +50,8 @@ const char kUsage[] =
     "  --icon FILE         the setup's and the uninstaller's icon (.ico, every size it has);\n"
     "                      default: SETUP.ICO at the top of the product folder, else ours\n"
     "  --level N           0 stores; 1 fastest .. 5 smallest; default 3\n"
+    "  --threads N         threads that compress at once; default: one per core. The\n"
+    "                      setup is the same, byte for byte, for any N\n"
     "  --no-solid          every file packed on its own (default: one solid stream)\n"
     "  --quiet             no progress line, notes, warnings or summary; only errors\n"
     "\n"
@@ -162,6 +164,16 @@ void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninst
                                   "--uninstaller FILE, or --no-uninstaller";
 }
 
+// 1 to kMaxThreads, in decimal digits only.
+constexpr uint32_t kMaxThreads = 1024;
+bool ParseThreads(const char* text, uint32_t* threads) {
+    if (!*text || strspn(text, "0123456789") != strlen(text)) return false;
+    const unsigned long value = strtoul(text, nullptr, 10);
+    if (value < 1 || value > kMaxThreads) return false;
+    *threads = static_cast<uint32_t>(value);
+    return true;
+}
+
 int Usage(const char* problem) {
     fprintf(stderr, "setupkit pack: %s\n(setupkit pack --help for the options)\n", problem);
     return EXIT_USAGE;
@@ -214,6 +226,9 @@ int Pack(int argc, char** argv) {
             if (strlen(level) != 1 || level[0] < '0' || level[0] > '5')
                 return Usage("--level needs a number from 0 to 5");
             options.level = level[0] - '0';
+        } else if (!strcmp(arg, "--threads")) {
+            if (!hasValue || !ParseThreads(argv[++i], &options.threads))
+                return Usage(("--threads needs a number from 1 to " + std::to_string(kMaxThreads)).c_str());
         } else if (!strcmp(arg, "--no-solid")) {
             options.solid = false;
         } else if (!strcmp(arg, "--quiet")) {

@@ -28,20 +28,6 @@ std::vector<TestFile> CorpusFiles(const std::string& corpus) {
     return files;
 }
 
-void ExpectSameFiles(const std::vector<TestFile>& files, const Unpacked& unpacked) {
-    ASSERT_EQ(unpacked.result, 0);
-    ASSERT_EQ(unpacked.entries.size(), files.size());
-    for (const TestFile& f : files) {
-        bool found = false;
-        for (const TestFile& u : unpacked.entries)
-            if (u.name == f.name) {
-                found = true;
-                EXPECT_TRUE(u.data == f.data) << f.name;
-            }
-        EXPECT_TRUE(found) << f.name;
-    }
-}
-
 class CorpusRoundTrip : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
 }  // namespace

@@ -47,6 +47,11 @@ TEST(PackCommand, CommandLineMistakesAreUsageErrors) {
         {c.product, "-o", c.out, "--archive-only", "--stub", "x.exe"},
         {c.product, "-o", c.out, "--archive-only", "--level", "6"},
         {c.product, "-o", c.out, "--archive-only", "--level", "x"},
+        {c.product, "-o", c.out, "--archive-only", "--threads", "0"},
+        {c.product, "-o", c.out, "--archive-only", "--threads", "1025"},
+        {c.product, "-o", c.out, "--archive-only", "--threads", "2x"},
+        {c.product, "-o", c.out, "--archive-only", "--threads", "-1"},
+        {c.product, "-o", c.out, "--archive-only", "--threads"},
         {c.product, "-o", c.out, "--archive-only", "--bogus"},
         {c.product, c.product, "-o", c.out, "--archive-only"},
     };
@@ -60,7 +65,8 @@ TEST(PackCommand, CommandLineMistakesAreUsageErrors) {
 
 TEST(PackCommand, PacksAndLeavesNothingButTheOutput) {
     CommandProduct c;
-    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--level", "4", "--no-solid", "--quiet"}),
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--level", "4", "--threads", "3", "--no-solid",
+                    "--quiet"}),
               EXIT_SUCCESS_ALL);
     EXPECT_TRUE(fs::exists(c.out));
     EXPECT_FALSE(fs::exists(c.out + ".part"));

@@ -1,5 +1,7 @@
 #include "pack_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +100,20 @@ Unpacked UnpackToMemory(const std::string& archive) {
     Collector c{&out.entries, ""};
     out.result = ExtractArchive(archive.c_str(), Collect, &c);
     return out;
+}
+
+void ExpectSameFiles(const std::vector<TestFile>& files, const Unpacked& unpacked) {
+    ASSERT_EQ(unpacked.result, 0);
+    ASSERT_EQ(unpacked.entries.size(), files.size());
+    for (const TestFile& f : files) {
+        bool found = false;
+        for (const TestFile& u : unpacked.entries)
+            if (u.name == f.name) {
+                found = true;
+                EXPECT_TRUE(u.data == f.data) << f.name;
+            }
+        EXPECT_TRUE(found) << f.name;
+    }
 }
 
 std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& archive, int32_t* archiveOffset) {

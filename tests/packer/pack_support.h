@@ -40,6 +40,9 @@ struct Unpacked {
     std::vector<TestFile> entries;
 };
 Unpacked UnpackToMemory(const std::string& archive);
+// The unpacked entries are the files, by name, in any order (a test failure
+// says which differ).
+void ExpectSameFiles(const std::vector<TestFile>& files, const Unpacked& unpacked);
 
 // Headers of every block the engine walks, in order.
 std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& archive, int32_t* archiveOffset);
