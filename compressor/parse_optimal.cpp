@@ -218,7 +218,9 @@ struct OptimalParser {
                 for (uint32_t len = std::max(covered + 1, MinMatchLength(d)); len <= top; ++len)
                     Relax(cur, cur + len, price + pr.lengthCost[len - kMinMatchLength - bonus], STEP_MATCH, 0,
                           len, d);
-                if (top > covered) {
+                // A match cut short by the end of the data may be too short
+                // for its distance: nothing of it can be coded then.
+                if (top > covered && top >= MinMatchLength(d)) {
                     covered = top;
                     RelaxLiteralThenRep(cur, p, top, d, price + pr.lengthCost[top - kMinMatchLength - bonus],
                                         STEP_MATCH_LITERAL_REP, 0, pr);
