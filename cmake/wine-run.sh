@@ -2,7 +2,8 @@
 # Runs a Windows program under wine64 for CTest and the demo. A throw-away
 # prefix keeps the tests away from the user's own Wine set-up; the add-on
 # installers (Mono, Gecko) are skipped since nothing here needs them. Without
-# a display, the program runs under Xvfb so that windows can still be made.
+# a display, the program runs under Xvfb so that windows can still be made,
+# on a screen of SETUPKIT_SCREEN (WIDTHxHEIGHTxDEPTH, default 1024x768x24).
 : "${WINEPREFIX:=${SETUPKIT_WINEPREFIX:-/tmp/setupkit-wine-$(id -u)}}"
 export WINEPREFIX
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
@@ -14,6 +15,6 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w 2>/dev/null || true
 fi
 if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$@"
+  exec xvfb-run -a -s "-screen 0 ${SETUPKIT_SCREEN:-1024x768x24}" "$WINE" "$@"
 fi
 exec "$WINE" "$@"
