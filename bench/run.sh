@@ -45,7 +45,9 @@ if [ ! -d "$product" ] || [ ! -f "$stub" ]; then
 else
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/setupkit-bench.XXXXXX")
   trap 'rm -rf "$scratch"' EXIT
-  "$setupkit" pack "$product" -o "$scratch/sample.exe" --stub "$stub" --quiet
+  # Our uninstaller is named: it is not beside the native setupkit of the build tree.
+  uninstaller=$win64/uninstall/uninst-x64.exe
+  "$setupkit" pack "$product" -o "$scratch/sample.exe" --stub "$stub" --uninstaller "$uninstaller" --quiet
   mkdir -p "$scratch/large/data"
   cp -R "$product"/. "$scratch/large/"
   i=0
@@ -55,7 +57,7 @@ else
     } > "$scratch/large/data/file$i.txt"
     i=$((i + 1))
   done
-  "$setupkit" pack "$scratch/large" -o "$scratch/large.exe" --stub "$stub" --level 1 --quiet
+  "$setupkit" pack "$scratch/large" -o "$scratch/large.exe" --stub "$stub" --uninstaller "$uninstaller" --level 1 --quiet
   echo "(setups: sample $(stat -c %s "$scratch/sample.exe") bytes," \
        "large $(stat -c %s "$scratch/large.exe") bytes)"
   echo "-- native"

@@ -41,7 +41,7 @@ std::string DialogPart(const PreScanPlay& play, const std::vector<LanguageItemPl
         AppendDescriptionToCaption(caption, PATH_CAPACITY, &play.description);
         BuildDescriptionHeader(&play.description, header, PATH_CAPACITY);
     }
-    const DestinationSystem system{nullptr, ReadProgramFiles, nullptr, nullptr, nullptr, nullptr};
+    const DestinationSystem system{nullptr, nullptr, ReadProgramFiles, nullptr, nullptr, nullptr, nullptr};
     char destination[PATH_CAPACITY];
     GetDefaultDestination(&state, &system, destination, PATH_CAPACITY);
 

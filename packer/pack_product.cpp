@@ -10,7 +10,7 @@
 #include "engine/extract.h"
 #include "packer/container_writer.h"
 #include "compressor/encoder.h"
-#include "packer/engine_path.h"
+#include "packer/exclusive_file.h"
 #include "packer/incompressible_files.h"
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
@@ -21,16 +21,25 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kReadChunk = 1u << 20;
+// OUT.part, OUT.part2, ...: names an interrupted run may have left behind
+// are passed over, never reused.
+constexpr int kPartNameTries = 100;
 // Archive positions are signed 32-bit in the engine.
 constexpr uint64_t kMaxOutputBytes = (uint64_t{1} << 31) - 1;
 
 std::string Shown(const fs::path& p) { return p.u8string(); }
 
-// Removes the partial output unless the run got through.
+// A file this run created (path is set only once it has been): removed
+// unless the run got through.
 struct PartFile {
     fs::path path;
+    FILE* file = nullptr;
     bool keep = false;
+    PartFile() = default;
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
     ~PartFile() {
+        if (file) fclose(file);
         if (keep || path.empty()) return;
         std::error_code ec;
         fs::remove(path, ec);
@@ -46,7 +55,8 @@ struct EntryState {
 };
 
 struct ArchiveWriter {
-    std::fstream out;
+    FILE* out = nullptr;  // the part file's, which owns it
+    uint64_t next = 0;    // where out's next write lands
     uint64_t position = 0;
     std::vector<EntryState> entries;
     size_t delivering = 0;  // the entry the encoder's next bytes belong to
@@ -60,11 +70,14 @@ struct ArchiveWriter {
         failed = true;
     }
 
+    // Offsets stay below 2 GiB (Append refuses more), which fseek reaches.
+    // Appends go on where the last write ended without a seek, which would
+    // hand the buffer to the system each time.
     void WriteAt(uint64_t offset, const uint8_t* data, size_t n) {
         if (failed) return;
-        out.seekp(static_cast<std::streamoff>(offset));
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-        if (!out) Fail("cannot write the output");
+        const bool placed = offset == next || fseek(out, static_cast<long>(offset), SEEK_SET) == 0;
+        if (!placed || fwrite(data, 1, n, out) != n) Fail("cannot write the output");
+        next = offset + n;
     }
 
     void Append(const uint8_t* data, size_t n) {
@@ -172,13 +185,14 @@ bool FeedFile(LzEncoder* encoder, EntryState* e, const PackOptions& options, Pac
 }
 
 // The engine finds the archive right behind the stub, walks every entry and
-// unpacks each with the right checksum.
-bool VerifyWithEngine(const fs::path& path, uint64_t stubBytes, uint32_t entries, std::string* problem) {
-    std::string narrow;
-    // A Windows path the ANSI code page cannot spell (and without a short
-    // name) cannot be handed to the engine: the test is left out then.
-    if (!EnginePath(path, &narrow)) return true;
-    const EngineTest run = TestWithEngine(narrow);
+// unpacks each with the right checksum: read through the handle the output
+// is written with, so what is tested is what is renamed into place.
+bool VerifyWithEngine(FILE* output, uint64_t stubBytes, uint32_t entries, std::string* problem) {
+    if (fflush(output) != 0) {
+        *problem = "cannot write the output";
+        return false;
+    }
+    const EngineTest run = TestWithEngine(output);
     if (run.result != EXTRACT_OK) {
         *problem = "the engine cannot read the archive back (result " + std::to_string(run.result) + ")";
     } else if (static_cast<uint64_t>(run.archiveOffset) != stubBytes) {
@@ -207,7 +221,8 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-// The output as it is written: OUT.part, removed unless the run gets through.
+// The output as it is written: OUT.part (or, when that name is taken,
+// OUT.part2 and on), removed unless the run gets through.
 struct Output {
     PartFile part;
     ArchiveWriter writer;
@@ -319,17 +334,20 @@ PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& st
             return PACK_WRITE_FAILED;
         }
     }
-    output->part.path = options.output;
-    output->part.path += ".part";
     ArchiveWriter& writer = output->writer;
-    errno = 0;
-    writer.out.open(output->part.path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    fs::path part;
+    for (int n = 1; n <= kPartNameTries && !writer.out; ++n) {
+        part = options.output;
+        part += n == 1 ? std::string(".part") : ".part" + std::to_string(n);
+        writer.out = CreateExclusiveFile(part, &ec);
+        if (!writer.out && ec != std::errc::file_exists) break;
+    }
     if (!writer.out) {
-        const int cause = errno;
-        report->errors.push_back(Shown(output->part.path) + ": cannot create it" +
-                                 (cause ? ": " + std::generic_category().message(cause) : std::string()));
+        report->errors.push_back(Shown(part) + ": cannot create it: " + ec.message());
         return PACK_WRITE_FAILED;
     }
+    output->part.path = part;
+    output->part.file = writer.out;
     writer.Append(stub.data(), stub.size());
     writer.Append(head.data(), head.size());
     return PACK_OK;
@@ -411,7 +429,6 @@ PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Outp
     if (encoder) FinishLzEncoder(encoder.get());
     if (!writer.failed && writer.delivering != writer.entries.size())
         writer.Fail("internal error: not every entry was written");
-    writer.out.close();
     if (writer.failed) {
         report->errors.push_back(Shown(options.output) + ": " + writer.error);
         return PACK_WRITE_FAILED;
@@ -423,14 +440,10 @@ PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Outp
 // again with the archive's length, which only now is known.
 PackResult EndArchive(const PackOptions& options, size_t stubBytes, Output* output, PackReport* report) {
     ArchiveWriter& writer = output->writer;
-    writer.out.open(output->part.path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!writer.out) writer.Fail("cannot reopen the output");
     const std::vector<uint8_t> end = EndBlockBytes();
     writer.Append(end.data(), end.size());
     const std::vector<uint8_t> head = ArchiveHead(writer.solid, static_cast<uint32_t>(writer.position - stubBytes));
     writer.WriteAt(stubBytes, head.data(), head.size());
-    writer.out.close();  // flushes: a full disk shows here
-    if (!writer.out) writer.Fail("cannot write the output");
     if (writer.failed) {
         report->errors.push_back(Shown(options.output) + ": " + writer.error);
         return PACK_WRITE_FAILED;
@@ -438,21 +451,31 @@ PackResult EndArchive(const PackOptions& options, size_t stubBytes, Output* outp
     return PACK_OK;
 }
 
-// Cuts OUT.part to what was written, has the engine test it and renames it.
+// Cuts OUT.part to what was written, has the engine test it, puts it on the
+// disk and renames it.
 PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* output, PackReport* report) {
     const fs::path& part = output->part.path;
-    std::error_code ec;
-    fs::resize_file(part, output->writer.position, ec);  // drops what a stored entry left behind
-    if (ec) {
-        report->errors.push_back(Shown(part) + ": " + ec.message());
+    // Drops what a stored entry left behind.
+    if (!ResizeOpenFile(output->part.file, output->writer.position)) {
+        report->errors.push_back(Shown(part) + ": cannot write the output");
         return PACK_WRITE_FAILED;
     }
     std::string problem;
     if (options.verify &&
-        !VerifyWithEngine(part, stubBytes, static_cast<uint32_t>(output->writer.entries.size()), &problem)) {
+        !VerifyWithEngine(output->part.file, stubBytes, static_cast<uint32_t>(output->writer.entries.size()),
+                          &problem)) {
         report->errors.push_back(Shown(options.output) + ": not written: " + problem);
         return PACK_VERIFY_FAILED;
     }
+    // A full disk shows here at the latest.
+    const bool flushed = FlushToDisk(output->part.file);
+    const bool closed = fclose(output->part.file) == 0;
+    output->part.file = nullptr;
+    if (!flushed || !closed) {
+        report->errors.push_back(Shown(part) + ": cannot write the output");
+        return PACK_WRITE_FAILED;
+    }
+    std::error_code ec;
     fs::rename(part, options.output, ec);
     if (ec) {
         report->errors.push_back(Shown(options.output) + ": " + ec.message());
@@ -486,12 +509,19 @@ void CountOutcome(const FileHeader*, const char*, EntryStatus status, void* user
 }  // namespace
 
 EngineTest TestWithEngine(const std::string& path) {
+    Stream archive = OpenArchiveShared(path.c_str());
+    EngineTest run = TestWithEngine(archive);
+    CloseStream(archive);
+    return run;
+}
+
+EngineTest TestWithEngine(Stream archive) {
     EngineTest run;
     ExtractObserver observer{};
     observer.onEntryDone = CountOutcome;
     observer.verifySkipped = 1;
     ExtractReport report{};
-    run.result = ExtractArchiveObserved(path.c_str(), SkipAll, &run, &observer, &report);
+    run.result = ExtractArchiveFromStream(archive, SkipAll, &run, &observer, &report);
     run.archiveOffset = report.archiveOffset;
     return run;
 }

@@ -1,12 +1,14 @@
 // Packing a product folder into a setup program (stub + archive) or an
 // archive alone. The output appears only when it is complete and verified:
-// it is written to OUT.part, walked and tested with the engine, then renamed.
+// it is written to OUT.part (a file this run creates anew), walked and tested
+// with the engine through the same handle, flushed to the disk, then renamed.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/stream.h"
 #include "packer/product.h"
 #include "packer/product_identity.h"
 
@@ -70,3 +72,5 @@ struct EngineTest {
     int32_t archiveOffset = -1;  // where the engine found the archive
 };
 EngineTest TestWithEngine(const std::string& path);
+// The same over an open archive (read from its start, left open).
+EngineTest TestWithEngine(Stream archive);

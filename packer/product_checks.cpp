@@ -123,6 +123,9 @@ std::string EncodingProblem(const DescriptorPlay& d, bool* unreadable) {
 // The INF keys and the language files, one descriptor at a time.
 void CheckDescriptorTexts(const PreScanPlay& play, std::vector<std::string>* warnings) {
     for (const std::string& name : play.unreadable) warnings->push_back(Quoted(name) + ": cannot be read to check it");
+    for (const std::string& name : play.oversized)
+        warnings->push_back(Quoted(name) + " is larger than " + std::to_string(DESCRIPTOR_CAPACITY) +
+                            " bytes: the setup reads only that much of it");
     for (const DescriptorPlay& d : play.descriptors) {
         if (d.tag == SCAN_INF) CheckInfKeys(*d.file, d.text, warnings);
         if (d.tag != SCAN_LANGUAGE) continue;

@@ -136,12 +136,15 @@ void ScanProduct(const fs::path& folder, const TimeSource& times, ProductScan* s
         const fs::path path = it->path();
         const fs::path relative = path.lexically_relative(folder);
         std::error_code statusError;
-        const fs::file_status status = it->status(statusError);
-        if (fs::is_directory(status)) {
-            if (it->is_symlink(statusError))
-                scan->errors.push_back(Shown(relative) + ": a link to a folder; links to folders are not followed");
+        // A link is never followed: what it points to may lie anywhere and
+        // change between the scan and the packing.
+        if (it->is_symlink(statusError)) {
+            scan->errors.push_back(Shown(relative) + ": a symbolic link; links are not followed (put the file or "
+                                                     "folder itself into the product folder)");
             continue;
         }
+        const fs::file_status status = it->symlink_status(statusError);
+        if (fs::is_directory(status)) continue;
         if (!fs::is_regular_file(status)) {
             scan->errors.push_back(Shown(relative) + ": not a regular file");
             continue;

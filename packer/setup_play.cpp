@@ -9,9 +9,6 @@
 
 namespace {
 
-// Descriptor files are small; beyond this the play looks at the start only.
-constexpr size_t kMaxDescriptorRead = 16u << 20;
-
 struct ScanWatch {
     PreScanPlay* play;
     bool offered = false;
@@ -43,7 +40,8 @@ uint32_t WideToCp1252(const uint16_t* wide, uint32_t count, char* out, uint32_t 
 
 std::string ReadStart(const ProductFile& file, bool* ok) {
     std::ifstream in(file.source, std::ios::binary);
-    std::string data(file.size < kMaxDescriptorRead ? file.size : kMaxDescriptorRead, '\0');
+    // The setup keeps no more of a descriptor: neither does its play.
+    std::string data(file.size < DESCRIPTOR_CAPACITY ? file.size : DESCRIPTOR_CAPACITY, '\0');
     in.read(&data[0], static_cast<std::streamsize>(data.size()));
     *ok = static_cast<bool>(in) || data.empty();
     return data;
@@ -96,8 +94,7 @@ void PlayPreScan(const std::vector<ProductFile>& files, PreScanPlay* play) {
     for (const ProductFile& file : files) {
         char name[PATH_CAPACITY] = {};
         CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
-        const uint32_t size = static_cast<uint32_t>(file.size);
-        ScanEntry(&play->state, &sink, name, nullptr, size);
+        ScanEntry(&play->state, &sink, name, nullptr, static_cast<uint32_t>(file.size));
         const uint8_t tag = static_cast<uint8_t>(name[0]);
         if (tag == SCAN_SKIP) {
             if (FoldedName(NamePartOf(file.storedName)) == DESCRIPTION_FILE_NAME)
@@ -110,8 +107,11 @@ void PlayPreScan(const std::vector<ProductFile>& files, PreScanPlay* play) {
             play->unreadable.push_back(file.storedName);
             continue;
         }
+        if (file.size > DESCRIPTOR_CAPACITY) play->oversized.push_back(file.storedName);
         watch.offered = false;
-        ScanEntry(&play->state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()), size);
+        // The second call gets the bytes kept and their count, as from the engine.
+        ScanEntry(&play->state, &sink, name, reinterpret_cast<const uint8_t*>(text.c_str()),
+                  static_cast<uint32_t>(text.size()));
         if (tag != SCAN_DESCRIPTION) play->descriptors.push_back({&file, tag, text, watch.offered, watch.language});
     }
 }

@@ -57,6 +57,7 @@ struct PreScanPlay {
     std::vector<DescriptorPlay> descriptors;      // in archive order
     std::vector<std::string> unreadable;          // descriptor files that could not be read
     std::vector<std::string> deepDescriptions;    // FILE_ID.DIZ inside a folder: never read
+    std::vector<std::string> oversized;           // descriptors past DESCRIPTOR_CAPACITY: cut there
 };
 void PlayPreScan(const std::vector<ProductFile>& files, PreScanPlay* play);
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "packer/exclusive_file.h"
 #include "packer/pe_image.h"
 #include "packer/setup_play.h"
 #include "setup/dialog_rules.h"
@@ -56,20 +57,30 @@ PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* 
 }
 
 // The uninstaller with its data, in the temporary folder while the archive
-// is written: the writer reads every entry from a file.
+// is written: the writer reads every entry from a file. The file is a new
+// one of this run (*temporary names it only then); the caller removes it.
 PackResult WriteTemporary(const std::vector<uint8_t>& bytes, fs::path* temporary, PackReport* report) {
-    *temporary = TemporaryPath();
-    std::ofstream out(*temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
+    const fs::path path = TemporaryPath();
+    std::error_code ec;
+    FILE* out = CreateExclusiveFile(path, &ec);
     if (!out) {
-        report->errors.push_back(Shown(*temporary) + ": cannot write the uninstaller with its data");
+        report->errors.push_back(Shown(path) + ": cannot create it: " + ec.message());
+        return PACK_WRITE_FAILED;
+    }
+    *temporary = path;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && FlushToDisk(out);
+    if (fclose(out) != 0 || !written) {
+        report->errors.push_back(Shown(path) + ": cannot write the uninstaller with its data");
         return PACK_WRITE_FAILED;
     }
     return PACK_OK;
 }
 
 }  // namespace
+
+const char* OurUninstallerNameFor(const fs::path& stub) {
+    return !stub.empty() && PeMachineOfFile(stub) == PE_MACHINE_I386 ? "uninst-x86.exe" : "uninst-x64.exe";
+}
 
 bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
     std::set<std::string> places = {FoldedName(UNINSTALLER_NAME)};

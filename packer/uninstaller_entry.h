@@ -18,6 +18,12 @@ struct UninstallFacts {
     std::vector<std::string> names;  // name parts, each once (ASCII case folded), in archive order
 };
 
+// Our uninstaller's file name for the stub's processor: uninst-x86.exe for
+// an i686 stub, else uninst-x64.exe. Without a stub (an archive alone)
+// nothing says which setup will carry the archive; x86_64 is what the
+// default stub is built for.
+const char* OurUninstallerNameFor(const std::filesystem::path& stub);
+
 // The product's own uninstaller: UnInst.exe at the top or directly in an
 // edition folder. It always wins over ours.
 bool ProductHasUninstaller(const std::vector<ProductFile>& files);

@@ -1,8 +1,39 @@
 #include <windows.h>
 #include <commctrl.h>
+#include <fcntl.h>
+#include <io.h>
 
+#include "engine/memory.h"
 #include "setup/dialog_win32.h"
 #include "setup/state.h"
+
+namespace {
+
+// Room for any path GetModuleFileNameW gives without the long-path prefix.
+constexpr DWORD OWN_PATH_CAPACITY = 1024;
+
+// The program's own file through the wide API (a folder whose name the ANSI
+// code page cannot spell is opened all the same), shared for reading only:
+// while the setup runs, nobody may write it, nor rename or delete it and put
+// another file under its name.
+Stream OpenOwnFile() {
+    wchar_t path[OWN_PATH_CAPACITY];
+    const DWORD n = GetModuleFileNameW(nullptr, path, OWN_PATH_CAPACITY);
+    if (n == 0 || n >= OWN_PATH_CAPACITY) return nullptr;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    Stream stream = _fdopen(descriptor, "rb");
+    if (!stream) _close(descriptor);
+    return stream;
+}
+
+}  // namespace
 
 void InitSetupState(HINSTANCE instance) {
     InitCommonControls();  // the list view's class must exist before the dialog
@@ -11,5 +42,12 @@ void InitSetupState(HINSTANCE instance) {
     // The system's default language, not the user's: it says what the
     // machine's Windows speaks.
     SelectLanguage(g_state, GetSystemDefaultLangID());
-    GetModuleFileNameA(GetModuleHandleA(nullptr), g_state->archivePath, PATH_CAPACITY);
+    GetModuleFileNameA(nullptr, g_state->archivePath, PATH_CAPACITY);
+    g_state->archive = OpenOwnFile();
+}
+
+void ReleaseSetupState() {
+    if (!g_state) return;
+    CloseStream(g_state->archive);
+    FreeAndClear(&g_state);
 }

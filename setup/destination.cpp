@@ -13,6 +13,14 @@ void ReadInto(int ok, char* out, uint32_t capacity) {
     out[capacity - 1] = 0;  // a reader that forgot the terminator cannot overrun
 }
 
+// A previous location as stored, when it is one to offer.
+int ReadPreviousLocation(int ok, char* out, uint32_t capacity) {
+    ReadInto(ok, out, capacity);
+    if (out[0] && IsAbsolutePath(out)) return 1;
+    out[0] = 0;
+    return 0;
+}
+
 int IsMissing(const DestinationSystem* system, const char* path) {
     return system->pathMissing ? system->pathMissing(system->context, path) : 1;
 }
@@ -24,11 +32,16 @@ void GetDefaultDestination(const SetupState* state, const DestinationSystem* sys
     if (capacity == 0) return;
     out[0] = 0;
     // The previous location is used exactly as stored, existing or not.
-    if (state->productId[0] && system->readInstallLocation) {
-        ReadInto(system->readInstallLocation(system->context, state->productId, out, capacity),
-                 out, capacity);
-        if (out[0]) return;
-    }
+    char keyPath[LONG_PATH_CAPACITY];
+    if (system->readUninstallLocation && CheckGroupName(state->groupName) == NAMEPART_OK &&
+        BuildUninstallKeyPath(state->groupName, keyPath, LONG_PATH_CAPACITY) &&
+        ReadPreviousLocation(system->readUninstallLocation(system->context, keyPath, out, capacity), out,
+                             capacity))
+        return;
+    if (state->productId[0] && system->readInstallLocation &&
+        ReadPreviousLocation(system->readInstallLocation(system->context, state->productId, out, capacity),
+                             out, capacity))
+        return;
     if (system->readProgramFilesDir)
         ReadInto(system->readProgramFilesDir(system->context, out, capacity), out, capacity);
     if (!out[0] && system->readEnvironment)
@@ -55,6 +68,18 @@ void GetDefaultDestination(const SetupState* state, const DestinationSystem* sys
     // such a setup installs nothing anyway.
     if (CheckGroupName(state->groupName) == NAMEPART_OK)
         AppendBounded(out, state->groupName, capacity);
+}
+
+int IsAbsolutePath(const char* path) {
+    const char c = UpperAscii(path[0]);
+    if (c >= 'A' && c <= 'Z') return path[1] == ':' && IsPathSeparator(path[2]);
+    // "\\server\share": two separators, a server name, a separator, a share
+    // name. "\\.\" and "\\?\" name devices and raw paths, no shares.
+    if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return 0;
+    const char* server = path + 2;
+    if (server[0] == '.' || server[0] == '?') return 0;
+    const char* share = FindSeparator(server);
+    return share && share != server && share[1] && !IsPathSeparator(share[1]);
 }
 
 void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code,

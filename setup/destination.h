@@ -12,6 +12,9 @@ struct SetupState;
 // returns nonzero on success; on failure out may be anything, the caller
 // empties it. Any member may be null (the source is then absent).
 struct DestinationSystem {
+    // HKEY_LOCAL_MACHINE keyPath (the product's uninstall key), value
+    // "InstallLocation", as the setup wrote it.
+    int (*readUninstallLocation)(void* context, const char* keyPath, char* out, uint32_t capacity);
     // HKEY_CURRENT_USER "Software\Kelmora", value valueName (RegQueryValueExA,
     // type not checked; the text must come back terminated within capacity).
     int (*readInstallLocation)(void* context, const char* valueName, char* out,
@@ -34,8 +37,18 @@ constexpr const char PROGRAM_FILES_VARIABLE[] = "ProgramFiles";
 constexpr const char GERMAN_PROGRAMS_FOLDER[] = "Programme";
 constexpr const char ENGLISH_PROGRAMS_FOLDER[] = "Program Files";
 
+// 1 when path names a folder from the top: a drive letter, a colon and a
+// separator ("C:\Programs"), or a network share with both its names
+// ("\\server\share"). A relative path ("Programs"), one relative to a
+// drive's current folder ("C:Programs") or to the current drive
+// ("\Programs") would depend on the setup's working folder: 0.
+int IsAbsolutePath(const char* path);
+
 // The default destination into out (capacity bytes; 260 in the program):
-// the stored previous location exactly as stored; else the programs folder
+// the previous location exactly as stored, taken from the uninstall entry
+// of HKEY_LOCAL_MACHINE, which only an administrator can change, before the
+// per-user value any program of the user can, and from either only when it
+// is an absolute path (IsAbsolutePath); else the programs folder
 // (registry, then %ProgramFiles%, then the Windows folder's parent +
 // "Programme" or "Program Files") + "\" + groupName (only a group that
 // CheckGroupName accepts); else empty.

@@ -1,6 +1,7 @@
 #include "setup/destination_win32.h"
 
 #include <commctrl.h>
+#include <sddl.h>
 
 #include "resources/resource_ids.h"
 #include "setup/install_rules.h"
@@ -29,6 +30,10 @@ int ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char
     return r == ERROR_SUCCESS;
 }
 
+int ReadUninstallLocation(void*, const char* keyPath, char* out, uint32_t capacity) {
+    return ReadRegistryText(SetupRegistryRoots.machine, keyPath, UNINSTALL_LOCATION_VALUE, out, capacity);
+}
+
 int ReadInstallLocation(void*, const char* valueName, char* out, uint32_t capacity) {
     return ReadRegistryText(SetupRegistryRoots.user, INSTALL_LOCATION_KEY, valueName, out, capacity);
 }
@@ -50,8 +55,9 @@ int ReadWindowsDirectory(void*, char* out, uint32_t capacity) {
 
 int IsPathMissing(void*, const char* path) { return PathMissing(path); }
 
-const DestinationSystem RealSystem = {ReadInstallLocation, ReadProgramFiles, ReadEnvironment,
-                                      ReadWindowsDirectory, IsPathMissing, nullptr};
+const DestinationSystem RealSystem = {ReadUninstallLocation, ReadInstallLocation, ReadProgramFiles,
+                                      ReadEnvironment,       ReadWindowsDirectory, IsPathMissing,
+                                      nullptr};
 
 int ListCount(void* list) {
     return static_cast<int>(SendMessageA(static_cast<HWND>(list), LVM_GETITEMCOUNT, 0, 0));
@@ -69,9 +75,33 @@ void ListUncheck(void* list, int index) {
                  reinterpret_cast<LPARAM>(&item));
 }
 
+// The programs folders as the system names them (the 64-bit and 32-bit
+// ones on 64-bit Windows, as either kind of process sees the key).
+constexpr const char* PROGRAM_FOLDER_VALUES[] = {PROGRAM_FILES_VALUE, "ProgramFilesDir (x86)",
+                                                 "ProgramW6432Dir"};
+
+bool InsideProgramFolders(const char* path) {
+    for (const char* value : PROGRAM_FOLDER_VALUES) {
+        char folder[PATH_CAPACITY];
+        if (ReadRegistryText(SetupRegistryRoots.machine, PROGRAM_FILES_KEY, value, folder, PATH_CAPACITY) &&
+            folder[0] && LiesInside(path, folder))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const DestinationSystem* RealDestinationSystem() { return &RealSystem; }
+
+void CreateDestination(const char* destination) {
+    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    if (!InsideProgramFolders(destination))
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(PROTECTED_FOLDER_ACCESS, SDDL_REVISION_1,
+                                                             &security.lpSecurityDescriptor, nullptr);
+    CreateDirectoryChain(destination, &security);
+    LocalFree(security.lpSecurityDescriptor);
+}
 
 void MarkInstalledLanguages(HWND dialog, const char* destination) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);

@@ -139,7 +139,10 @@ void InitSetupDialog(HWND dialog) {
                  LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     FillEditionCombo(dialog);
     AddFixedLanguages(list);
-    int scan = ExtractArchive(g_state->archivePath, ScanCallback, dialog);
+    // A descriptor is kept only up to what the setup needs of it.
+    ExtractObserver observer = {};
+    observer.memoryLimit = DESCRIPTOR_CAPACITY;
+    int scan = ExtractArchiveFromStream(g_state->archive, ScanCallback, dialog, &observer, nullptr);
     // A group name that leads outside its folders marks the setup as broken
     // as a damaged archive does; OK then refuses to install.
     int usable = SettleProductNames(g_state);

@@ -12,8 +12,10 @@
 
 // ---- Start-up (WinMain calls it after OleInitialize)
 // Common controls, cleared state, icon 1, interface language (for the
-// system's default language), own path.
+// system's default language), own path and own file (SetupState.archive).
 void InitSetupState(HINSTANCE instance);
+// Closes the own file and releases g_state.
+void ReleaseSetupState();
 
 // ---- Dialog
 // The dialog's result is the program's exit code, in the codes deployment

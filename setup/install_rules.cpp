@@ -22,7 +22,7 @@ void SetEditionCode(InstallJob* job, EditionCode code) {
 }
 
 int PassesEditionFilter(const InstallJob* job, const char* name, const char** examined) {
-    const char* backslash = strchr(name, '\\');
+    const char* backslash = FindSeparator(name);  // names come with '\\' only
     if (!backslash) {
         *examined = name;
         return 1;  // top-level entries belong to every edition
@@ -125,7 +125,18 @@ uint32_t FailureSystemError(int result, uint32_t systemError) {
     case EXTRACT_NO_COPY_BUFFER:
         return SYSTEM_ERROR_NOT_ENOUGH_MEMORY;
     default:
-        return 0;  // a damaged archive, a bad group name: text 3001
+        return 0;  // a damaged archive, a bad group name, a refused destination
+    }
+}
+
+uint16_t FailureTextId(int result) {
+    switch (result) {
+    case INSTALL_RELATIVE_DESTINATION:
+        return TEXT_RELATIVE_DESTINATION;
+    case INSTALL_DESTINATION_LINK:
+        return TEXT_DESTINATION_LINK;
+    default:
+        return TEXT_BROKEN_FILE;
     }
 }
 

@@ -16,10 +16,6 @@ struct InstallJob {
     char editionCode[4];              // edition folder, e.g. "xp", terminated
     char destination[PATH_CAPACITY];  // as the user left it in the edit box
     char mainProgram[PATH_CAPACITY];  // full path once met; empty until then
-    // The entry being written: its temporary file, and where it goes once
-    // it is complete; both empty between entries.
-    char temporaryPath[PATH_CAPACITY];
-    char targetPath[PATH_CAPACITY];
     int failure;                      // an INSTALL_ or EXTRACT_ code that ended the run, or 0
     uint32_t systemError;             // the system's error code for it, 0 when not known
 };
@@ -98,6 +94,12 @@ void BuildUninstallString(const char* destination, char* out, uint32_t capacity)
 constexpr int INSTALL_NAME_TOO_LONG = -100;  // an entry's path would not fit (PLAN_TOO_LONG)
 constexpr int INSTALL_PLACE_FAILED = -101;   // a complete entry could not replace the old file
 constexpr int INSTALL_BAD_GROUP = -102;      // the group name would lead outside its folders
+// The destination is no absolute path (IsAbsolutePath, destination.h): it
+// would be taken relative to the setup's working folder.
+constexpr int INSTALL_RELATIVE_DESTINATION = -103;
+// The destination folder, or one above it, is a junction or symbolic link
+// (any reparse point): a folder a user may have made point anywhere.
+constexpr int INSTALL_DESTINATION_LINK = -104;
 
 // System error codes the messages use (their winerror.h values).
 constexpr uint32_t SYSTEM_ERROR_NOT_ENOUGH_MEMORY = 8;
@@ -107,10 +109,14 @@ constexpr uint32_t SYSTEM_ERROR_CANNOT_MAKE = 82;
 constexpr uint32_t SYSTEM_ERROR_DISK_FULL = 112;
 constexpr uint32_t SYSTEM_ERROR_FILENAME_EXCED_RANGE = 206;
 
-// The system error whose text a failed run shows, or 0 for text 3001
-// ("Broken file, please download again."), which only a damaged, cut or
-// forged setup gets. systemError is what the system reported, 0 if nothing.
+// The system error whose text a failed run shows, or 0 for a text of the
+// setup's own (FailureTextId). systemError is what the system reported, 0
+// if nothing.
 uint32_t FailureSystemError(int result, uint32_t systemError);
+// The setup's own text for a failed run without a system error: the
+// destination refused, or text 3001 ("Broken file, please download
+// again."), which only a damaged, cut or forged setup gets.
+uint16_t FailureTextId(int result);
 
 // The success text: groupName followed directly by text 3000 of the table,
 // in a 260-byte buffer. Returns 1 when there is room for it (group name

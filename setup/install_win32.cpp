@@ -6,6 +6,7 @@
 #include "resources/resource_ids.h"
 #include "setup/answering_win32.h"
 #include "setup/closer_win32.h"
+#include "setup/destination_win32.h"
 #include "setup/entry_files_win32.h"
 #include "setup/install_rules.h"
 #include "setup/language_list_win32.h"
@@ -38,11 +39,13 @@ constexpr int INPUT_CONTROLS[] = {IDC_INSTALL,    IDCANCEL,         IDC_EDITION,
 
 bool installationRunning = false;
 
-// The work of the run's own thread and what it found.
+// The work of the run's own thread and what it found; the engine's user
+// value.
 struct InstallRun {
     InstallJob* job;
     int result;
     ExtractReport report;
+    PendingFile pending;  // the entry being written
 };
 
 int IsLanguageUnchecked(void* dialog, LanguageCode code) {
@@ -51,6 +54,53 @@ int IsLanguageUnchecked(void* dialog, LanguageCode code) {
     int index = FindLanguageItem(list, code);
     if (index < 0) return 0;
     return !IsLanguageChosen(GetLanguageState(list, index));
+}
+
+// EntryCallback of the run: plans the entry and creates its file, whose
+// handle the engine then writes through (OpenInstallOutput). Nonzero ends
+// the run after a failure of the setup's own (job->failure).
+int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
+    InstallRun* run = static_cast<InstallRun*>(userValue);
+    InstallJob* job = run->job;
+    if (job->failure) return 1;  // the previous entry could not take its place
+    char target[PATH_CAPACITY];
+    switch (PlanInstallEntry(g_state, job, name, target, IsLanguageUnchecked, job->dialog)) {
+    case PLAN_SKIP:
+        name[0] = 0;
+        return 0;
+    case PLAN_TOO_LONG:
+        job->failure = INSTALL_NAME_TOO_LONG;
+        return 1;
+    default:
+        break;
+    }
+    if (!CreatePendingFile(job, target, &run->pending)) return 1;
+    CopyBounded(name, target, PATH_CAPACITY);
+    SetDlgItemTextA(static_cast<HWND>(job->dialog), IDC_STATUS, target);
+    return 0;
+}
+
+bool OpenInstallOutput(const char*, const FileHeader*, void* userValue, OutputSink* sink, uint32_t*) {
+    InstallRun* run = static_cast<InstallRun*>(userValue);
+    sink->write = WritePendingFile;
+    sink->context = &run->pending;
+    return run->pending.handle != nullptr;
+}
+
+// A written entry that is complete and checked takes its place; any other
+// outcome removes its file.
+void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus status, void* userValue) {
+    InstallRun* run = static_cast<InstallRun*>(userValue);
+    if (!run->pending.handle) return;  // skipped
+    if (status == ENTRY_OK) {
+        CompletePendingFile(&run->pending, header);
+        CommitPendingFile(run->job, &run->pending);
+        return;
+    }
+    DiscardPendingFile(&run->pending);
+    // The engine ends the run with its own code for a failed entry; an
+    // entry it passes without having unpacked it is no complete file.
+    if (!run->job->failure) run->job->failure = EXTRACT_BAD_CRC;
 }
 
 void EnableInput(HWND dialog, BOOL enable) {
@@ -112,9 +162,9 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
     CloseRunningInstances(nullptr);  // before anything is extracted
     ExtractObserver observer = {};
     observer.onEntryDone = OnInstallEntryDone;
-    run->result = ExtractArchiveObserved(g_state->archivePath, InstallCallback, job, &observer,
-                                         &run->report);
-    RemoveTemporaryFile(job);  // a run that ended inside an entry
+    observer.openOutput = OpenInstallOutput;
+    run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
+    DiscardPendingFile(&run->pending);  // a run that ended inside an entry
     uint32_t systemError;
     if (Outcome(run, &systemError) != EXTRACT_OK) return 0;
     HWND dialog = static_cast<HWND>(job->dialog);
@@ -130,7 +180,7 @@ void ShowFailure(HWND dialog, int result, uint32_t systemError) {
     if (code) {
         ShowSystemError(dialog, code, nullptr);
     } else {
-        ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+        ShowStringMessage(dialog, FailureTextId(result), g_state->archivePath, MB_ICONERROR);
     }
 }
 
@@ -146,7 +196,7 @@ void ShowSuccess(HWND dialog) {
 // InstallWorker on a thread of its own while the dialog answers; its
 // outcome.
 int InstallAnswering(HWND dialog, InstallJob* job, uint32_t* systemError) {
-    InstallRun run = {job, EXTRACT_OK, {}};
+    InstallRun run = {job, EXTRACT_OK, {}, {}};
     installationRunning = true;
     EnableInput(dialog, FALSE);
     RunWhileAnswering(dialog, InstallWorker, &run);
@@ -157,40 +207,6 @@ int InstallAnswering(HWND dialog, InstallJob* job, uint32_t* systemError) {
 }  // namespace
 
 bool IsInstallationRunning() { return installationRunning; }
-
-int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
-    InstallJob* job = static_cast<InstallJob*>(userValue);
-    if (job->failure) return 1;  // the previous entry could not take its place
-    char target[PATH_CAPACITY];
-    switch (PlanInstallEntry(g_state, job, name, target, IsLanguageUnchecked, job->dialog)) {
-    case PLAN_SKIP:
-        name[0] = 0;
-        return 0;
-    case PLAN_TOO_LONG:
-        job->failure = INSTALL_NAME_TOO_LONG;
-        return 1;
-    default:
-        break;
-    }
-    CopyBounded(job->targetPath, target, PATH_CAPACITY);
-    if (!ReserveTemporaryFile(job)) return 1;
-    CopyBounded(name, job->temporaryPath, PATH_CAPACITY);
-    SetDlgItemTextA(static_cast<HWND>(job->dialog), IDC_STATUS, target);
-    return 0;
-}
-
-void OnInstallEntryDone(const FileHeader*, const char*, EntryStatus status, void* userValue) {
-    InstallJob* job = static_cast<InstallJob*>(userValue);
-    if (!job->temporaryPath[0]) return;  // skipped
-    if (status == ENTRY_OK) {
-        PutEntryInPlace(job);
-        return;
-    }
-    RemoveTemporaryFile(job);
-    // The engine ends the run with its own code for a failed entry; an
-    // entry it passes without having unpacked it is no complete file.
-    if (!job->failure) job->failure = EXTRACT_BAD_CRC;
-}
 
 int RunInstallation(HWND dialog) {
     InstallJob job = {};
@@ -214,8 +230,12 @@ int RunInstallation(HWND dialog) {
     } else if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) >=
                static_cast<int>(PATH_CAPACITY)) {
         result = INSTALL_NAME_TOO_LONG;  // the edit box holds more than was read
+    } else if (!IsAbsolutePath(job.destination)) {
+        result = INSTALL_RELATIVE_DESTINATION;
+    } else if (LiesBehindLink(job.destination)) {
+        result = INSTALL_DESTINATION_LINK;
     } else {
-        CreateDirectoryChain(job.destination);  // an existing folder is fine
+        CreateDestination(job.destination);  // an existing folder is fine
         result = InstallAnswering(dialog, &job, &systemError);
     }
     SetCursor(previous);

@@ -8,7 +8,9 @@
 
 // 0 on success (the dialog then closes); -1 when the destination is empty
 // or the edition box is missing; else the code that ended the run (an
-// EXTRACT_ or INSTALL_ code), after one message box. The running copies of
+// EXTRACT_ or INSTALL_ code), after one message box. A destination that is
+// no absolute path, or lies in or behind a junction or symbolic link, is
+// refused before anything is written. The running copies of
 // the product are closed, the archive extracted, the installation recorded
 // and the shortcuts made on a thread of its own while the dialog answers,
 // its input controls and close box disabled (and enabled again after a
@@ -16,13 +18,6 @@
 int RunInstallation(HWND dialog);
 // True while RunInstallation works: the dialog then takes no commands.
 bool IsInstallationRunning();
-// EntryCallback of the run; userValue is the InstallJob. Nonzero ends the
-// run after a failure of the setup's own (job->failure).
-int InstallCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
-// Observer of the run: a written entry that is complete and checked takes
-// its place; any other outcome removes its temporary file.
-void OnInstallEntryDone(const FileHeader* header, const char* name, EntryStatus status,
-                        void* userValue);
 // HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
 void WriteInstallLocation(const char* destination);
 // HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName, the quoted

@@ -49,7 +49,8 @@ bool IsDeviceName(const char* part, uint32_t length) {
 int CheckNamePart(const char* part, uint32_t length) {
     if (length == 0 || (length <= 2 && part[0] == '.' && part[length - 1] == '.'))
         return NAMEPART_EMPTY;  // "", "." or ".."
-    for (uint32_t i = 0; i < length; ++i)
+    // The second byte of a double-byte character is no character of its own.
+    for (uint32_t i = 0; i < length; i += CharacterBytes(part + i))
         if (IsForbiddenCharacter(part[i])) return NAMEPART_FORBIDDEN;
     if (part[length - 1] == '.' || part[length - 1] == ' ') return NAMEPART_TRAILING_DOT;
     if (IsDeviceName(part, length)) return NAMEPART_DEVICE;
@@ -59,8 +60,8 @@ int CheckNamePart(const char* part, uint32_t length) {
 int CheckGroupName(const char* group) {
     if (!group[0]) return NAMEPART_OK;
     for (const char* start = group;;) {
-        const char* end = start;
-        while (*end && !IsPathSeparator(*end)) ++end;
+        const char* end = FindSeparator(start);
+        if (!end) end = start + TextLength(start);
         int problem = CheckNamePart(start, static_cast<uint32_t>(end - start));
         if (problem != NAMEPART_OK) return problem;
         if (!*end) return NAMEPART_OK;

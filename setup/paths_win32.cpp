@@ -10,12 +10,44 @@ int PathMissing(const char* path) {
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? -1 : 0;
 }
 
-static int MakeFolder(void*, const char* path) {
-    if (CreateDirectoryA(path, nullptr)) return DIRCHAIN_OK;
+static int MakeFolder(void* security, const char* path) {
+    if (CreateDirectoryA(path, static_cast<SECURITY_ATTRIBUTES*>(security))) return DIRCHAIN_OK;
     return GetLastError() == ERROR_PATH_NOT_FOUND ? DIRCHAIN_PARENT_MISSING : DIRCHAIN_FAILED;
 }
 
-int CreateDirectoryChain(const char* path) { return CreateDirectoryChain(path, MakeFolder, nullptr); }
+int CreateDirectoryChain(const char* path, void* security) {
+    return CreateDirectoryChain(path, MakeFolder, security);
+}
+
+int LiesBehindLink(const char* path) {
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, path, PATH_CAPACITY);
+    for (uint32_t length = TextLength(folder); length; ) {
+        const DWORD attributes = GetFileAttributesA(folder);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 1;
+        StripLastComponent(folder);
+        // A root ("C:\") stays as it is: the walk ends there.
+        const uint32_t shorter = TextLength(folder);
+        length = shorter < length ? shorter : 0;
+    }
+    return 0;
+}
+
+int RunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
+    KernelHandle owner(token);
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                   elevation.TokenIsElevated
+               ? 1
+               : 0;
+}
+
+void GetDesktopPath(char* out) {
+    GetSpecialFolderPath(RunsElevated() ? SETUP_CSIDL_COMMON_DESKTOPDIRECTORY : SETUP_CSIDL_DESKTOP, out);
+}
 
 void GetSpecialFolderPath(int csidl, char* out) {
     out[0] = 0;

@@ -17,6 +17,13 @@ constexpr uint8_t SCAN_INF = 2;
 constexpr uint8_t SCAN_LANGUAGE = 3;
 
 constexpr const char DESCRIPTION_FILE_NAME[] = "FILE_ID.DIZ";
+// The most of a descriptor entry the pre-scan keeps (the engine's
+// memoryLimit): the rest of a larger one is still unpacked and checked, but
+// never held. What the setup reads is far less (the first line of the
+// description, 259 bytes of a language file); an INF file's keys may stand
+// anywhere, and 64 KiB leaves room for any INF file a product needs. The
+// packer warns about a larger descriptor.
+constexpr uint32_t DESCRIPTOR_CAPACITY = 64 * 1024;
 // A language file must be larger than this to be read.
 constexpr uint32_t MIN_LANGUAGE_FILE_SIZE = 7;
 

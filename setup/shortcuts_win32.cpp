@@ -48,7 +48,7 @@ void CreateFolderShortcutUnguarded(void* argument) {
     if (call->quickLaunch) {
         GetQuickLaunchPath(folder, LONG_PATH_CAPACITY);
     } else {
-        GetSpecialFolderPath(SETUP_CSIDL_DESKTOP, folder);
+        GetDesktopPath(folder);
     }
     char linkPath[LONG_PATH_CAPACITY];
     BuildFolderLinkPath(folder, call->name, linkPath, LONG_PATH_CAPACITY);

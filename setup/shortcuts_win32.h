@@ -16,6 +16,7 @@ void CreateGroupShortcut(const char* name, const char* target, const char* folde
 // {Programs}\{groupName}\{groupName}.lnk and ...\Uninstall.lnk; the
 // all-users Programs folder when the system has one.
 void CreateStartMenuGroup(const char* mainProgram);
-// {Desktop}\{name}.lnk and {Quick Launch}\{name}.lnk.
+// {Desktop}\{name}.lnk (GetDesktopPath: the all-users desktop when
+// elevated) and {Quick Launch}\{name}.lnk.
 void CreateDesktopShortcut(const char* target, const char* name);
 void CreateQuickLaunchShortcut(const char* target, const char* name);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/stream.h"
 #include "setup/strings.h"
 
 struct StringTable;
@@ -16,7 +17,11 @@ struct SetupState {
     char windowClass[FIELD_CAPACITY];           // INF "Class", else groupName
     char languageBaseName[FIELD_CAPACITY];      // from the first language file
     char productVersion[FIELD_CAPACITY];        // FILE_ID.DIZ's version, for the uninstall entry
-    char archivePath[PATH_CAPACITY];            // the program's own file
+    char archivePath[PATH_CAPACITY];            // the program's own file, for messages
+    // The program's own file, opened once at start and read by the pre-scan
+    // and every install run: what was scanned is what is installed, however
+    // the file's name is used meanwhile. Null when it could not be opened.
+    Stream archive;
 };
 
 // The single instance, allocated zero-filled by WinMain (AllocZeroed) and
@@ -27,5 +32,6 @@ extern const char* DefaultCaption;
 
 // Clears every field and points DefaultCaption at state->caption.
 // InitSetupState: InitCommonControls, ResetSetupState, icon, SelectLanguage
-// (language.h), module path.
+// (language.h), module path and the open archive; ReleaseSetupState closes
+// the archive and frees the record.
 void ResetSetupState(SetupState* state);

@@ -1,8 +1,8 @@
 #include "setup/string_tables.h"
 
 // Non-ASCII letters are written as Windows-1252 escapes ("\xE4" = a umlaut,
-// "\xE8" = e grave); a string break follows each escape so that the next
-// letter is not read as a hex digit.
+// "\xFC" = u umlaut, "\xE8" = e grave); a string break follows each escape
+// so that the next letter is not read as a hex digit.
 
 const StringTable StringTableUS = {{
     {0, "US"},
@@ -18,6 +18,10 @@ const StringTable StringTableUS = {{
     {TEXT_GERMAN, "German"},
     {TEXT_BROKEN_FILE, "Broken file, please download again."},
     {TEXT_INSTALLED_SUFFIX, " has been successfully installed."},
+    {TEXT_RELATIVE_DESTINATION, "Please enter the full path of the destination folder (C:\\... or "
+                                "\\\\server\\share\\...)."},
+    {TEXT_DESTINATION_LINK, "The destination folder (or a folder above it) is a junction or symbolic link. "
+                            "Please choose another folder."},
     {TEXT_SELECT_ALL, "Select &all"},
     {TEXT_DESELECT_ALL, "&Deselect all"},
     {TEXT_INVERT_SELECTION, "&Invert selection"},
@@ -38,6 +42,10 @@ const StringTable StringTableDE = {{
     {TEXT_GERMAN, "Deutsch"},
     {TEXT_BROKEN_FILE, "Datei besch\xE4" "digt, bitte neu downloaden."},
     {TEXT_INSTALLED_SUFFIX, " wurde erfolgreich installiert."},
+    {TEXT_RELATIVE_DESTINATION, "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... "
+                                "oder \\\\Server\\Freigabe\\...)."},
+    {TEXT_DESTINATION_LINK, "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder "
+                            "symbolische Verkn\xFC" "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner."},
     {TEXT_SELECT_ALL, "Alles &markieren"},
     {TEXT_DESELECT_ALL, "Markierung &aufheben"},
     {TEXT_INVERT_SELECTION, "Markierung &umkehren"},
@@ -58,6 +66,10 @@ const StringTable StringTableIT = {{
     {TEXT_GERMAN, "German"},
     {TEXT_BROKEN_FILE, "File danneggiato, esegui di nuovo il download."},
     {TEXT_INSTALLED_SUFFIX, " \xE8" " stato installato correttamente."},
+    {TEXT_RELATIVE_DESTINATION, "Indicare il percorso completo della cartella di destinazione (C:\\... o "
+                                "\\\\server\\condivisione\\...)."},
+    {TEXT_DESTINATION_LINK, "La cartella di destinazione (o una cartella superiore) \xE8" " una giunzione o un "
+                            "collegamento simbolico. Scegliere un'altra cartella."},
     {TEXT_SELECT_ALL, "Seleziona tutto"},
     {TEXT_DESELECT_ALL, "Deseleziona tutto"},
     {TEXT_INVERT_SELECTION, "Inverti selezione"},

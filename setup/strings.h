@@ -41,6 +41,30 @@ void StripLastComponent(char* path);
 // Offset of the character after the last separator; 0 without separator.
 uint16_t NamePartOffset(const char* path);
 
+// ---- Double-byte ANSI code pages
+// In a double-byte code page (932 Japanese, 936 Chinese, ...) a lead byte
+// starts a character of two bytes whose second byte may be 0x5C, the
+// backslash (second bytes are 0x40 and above, so never a slash). Every
+// helper here that looks for separators steps over such characters whole.
+// The Win32 programs hand over the system's ANSI code page's lead-byte
+// ranges (GetCPInfo's CPINFO.LeadByte) before anything takes a path apart;
+// until then, and natively unless a test sets them, no byte is a lead byte.
+constexpr uint32_t LEAD_BYTE_RANGE_BYTES = 12;  // CPINFO.LeadByte: first, last, ..., 0, 0
+void SetLeadByteRanges(const uint8_t* ranges);
+bool IsLeadByte(char c);
+// Bytes of the character that starts at text: 2 for a lead byte followed
+// by another byte, else 1.
+uint32_t CharacterBytes(const char* text);
+// The first separator in text that is a character of its own, or null.
+const char* FindSeparator(const char* text);
+
+// 1 when both paths name the same folder: ASCII letters folded, '/' and '\'
+// alike, trailing separators ignored ("C:\" stays a root). Empty paths
+// never match.
+int SameFolder(const char* a, const char* b);
+// 1 when path is folder or lies below it, compared as SameFolder does.
+int LiesInside(const char* path, const char* folder);
+
 // ASCII-only case-insensitive comparisons.
 bool EqualsIgnoreCase(const char* a, const char* b);
 bool EndsWithIgnoreCase(const char* text, const char* suffix);

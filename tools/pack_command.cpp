@@ -18,7 +18,6 @@
 #include "packer/product_identity.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
-#include "packer/pe_image.h"
 #include "tools/commands.h"
 #include "tools/shipped_files.h"
 
@@ -41,11 +40,11 @@ const char kUsage[] =
     "                      (with the UnInst.exe the packer would add), and the identity\n"
     "                      the setup would carry\n"
     "  --stub FILE         the setup stub (setup-x64.exe or setup-x86.exe; no other program);\n"
-    "                      default: setup-x64.exe beside setupkit, or dist/setup-x64.exe\n"
+    "                      default: setup-x64.exe beside setupkit (never one of the current folder)\n"
     "  --archive-only      write the archive alone, without a stub\n"
     "  --no-uninstaller    do not add our uninstaller\n"
     "  --uninstaller FILE  our uninstaller to add; default: the one for the stub's processor,\n"
-    "                      uninst-x64.exe or uninst-x86.exe, found like the stub (with\n"
+    "                      uninst-x64.exe or uninst-x86.exe, beside setupkit as well (with\n"
     "                      --archive-only: uninst-x64.exe)\n"
     "  --company NAME      the company in the version resource; default: the INF's Company=\n"
     "  --icon FILE         the setup's and the uninstaller's icon (.ico, every size it has);\n"
@@ -70,8 +69,6 @@ const char kUsage[] =
     "Entry times come from the files, or from SOURCE_DATE_EPOCH (taken as UTC) when it is set.\n";
 
 constexpr char kDefaultStubName[] = "setup-x64.exe";
-constexpr char kUninstallerX64[] = "uninst-x64.exe";
-constexpr char kUninstallerX86[] = "uninst-x86.exe";
 
 struct Progress {
     std::chrono::steady_clock::time_point start, last;
@@ -90,13 +87,6 @@ void ShowProgress(void* user, const PackProgress& p) {
             p.totalIn / mb, p.bytesIn ? 100.0 * p.bytesOut / p.bytesIn : 100.0,
             seconds > 0 ? p.bytesIn / mb / seconds : 0.0);
     progress->shown = true;
-}
-
-// Our uninstaller for the stub's processor. Without a stub (an archive
-// alone) nothing says which setup will carry the archive; x86_64 is what
-// the default stub is built for.
-const char* UninstallerNameFor(const fs::path& stub) {
-    return !stub.empty() && PeMachineOfFile(stub) == PE_MACHINE_I386 ? kUninstallerX86 : kUninstallerX64;
 }
 
 bool ParseSourceDateEpoch(TimeSource* times) {
@@ -165,11 +155,11 @@ int Plan(const PackOptions& options, bool quiet) {
 // line names one or wants none.
 void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninstaller) {
     if (noUninstaller || haveUninstaller) return;
-    const char* name = UninstallerNameFor(options->stub);
+    const char* name = OurUninstallerNameFor(options->stub);
     options->uninstaller = LocateShippedFile(name);
     options->uninstallerMissing = std::string("our uninstaller ") + name +
-                                  " is neither beside setupkit nor in dist/ ('make dist' builds it), so none is "
-                                  "added; give --uninstaller FILE, or --no-uninstaller";
+                                  " is not beside setupkit ('make dist' puts it there), so none is added; give "
+                                  "--uninstaller FILE, or --no-uninstaller";
 }
 
 int Usage(const char* problem) {
@@ -252,8 +242,8 @@ int Pack(int argc, char** argv) {
     if (!archiveOnly && !haveStub) {
         options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
-            return Usage("no stub: setup-x64.exe is neither beside setupkit nor in dist/ (build it with "
-                         "'make dist'), give --stub FILE, or use --archive-only");
+            return Usage("no stub: setup-x64.exe is not beside setupkit ('make dist' puts it there); give "
+                         "--stub FILE, or use --archive-only");
     }
     if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
     ChooseUninstaller(&options, noUninstaller, haveUninstaller);

@@ -7,12 +7,8 @@ namespace fs = std::filesystem;
 fs::path LocateShippedFile(const char* name) { return LocateShippedFileFrom(RunningProgramFolder(), name); }
 
 fs::path LocateShippedFileFrom(const fs::path& programFolder, const char* name) {
+    if (programFolder.empty()) return fs::path();
     std::error_code ec;
-    if (!programFolder.empty()) {
-        const fs::path beside = programFolder / name;
-        if (fs::is_regular_file(beside, ec)) return beside;
-    }
-    const fs::path dist = fs::path("dist") / name;
-    if (fs::is_regular_file(dist, ec)) return dist;
-    return fs::path();
+    const fs::path beside = programFolder / name;
+    return fs::is_regular_file(beside, ec) ? beside : fs::path();
 }

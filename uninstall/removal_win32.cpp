@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <initializer_list>
+
 #include "setup/install_rules.h"
 #include "setup/paths_win32.h"
 #include "setup/shortcut_paths.h"
@@ -159,9 +161,13 @@ void RemoveShortcuts(const char* groupName, const char* folder) {
     if (!groupName[0]) return;
     RemoveGroup(SETUP_CSIDL_COMMON_PROGRAMS, groupName, folder);
     RemoveGroup(SETUP_CSIDL_PROGRAMS, groupName, folder);
+    // The all-users desktop, where an elevated setup puts its link, and the
+    // user's own, where an earlier one did.
     char linkFolder[PATH_CAPACITY];
-    GetSpecialFolderPath(SETUP_CSIDL_DESKTOP, linkFolder);
-    RemoveFolderLink(linkFolder, groupName, folder);
+    for (int desktop : {SETUP_CSIDL_COMMON_DESKTOPDIRECTORY, SETUP_CSIDL_DESKTOP}) {
+        GetSpecialFolderPath(desktop, linkFolder);
+        RemoveFolderLink(linkFolder, groupName, folder);
+    }
     GetQuickLaunchPath(linkFolder, PATH_CAPACITY);
     RemoveFolderLink(linkFolder, groupName, folder);
 }

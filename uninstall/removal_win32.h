@@ -17,7 +17,8 @@ uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, con
 
 // The Start-menu group's two links (in the all-users and the user's Programs
 // folder, wherever the setup put them), the group folder once it is empty,
-// the desktop link and the Quick Launch link: each link only when its target
+// the desktop link (on the all-users and the user's desktop) and the Quick
+// Launch link: each link only when its target
 // lies in folder. COM must be initialised.
 void RemoveShortcuts(const char* groupName, const char* folder);
 

@@ -1,6 +1,8 @@
 #include "uninstall/self_removal_win32.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
+#include <sddl.h>
 
 #include "setup/paths_win32.h"
 #include "setup/strings.h"
@@ -57,28 +59,83 @@ int SameContents(const char* a, const char* b) {
     return 1;
 }
 
-}  // namespace
+// The copy's file name in its folder.
+constexpr char COPY_NAME[] = "UnInst.exe";
+// Folder names tried before the temporary folder is taken to refuse.
+constexpr int FOLDER_TRIES = 16;
 
-int StartSelfRemoval(const char* ownPath) {
-    char temporary[PATH_CAPACITY];
-    char copy[PATH_CAPACITY];
-    const DWORD length = GetTempPathA(PATH_CAPACITY, temporary);
-    if (length == 0 || length >= PATH_CAPACITY || !GetTempFileNameA(temporary, "uni", 0, copy)) return 0;
-    if (!CopyFileA(ownPath, copy, FALSE)) {
-        DeleteFileA(copy);
+// A new folder for the copy, with a random name (folder holds 260 bytes):
+// under the system's temporary folder when elevated, with access for the
+// system and administrators only; else under the user's own temporary
+// folder, which is the user's alone. A name that is taken (by chance, or by
+// someone who guessed it) is passed over: the folder is always one this
+// run created.
+int MakeCopyFolder(char* folder) {
+    char base[PATH_CAPACITY];
+    SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
+    DWORD length = 0;
+    if (RunsElevated() && (length = GetWindowsDirectoryA(base, PATH_CAPACITY)) > 0 && length < PATH_CAPACITY) {
+        AppendPathPart(base, "Temp", PATH_CAPACITY);
+        ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINISTRATORS_ONLY_ACCESS, SDDL_REVISION_1,
+                                                             &security.lpSecurityDescriptor, nullptr);
+    } else if ((length = GetTempPathA(PATH_CAPACITY, base)) == 0 || length >= PATH_CAPACITY) {
         return 0;
     }
+    int made = 0;
+    for (int attempt = 0; attempt < FOLDER_TRIES && !made; ++attempt) {
+        uint32_t random[2] = {};
+        if (!RtlGenRandom(random, sizeof random)) break;
+        char name[32];
+        wsprintfA(name, "UnInst-%08lX%08lX", static_cast<unsigned long>(random[0]),
+                  static_cast<unsigned long>(random[1]));
+        CopyBounded(folder, base, PATH_CAPACITY);
+        made = AppendPathPart(folder, name, PATH_CAPACITY) == APPEND_OK && CreateDirectoryA(folder, &security);
+    }
+    LocalFree(security.lpSecurityDescriptor);
+    return made;
+}
+
+// Writes a file that must not exist yet (CREATE_NEW: never one that is
+// there, nor where a link there points).
+int WriteNewFile(const char* path, const BYTE* bytes, DWORD size) {
+    Handle file(CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.handle == INVALID_HANDLE_VALUE) return 0;
+    DWORD written = 0;
+    if (WriteFile(file.handle, bytes, size, &written, nullptr) && written == size) return 1;
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof dispose);
+    return 0;
+}
+
+// 1 when the open file holds exactly these bytes.
+int HoldsBytes(HANDLE file, const BYTE* bytes, DWORD size) {
+    HeapBlock read;
+    DWORD got = 0;
+    read.bytes = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
+    if (!read.bytes || !ReadFile(file, read.bytes, size, &got, nullptr) || got != size) return 0;
+    for (DWORD i = 0; i < size; ++i)
+        if (read.bytes[i] != bytes[i]) return 0;
+    BYTE more;
+    return ReadFile(file, &more, 1, &got, nullptr) && got == 0;
+}
+
+// Starts the copy at path (in folder) with "/X", holding its file from
+// before it is checked until the copy has it. 0 when it could not start.
+int StartCopy(const char* copy, const char* folder, const char* ownPath, const BYTE* image, DWORD size) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    // Closed here once the copy runs: the copy's inherited handle is then the
-    // last one, and with it the file goes. Without a copy it goes right away.
-    Handle deleteOnClose(CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, &inheritable,
-                                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    // Held without write or delete sharing until the copy runs, and then by
+    // the copy, which inherits it: no one can change or replace the copy
+    // meanwhile. Its bytes are read back through it, so that nothing can
+    // have changed them since they were written either. Closed here once
+    // the copy runs, the copy's inherited handle is the last one, and with
+    // it the file goes.
+    Handle held(CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     HANDLE parent = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE,
-                         0)) {
-        if (deleteOnClose.handle == INVALID_HANDLE_VALUE) DeleteFileA(copy);
+    if (held.handle == INVALID_HANDLE_VALUE || !HoldsBytes(held.handle, image, size) ||
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE,
+                         0))
         return 0;
-    }
     Handle parentHandle(parent);
     char commandLine[2 * PATH_CAPACITY + 32];
     wsprintfA(commandLine, "\"%s\" /X %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
@@ -86,13 +143,27 @@ int StartSelfRemoval(const char* ownPath) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, temporary, &startup, &process)) {
-        if (deleteOnClose.handle == INVALID_HANDLE_VALUE) DeleteFileA(copy);
-        return 0;
-    }
+    if (!CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process)) return 0;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 1;
+}
+
+}  // namespace
+
+int StartSelfRemoval(const char* ownPath) {
+    HeapBlock image;
+    DWORD size = 0;
+    char folder[PATH_CAPACITY];
+    if (!ReadWhole(ownPath, &size, &image) || !MakeCopyFolder(folder)) return 0;
+    char copy[PATH_CAPACITY];
+    CopyBounded(copy, folder, PATH_CAPACITY);
+    AppendPathPart(copy, COPY_NAME, PATH_CAPACITY);
+    if (WriteNewFile(copy, image.bytes, size) && StartCopy(copy, folder, ownPath, image.bytes, size)) return 1;
+    // No copy runs: its file went with the handle, or goes now.
+    DeleteFileA(copy);
+    RemoveDirectoryA(folder);
+    return 0;
 }
 
 int FinishSelfRemoval(const char* arguments) {
@@ -108,8 +179,13 @@ int FinishSelfRemoval(const char* arguments) {
     Handle parent(reinterpret_cast<HANDLE>(value));
     if (!value || WaitForSingleObject(parent.handle, PARENT_WAIT_MS) != WAIT_OBJECT_0) return 1;
     if (!original[0] || !SameContents(original, self)) return 1;
-    // The last resort, asked for before anything can go wrong below.
+    // The last resort, asked for before anything can go wrong below: the
+    // copy and then its folder, which is empty by then.
     MoveFileExA(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    char ownFolder[PATH_CAPACITY];
+    CopyBounded(ownFolder, self, PATH_CAPACITY);
+    StripLastComponent(ownFolder);
+    MoveFileExA(ownFolder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     SetFileAttributesA(original, FILE_ATTRIBUTE_NORMAL);
     for (int round = 0; round < DELETE_ROUNDS && !DeleteFileA(original) && !PathMissing(original); ++round)
         Sleep(DELETE_PAUSE_MS);

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "setup/install_rules.h"
+#include "setup/name_rules.h"
+
 namespace {
 
 // Copies the text at *at into field; moves *at past its terminator.
@@ -53,3 +56,16 @@ int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* dat
 }
 
 const char* NextUninstallName(const char* name) { return name + strlen(name) + 1; }
+
+UninstallDataCheck CheckUninstallData(const UninstallData* data) {
+    if (CheckGroupName(data->groupName) != NAMEPART_OK) return UNINSTALL_DATA_BAD_GROUP;
+    if (CheckProductId(data->productId) != NAMEPART_OK) return UNINSTALL_DATA_BAD_ID;
+    char keyPath[LONG_PATH_CAPACITY];
+    BuildUninstallKeyPath(data->groupName, keyPath, LONG_PATH_CAPACITY);
+    if ((data->installLocationKey[0] && strcmp(data->installLocationKey, INSTALL_LOCATION_KEY) != 0) ||
+        (data->uninstallKey[0] && strcmp(data->uninstallKey, keyPath) != 0))
+        return UNINSTALL_DATA_BAD_KEY;
+    for (const char* name = data->names; *name; name = NextUninstallName(name))
+        if (CheckNamePart(name, TextLength(name)) != NAMEPART_OK) return UNINSTALL_DATA_BAD_NAME;
+    return UNINSTALL_DATA_OK;
+}

@@ -46,6 +46,20 @@ uint32_t UninstallPayloadSize(const uint8_t* footer, uint64_t fileSize);
 // the list's end.
 int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data);
 
+// Whether parsed data may guide a removal: every name must be one file name
+// by the setup's own rules, the group and the product id as the setup
+// accepts them, and the registry keys the ones the setup writes (so that
+// no data, however made, can name a file outside the uninstaller's folder or
+// another key to delete).
+enum UninstallDataCheck {
+    UNINSTALL_DATA_OK = 0,
+    UNINSTALL_DATA_BAD_NAME,   // a name part that is no single usable file name
+    UNINSTALL_DATA_BAD_GROUP,  // a group name the setup would refuse
+    UNINSTALL_DATA_BAD_ID,     // a product id that is no usable value name
+    UNINSTALL_DATA_BAD_KEY,    // a registry key other than the setup's own
+};
+UninstallDataCheck CheckUninstallData(const UninstallData* data);
+
 // The text after name in the list. A walk stops at the empty text:
 //   for (const char* n = data.names; *n; n = NextUninstallName(n))
 const char* NextUninstallName(const char* name);

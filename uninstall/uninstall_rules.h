@@ -5,12 +5,9 @@
 #pragma once
 #include <cstdint>
 
-struct StringTable;
+#include "setup/strings.h"  // SameFolder
 
-// 1 when both paths name the same folder: ASCII letters folded, '/' and '\'
-// alike, trailing separators ignored ("C:\" stays a root). Empty paths
-// never match.
-int SameFolder(const char* a, const char* b);
+struct StringTable;
 
 // The folder of the program an uninstall command starts (UninstallString):
 // the path inside quotes when it starts with one, else the whole text; then
@@ -27,7 +24,8 @@ constexpr uint16_t UNINSTALL_TEXT_REMOVED = 3;    // %s: group name
 constexpr uint16_t UNINSTALL_TEXT_KEPT = 4;       // %s: the folder, which keeps files the setup did not install
 constexpr uint16_t UNINSTALL_TEXT_LEFT = 5;       // some files could not be removed
 constexpr uint16_t UNINSTALL_TEXT_NO_DATA = 6;    // the program carries no product data
-constexpr int UNINSTALL_TEXT_COUNT = 6;
+constexpr uint16_t UNINSTALL_TEXT_BAD_DATA = 7;   // its data fails the checks: nothing is removed
+constexpr int UNINSTALL_TEXT_COUNT = 7;
 
 extern const StringTable UninstallTableUS;
 extern const StringTable UninstallTableDE;
@@ -44,4 +42,7 @@ constexpr int UNINSTALL_DONE = 0;        // everything listed is gone (files the
 constexpr int UNINSTALL_INCOMPLETE = 1;  // some installed files could not be removed; the uninstaller,
                                          // its registry entries and the shortcuts stay for another run
 constexpr int UNINSTALL_NO_DATA = 2;     // the program carries no product data (not packed)
-constexpr int UNINSTALL_CANCELLED = 3;   // the user said no
+constexpr int UNINSTALL_BAD_DATA = 3;    // its data fails the checks (CheckUninstallData): nothing removed
+// The user said no: ERROR_INSTALL_USEREXIT, which deployment tools read as
+// a cancelled run rather than a failure.
+constexpr int UNINSTALL_CANCELLED = 1602;

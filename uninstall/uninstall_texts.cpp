@@ -2,8 +2,8 @@
 #include "setup/string_tables.h"
 #include "uninstall/uninstall_rules.h"
 
-// Windows-1252 escapes as in the setup's tables: "\xFC" u umlaut, "\xDF"
-// sharp s, "\xE8" e grave; a string break follows each escape.
+// Windows-1252 escapes as in the setup's tables: "\xFC" u umlaut, "\xE4" a
+// umlaut, "\xDF" sharp s, "\xE8" e grave, "\xF2" o grave; a string break follows each escape.
 
 const StringTable UninstallTableUS = {{
     {0, "US"},
@@ -14,6 +14,8 @@ const StringTable UninstallTableUS = {{
     {UNINSTALL_TEXT_LEFT, "Some files are in use and could not be removed. Close the program and run the "
                           "uninstaller again."},
     {UNINSTALL_TEXT_NO_DATA, "This uninstaller knows no product: setupkit pack adds what it removes."},
+    {UNINSTALL_TEXT_BAD_DATA, "The uninstaller's product data is damaged or has been altered. Nothing has been "
+                              "removed."},
     {0, nullptr},
 }};
 
@@ -27,6 +29,8 @@ const StringTable UninstallTableDE = {{
                           "Sie das Programm und starten Sie die Deinstallation erneut."},
     {UNINSTALL_TEXT_NO_DATA, "Dieses Deinstallationsprogramm kennt kein Produkt: setupkit pack f\xFC" "gt hinzu, "
                              "was es entfernt."},
+    {UNINSTALL_TEXT_BAD_DATA, "Die Produktdaten des Deinstallationsprogramms sind besch\xE4" "digt oder wurden "
+                              "ver\xE4" "ndert. Es wurde nichts entfernt."},
     {0, nullptr},
 }};
 
@@ -40,6 +44,8 @@ const StringTable UninstallTableIT = {{
                           "di nuovo la disinstallazione."},
     {UNINSTALL_TEXT_NO_DATA, "Questo programma di disinstallazione non conosce alcun prodotto: setupkit pack "
                              "aggiunge ci\xF2" " che rimuove."},
+    {UNINSTALL_TEXT_BAD_DATA, "I dati del prodotto del programma di disinstallazione sono danneggiati o sono stati "
+                              "modificati. Non \xE8" " stato rimosso nulla."},
     {0, nullptr},
 }};
 

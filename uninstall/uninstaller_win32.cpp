@@ -5,11 +5,14 @@
 //
 // Usage: UnInst.exe [/S]
 //   /S   silent: no question, no messages; the exit code tells the outcome
-//        (UNINSTALL_DONE and its siblings in uninstall_rules.h).
+//        (UNINSTALL_DONE and its siblings in uninstall_rules.h: 0 done, 1
+//        files in use, 2 no product data, 3 data that fails its checks,
+//        1602 cancelled by the user).
 //   /X   (internal) the copy that removes the uninstaller itself.
 #include <windows.h>
 #include <ole2.h>
 
+#include "setup/process_start_win32.h"
 #include "setup/string_tables.h"
 #include "setup/strings.h"
 #include "uninstall/removal_win32.h"
@@ -104,6 +107,8 @@ void ShowOutcome(const StringTable* texts, const UninstallData* data, const char
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    RestrictLibrarySearch();  // first, in the copy as well: it runs from the temporary folder
+    UseAnsiCodePage();
     const char* arguments = SkipProgramName(GetCommandLineA());
     if (IsSwitch(arguments, 'X')) return FinishSelfRemoval(arguments + 2);
     const bool silent = IsSwitch(arguments, 'S');
@@ -117,13 +122,21 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     StripLastComponent(folder);
     Payload payload;
     UninstallData data;
-    if (!ReadOwnData(ownPath, &payload, &data)) {
+    // Data that is there but fails its checks removes nothing either.
+    const bool read = ReadOwnData(ownPath, &payload, &data);
+    int refused = 0;
+    if (!read) {
+        refused = UNINSTALL_NO_DATA;
+    } else if (CheckUninstallData(&data) != UNINSTALL_DATA_OK) {
+        refused = UNINSTALL_BAD_DATA;
+    }
+    if (refused) {
         if (!silent) {
             char message[MESSAGE_CAPACITY] = "";
-            AppendText(texts, UNINSTALL_TEXT_NO_DATA, "", message);
+            AppendText(texts, read ? UNINSTALL_TEXT_BAD_DATA : UNINSTALL_TEXT_NO_DATA, "", message);
             Show(texts, message, MB_ICONERROR);
         }
-        return UNINSTALL_NO_DATA;
+        return refused;
     }
     if (!silent) {
         char question[MESSAGE_CAPACITY] = "";

@@ -222,6 +222,15 @@ bool StartedProgram::Start(const std::string& path, const std::string& arguments
                           folder.empty() ? nullptr : folder.c_str(), &startup, &info_) != FALSE;
 }
 
+bool StartedProgram::StartWide(const std::wstring& path) {
+    std::wstring commandLine = L"\"" + path + L"\"";
+    const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                          &startup, &info_) != FALSE;
+}
+
 bool StartedProgram::Running() const {
     return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
 }
@@ -617,6 +626,21 @@ std::string SpecialFolder(int csidl) {
     return path;
 }
 
+bool RunsElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+    TOKEN_ELEVATION elevation = {};
+    DWORD size = 0;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated;
+    CloseHandle(token);
+    return elevated;
+}
+
+std::string DesktopFolder() {
+    return SpecialFolder(RunsElevated() ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY);
+}
+
 std::string QuickLaunchFolder() {
     const std::string appData = SpecialFolder(CSIDL_APPDATA);
     return appData.empty() ? appData : appData + "\\Microsoft\\Internet Explorer\\Quick Launch";
@@ -676,8 +700,10 @@ InstallationView ReadInstallation(const std::string& destination, const std::str
         view.uninstallValues.push_back({name, text});
     }
     const std::string programs = ProgramsFolder() + "\\" + groupName;
+    // Both desktops: a link on the wrong one is a link left behind as well.
     for (const std::string& path :
          {programs + "\\" + groupName + ".lnk", programs + "\\Uninstall.lnk",
+          SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
           SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
           QuickLaunchFolder() + "\\" + groupName + ".lnk"}) {
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) view.links.push_back({path, ReadLink(path)});

@@ -23,6 +23,8 @@ public:
     // Starts path with its own folder as the current folder; arguments are
     // appended to the quoted path. False when CreateProcess fails.
     bool Start(const std::string& path, const std::string& arguments = "");
+    // The same for a path the ANSI code page cannot spell.
+    bool StartWide(const std::wstring& path);
     DWORD id() const { return info_.dwProcessId; }
     HANDLE handle() const { return info_.hProcess; }
     bool Running() const;
@@ -192,6 +194,12 @@ struct LinkView {
 LinkView ReadLink(const std::string& linkPath);
 
 std::string SpecialFolder(int csidl);
+// Whether this process runs elevated, as the setup then does (Wine's
+// processes are).
+bool RunsElevated();
+// The desktop the setup puts its shortcut on: the all-users one when
+// elevated, else the user's.
+std::string DesktopFolder();
 // %APPDATA%\Microsoft\Internet Explorer\Quick Launch
 std::string QuickLaunchFolder();
 // The Programs folder the setup puts its group in: the all-users one when
@@ -210,7 +218,7 @@ struct InstallationView {
         std::string path;
         LinkView link;
     };
-    std::vector<Link> links;  // those that exist of the four the setup makes
+    std::vector<Link> links;  // those that exist of the setup's links (the desktop one on either desktop)
 };
 InstallationView ReadInstallation(const std::string& destination, const std::string& groupName,
                                   const std::string& productId);

@@ -70,17 +70,27 @@ struct Texts {
     const char* german;
     const char* installedSuffix;
     const char* brokenFile;
+    const char* relativeDestination;
+    const char* destinationLink;
 };
 constexpr Texts kTexts[] = {
     {"US", "Setup", "Cancel", "Destination folder", "Put entry to Start Menu", "Create a Desktop icon",
      "Create a Quick Launch icon", "Language", "English", "German", " has been successfully installed.",
-     "Broken file, please download again."},
+     "Broken file, please download again.",
+     "Please enter the full path of the destination folder (C:\\... or \\\\server\\share\\...).",
+     "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder."},
     {"DE", "Installation", "Abbruch", "Zielpfad:", "Programmgruppe erstellen", "Desktop-Symbol anlegen",
      "Symbol in der Schnellstartleiste anlegen", "Sprache", "Englisch", "Deutsch", " wurde erfolgreich installiert.",
-     "Datei besch\xE4" "digt, bitte neu downloaden."},
+     "Datei besch\xE4" "digt, bitte neu downloaden.",
+     "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
+     "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
+     "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner."},
     {"IT", "Installazione", "Annulla", "Destinazione", "Crea collegamento nel menu Programmi",
      "Crea un collegamento sul desktop", "Crea un collegamento nel Quick Launch", "Lingua", "English", "German",
-     " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download."},
+     " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download.",
+     "Indicare il percorso completo della cartella di destinazione (C:\\... o \\\\server\\condivisione\\...).",
+     "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
+     "Scegliere un'altra cartella."},
 };
 
 const Texts& ExpectedTexts() {
@@ -222,7 +232,9 @@ protected:
         std::string shown;
         for (const std::string& text : status) shown += "  " + text + "\n";
         Print("The status line showed:\n" + shown);
-        EXPECT_GE(status.size(), 2u) << "the status line did not follow the install";
+        // Sampled from another process while the files go by in moments: on
+        // a loaded machine the sampling may see only one of them.
+        EXPECT_GE(status.size(), 1u) << "the status line did not follow the install";
         for (const std::string& text : status)
             EXPECT_TRUE(StartsWith(Folded(text), Folded(view.destination + "\\"))) << text;
         MessageBoxView box = AwaitMessage(program);
@@ -333,7 +345,9 @@ protected:
         } links[] = {
             {group + "\\" + GROUP + ".lnk", program, made.startMenu},
             {group + "\\Uninstall.lnk", destination + "\\" + UNINSTALLER, made.startMenu},
-            {SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + GROUP + ".lnk", program, made.desktop},
+            // The all-users desktop when elevated (as under Wine): an administrator
+            // who raised the setup for another user's session gets no icon.
+            {DesktopFolder() + "\\" + GROUP + ".lnk", program, made.desktop},
             {QuickLaunchFolder() + "\\" + GROUP + ".lnk", program, made.quickLaunch},
         };
         for (const auto& l : links) {
@@ -438,6 +452,10 @@ TEST_F(DrivenSetup, SecondRun) {
     }
     const std::string readMe = destination + "\\ReadMe.txt";
     ASSERT_TRUE(WriteWholeFile(readMe, "changed by the user"));
+    // A file at the first temporary name: each entry's file is created anew
+    // beside its target, never one that is there.
+    const std::string planted = destination + "\\~0";
+    ASSERT_TRUE(WriteWholeFile(planted, "someone's"));
     for (const std::string& name : {readMe, destination + "\\" + MAIN_PROGRAM})
         ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
 
@@ -453,6 +471,8 @@ TEST_F(DrivenSetup, SecondRun) {
 
     ASSERT_TRUE(SetLanguageChecked(dialog, second, ITALIAN, true));
     InstallAndExpectSuccess(dialog, second);
+    EXPECT_EQ(ReadWholeFile(planted), "someone's");
+    ASSERT_TRUE(DeleteFileA(planted.c_str()));
     ExpectInstalled(destination, "xp", {});
 }
 
@@ -710,4 +730,263 @@ TEST_F(DrivenSetup, FitsTheDisplaysScale) {
     }
     ClickButton(dialog, IDCANCEL);
     EXPECT_EQ(program.WaitForExit(EXIT_MS), CANCELLED);
+}
+
+// ---- An elevated setup's defences: nothing beside Setup.exe, in the
+// temporary folder or in the destination can take over its rights.
+
+namespace {
+
+// The libraries loaded into the setup, the uninstaller and the
+// uninstaller's copy during a setup run with every default and an
+// uninstall run, as the programs were before they restricted their search
+// (WINEDEBUG=+module, each "Loaded module" of their processes); each was
+// looked for in the program's own folder first.
+const char* const kLibraryNames[] = {
+    "advapi32.dll", "combase.dll", "comctl32.dll", "gdi32.dll",   "imm32.dll",   "kernel32.dll",
+    "kernelbase.dll", "msimg32.dll", "msvcrt.dll", "ntdll.dll",   "ole32.dll",   "rpcrt4.dll",
+    "sechost.dll",  "shcore.dll",   "shell32.dll", "shlwapi.dll", "ucrtbase.dll", "user32.dll",
+    "uxtheme.dll",  "version.dll",  "win32u.dll",  "winex11.drv", "zlib1.dll",
+};
+
+std::string TemporaryFolder() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string folder = temp;
+    if (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+std::string SystemTemporaryFolder() {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\Temp";
+}
+
+// The folders below folder whose names start with prefix.
+std::vector<std::string> FoldersStartingWith(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\" + prefix + "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) found.push_back(folder + "\\" + entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(text.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0],
+                                                        static_cast<int>(wide.size()))) - 1);
+    return wide;
+}
+
+// The payload and footer the packer appends to our uninstaller.
+std::string UninstallerTrailer(const std::vector<std::string>& texts) {
+    std::string payload;
+    for (const std::string& text : texts) payload += text + std::string(1, '\0');
+    const uint32_t size = static_cast<uint32_t>(payload.size());
+    for (int shift = 0; shift < 32; shift += 8) payload += static_cast<char>(size >> shift);
+    return payload + "SKUNINS1";
+}
+
+}  // namespace
+
+// A test library placed under the name of every library the programs load
+// (see kLibraryNames) beside Setup.exe, in the user's and the system's
+// temporary folder and beside UnInst.exe is never loaded: not by the
+// setup, not by the uninstaller, not by the uninstaller's copy. Before, the
+// setup loaded a shcore.dll from its own folder (shell32, an import of the
+// program, brings it, and the loader looked beside the program first).
+TEST_F(DrivenSetup, PlantedLibrariesAreNeverLoaded) {
+    const std::string library = WindowsPath(Environment("SETUPKIT_DRIVER_PLANTED"));
+    ASSERT_FALSE(ReadWholeFile(library).empty()) << "SETUPKIT_DRIVER_PLANTED names no file";
+    const std::string log = "C:\\planted-log";
+    ASSERT_TRUE(SetEnvironmentVariableA("SETUPKIT_PLANTED_LOG", log.c_str()));
+    const int made = SHCreateDirectoryExA(nullptr, SystemTemporaryFolder().c_str(), nullptr);
+    ASSERT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << SystemTemporaryFolder();
+    auto plant = [&](const std::string& folder) {
+        for (const char* name : kLibraryNames)
+            ASSERT_TRUE(CopyFileA(library.c_str(), (folder + "\\" + name).c_str(), FALSE)) << folder << "\\" << name;
+    };
+    for (const std::string& folder : {downloads, TemporaryFolder(), SystemTemporaryFolder()}) plant(folder);
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    ExpectInstalled(defaultDestination, "xp", {});
+    plant(defaultDestination);
+
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    const InstallationView left = ReadInstallation(defaultDestination, GROUP, PRODUCT_ID);
+    EXPECT_EQ(left.files.size(), sizeof kLibraryNames / sizeof kLibraryNames[0]) << "only the planted files stay";
+    EXPECT_EQ(GetFileAttributesA((defaultDestination + "\\" + UNINSTALLER).c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::vector<InstalledFile> loaded = ListFolder(log);
+    std::string names;
+    for (const InstalledFile& f : loaded) names += " " + f.name;
+    EXPECT_TRUE(loaded.empty()) << "loaded from where they were planted:" << names;
+}
+
+// The setup opens its own file once, first thing, and reads the pre-scan
+// and the install through it: while the dialog is open, nobody can
+// rename, replace, write or delete the file (nor rename its folder) to put
+// another setup under its name, so OK installs what the dialog showed. The
+// folder's name is one the ANSI code page cannot spell: before, the setup
+// could not open itself there and reported a broken file.
+TEST_F(DrivenSetup, ItsOwnFileIsHeldFromStartToEnd) {
+    const std::wstring folder = Wide(downloads) + L"\\\x0417\x0430\x0433\x0440\x0443\x0437\x043A\x0438";  // Cyrillic
+    const std::wstring path = folder + L"\\Setup.exe";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(Wide(setup).c_str(), path.c_str(), FALSE));
+    StartedProgram program;
+    ASSERT_TRUE(program.StartWide(path));
+    HWND dialog = WaitForSetupDialog(program);
+    ASSERT_NE(dialog, nullptr);
+    ExpectNoMessage(program);
+    EXPECT_EQ(See(dialog, program).header, NAME_AND_VERSION);
+
+    const std::wstring moved = folder + L"\\Setup-old.exe";
+    EXPECT_FALSE(MoveFileW(path.c_str(), moved.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "renaming the setup";
+    EXPECT_FALSE(DeleteFileW(path.c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "deleting the setup";
+    HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opening the setup for writing";
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(MoveFileW(folder.c_str(), (folder + L" moved").c_str())) << "renaming the setup's folder";
+
+    InstallAndExpectSuccess(dialog, program);
+    ExpectInstalled(defaultDestination, "xp", {});
+    EXPECT_TRUE(MoveFileW(path.c_str(), moved.c_str())) << "the setup still holds its file after it ended";
+}
+
+// The uninstaller's copy runs from a folder created for it with a random
+// name, below the system's temporary folder when elevated (as under Wine),
+// and its file is held without write or delete sharing. (Wine keeps no
+// access lists on files: the one the folder gets is checked on the real
+// API in setup_win_system_test, AccessLists.)
+TEST_F(DrivenSetup, UninstallersCopyRunsFromAFolderOfItsOwn) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string own = defaultDestination + "\\" + UNINSTALLER;
+    // Held open against deletion: the copy keeps trying to delete it for a
+    // few seconds, while the test looks at the copy.
+    HANDLE hold = CreateFileA(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
+    const std::string base = RunsElevated() ? SystemTemporaryFolder() : TemporaryFolder();
+    const std::vector<std::string> before = FoldersStartingWith(base, "UnInst-");
+    StartedProgram silent;
+    ASSERT_TRUE(silent.Start(own, "/S"));
+    EXPECT_EQ(silent.WaitForExit(INSTALL_MS), 0u);
+
+    std::vector<std::string> made = FoldersStartingWith(base, "UnInst-");
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [&](const std::string& f) {
+                                  return std::find(before.begin(), before.end(), f) != before.end();
+                              }),
+               made.end());
+    ASSERT_EQ(made.size(), 1u) << "one new folder for the copy below " << base;
+    const std::string name = made[0].substr(base.size() + 1);
+    EXPECT_EQ(name.size(), 7u + 16u) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789ABCDEF", 7), std::string::npos) << name << ": a random name";
+    const std::string copy = made[0] + "\\" + UNINSTALLER;
+    EXPECT_NE(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES);
+    HANDLE writer = CreateFileA(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "opening the copy for writing";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    EXPECT_FALSE(MoveFileA(copy.c_str(), (copy + ".old").c_str())) << "renaming the copy";
+    EXPECT_FALSE(DeleteFileA(copy.c_str())) << "deleting the copy";
+
+    CloseHandle(hold);
+    for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES;
+         waited += 100)
+        Sleep(100);
+    EXPECT_EQ(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy did not remove the uninstaller";
+}
+
+// A destination that is no full path is refused (never taken relative to
+// the setup's working folder), and so is one in or behind a symbolic link
+// (Wine shows a Unix link as the reparse point a junction is on Windows):
+// a message, and nothing is written anywhere.
+TEST_F(DrivenSetup, RelativeOrLinkedDestinationIsRefused) {
+    const std::string linked = WindowsPath(Environment("SETUPKIT_DRIVER_LINKED_FOLDER"));
+    const std::string linkTarget = WindowsPath(Environment("SETUPKIT_DRIVER_LINK_TARGET"));
+    ASSERT_FALSE(linked.empty()) << "SETUPKIT_DRIVER_LINKED_FOLDER is not set";
+    ASSERT_NE(GetFileAttributesA(linked.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << linked;
+    StartedProgram program;
+    HWND dialog = Start(&program, setup);
+    ASSERT_NE(dialog, nullptr);
+    const struct {
+        std::string destination;
+        const char* message;
+    } cases[] = {
+        {GROUP, texts.relativeDestination},
+        {std::string("..\\") + GROUP, texts.relativeDestination},
+        {std::string("C:") + GROUP, texts.relativeDestination},
+        {std::string("\\") + GROUP, texts.relativeDestination},
+        {linked, texts.destinationLink},
+        {linked + "\\" + GROUP, texts.destinationLink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        SetDestination(dialog, c.destination);
+        ClickButton(dialog, IDC_INSTALL);
+        MessageBoxView box = AwaitMessage(program);
+        EXPECT_EQ(box.text, c.message);
+        ASSERT_TRUE(AnswerMessageBox(box));
+        EXPECT_TRUE(IsWindow(dialog) && program.Running()) << "the dialog stays open for another folder";
+    }
+    EXPECT_TRUE(ListFolder(linkTarget).empty()) << "something was written behind the link";
+    EXPECT_EQ(GetFileAttributesA((downloads + "\\" + GROUP).c_str()), INVALID_FILE_ATTRIBUTES);
+    // Refused folders are no failed installation: leaving is cancelling.
+    ClickButton(dialog, IDCANCEL);
+    EXPECT_EQ(program.WaitForExit(EXIT_MS), CANCELLED);
+    ExpectNothingInstalled(defaultDestination);
+}
+
+// Our uninstaller checks every name of its data with the setup's own name
+// rules, and the group and keys, before it removes anything: data that
+// fails (here: a name leading out of its folder, a drive, a device, a group
+// leading out of the Start menu, a key of another product) removes nothing
+// and ends with exit code 3, with a message unless silent.
+TEST_F(DrivenSetup, UninstallerDataThatFailsItsChecksRemovesNothing) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string outside = "C:\\Outside.txt";
+    ASSERT_TRUE(WriteWholeFile(outside, "not the product's"));
+    const std::string key = UninstallKeyPath(GROUP);
+    const std::vector<std::string> good = {PRODUCT_ID, GROUP, NOTES_CLASS, "Software\\Kelmora", key, MAIN_PROGRAM};
+    const struct {
+        size_t field;
+        std::string value;
+    } cases[] = {
+        {5, "..\\Outside.txt"}, {5, outside}, {5, "NUL"}, {1, "..\\..\\Startup"}, {4, UninstallKeyPath("Other")},
+    };
+    const std::string own = defaultDestination + "\\" + UNINSTALLER;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<std::string> data = good;
+        data[c.field] = c.value;
+        data.push_back("");
+        ASSERT_TRUE(WriteWholeFile(own, uninstaller + UninstallerTrailer(data)));
+        StartedProgram run;
+        ASSERT_TRUE(run.Start(own, "/S"));
+        EXPECT_EQ(run.WaitForExit(EXIT_MS), 3u);
+    }
+    // Not silent: the message says why.
+    StartedProgram run;
+    ASSERT_TRUE(run.Start(own));
+    MessageBoxView box = AwaitMessage(run);
+    EXPECT_EQ(box.text, "The uninstaller's product data is damaged or has been altered. Nothing has been removed.");
+    ASSERT_TRUE(AnswerMessageBox(box));
+    EXPECT_EQ(run.WaitForExit(EXIT_MS), 3u);
+
+    EXPECT_EQ(ReadWholeFile(outside), "not the product's");
+    const InstallationView left = ReadInstallation(defaultDestination, GROUP, PRODUCT_ID);
+    Print("Left in place:\n" + Describe(left));
+    EXPECT_EQ(left.files.size(), ExpectedFiles("xp", {}).names.size());
+    EXPECT_TRUE(left.installLocationFound);
+    EXPECT_TRUE(left.uninstallKeyFound);
+    ExpectShortcuts(defaultDestination, {true, true, false});
 }

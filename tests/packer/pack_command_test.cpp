@@ -81,6 +81,34 @@ TEST(PackCommand, FailuresLeaveNoOutput) {
     EXPECT_FALSE(fs::exists(c.out + ".part"));
 }
 
+// The output is written to a file the run creates anew: a name that is
+// taken (by an earlier run, or by a link someone put there) is never
+// written through, and a run that fails removes only what it created.
+TEST(PackCommand, WritesOnlyFilesItCreatesItself) {
+    CommandProduct c;
+    const fs::path part = c.out + ".part";
+    WritePath(part, BytesOf("left by an interrupted run"));
+#ifndef _WIN32
+    const fs::path victim = c.dir.path() / "victim.txt";
+    WritePath(victim, BytesOf("someone's file"));
+    fs::create_symlink(victim, c.out + ".part2");
+#endif
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--no-uninstaller", "--quiet"}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(ReadFileBytes(part.string()), BytesOf("left by an interrupted run"));
+#ifndef _WIN32
+    EXPECT_EQ(ReadFileBytes(victim.string()), BytesOf("someone's file"));
+    EXPECT_TRUE(fs::is_symlink(c.out + ".part2"));
+    EXPECT_FALSE(fs::exists(c.out + ".part3"));
+#endif
+    std::string archive = c.out;
+    char* argv[] = {&archive[0]};
+    EXPECT_EQ(RunTest(1, argv), EXIT_SUCCESS_ALL);
+
+    // A failure (here the stub cannot be read) leaves the other files alone.
+    EXPECT_EQ(Pack({c.product, "-o", c.dir.File("second.exe"), "--stub", c.dir.File("missing.exe")}), EXIT_BAD_INPUT);
+    EXPECT_EQ(ReadFileBytes(part.string()), BytesOf("left by an interrupted run"));
+}
+
 TEST(PackCommand, SourceDateEpochFixesTheTimes) {
     CommandProduct c;
     SetEnvironment("SOURCE_DATE_EPOCH", "not a number");

@@ -166,6 +166,13 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
         {"no Group key", With(GoodProduct(), "SAMPLE.INF", "ID=SED\r\n"), {"has no \"Group\""}},
         {"ID too long", With(GoodProduct(), "SAMPLE.INF", "ID=SEDX\r\nGroup=S\r\n"), {"cut to its first 3"}},
         {"no INF", Without(GoodProduct(), "SAMPLE.INF"), {"no INF file"}},
+        // The setup keeps at most 64 KiB of a descriptor; the play reads as much.
+        {"INF larger than the setup keeps",
+         With(GoodProduct(), "SAMPLE.INF", "ID=SED\r\nGroup=Sample\r\n" + std::string(70000, ';')),
+         {"'SAMPLE.INF' is larger than 65536 bytes: the setup reads only that much of it"}},
+        {"keys behind what the setup keeps",
+         With(GoodProduct(), "SAMPLE.INF", std::string(70000, ';') + "\r\nID=SED\r\nGroup=Sample\r\n"),
+         {"larger than 65536 bytes", "has no \"ID\"", "has no \"Group\""}},
         {"two INF files", With(GoodProduct(), "xp\\more.inf", "ID=A\r\nGroup=B\r\n"), {"several INF files"}},
         {"edition without main program", With(Without(GoodProduct(), "9x\\Kedit.exe"), "9x\\other.exe", "MZ"),
          {"Classic (9x) edition has no main program"}},
@@ -267,6 +274,35 @@ TEST(ProductScan, RefusesWhatCannotBePacked) {
 }
 
 #ifndef _WIN32
+// What a link points to may lie anywhere and change between the scan and
+// the packing: a link is refused with its name, to a file or a folder, and
+// so is a dangling one. Before, a link to a file was packed as the file.
+TEST(ProductScan, RefusesSymbolicLinks) {
+    TempDir dir, elsewhere;
+    const fs::path product = dir.path() / "product";
+    fs::create_directories(product / "xp");
+    WritePath(product / "ReadMe.txt", BytesOf("x"));
+    WritePath(elsewhere.path() / "secret.txt", BytesOf("not the vendor's"));
+    fs::create_directories(elsewhere.path() / "folder");
+    const struct {
+        fs::path link, target;
+    } links[] = {
+        {product / "Secret.txt", elsewhere.path() / "secret.txt"},
+        {product / "xp" / "Folder", elsewhere.path() / "folder"},
+        {product / "Dangling.txt", elsewhere.path() / "missing.txt"},
+    };
+    for (const auto& l : links) fs::create_symlink(l.target, l.link);
+    ProductScan scan;
+    ScanProduct(product, TimeSource{}, &scan);
+    ASSERT_EQ(scan.errors.size(), 3u);
+    for (const std::string& e : scan.errors) EXPECT_NE(e.find("a symbolic link"), std::string::npos) << e;
+    for (const char* name : {"Secret.txt", "Folder", "Dangling.txt"}) {
+        bool named = false;
+        for (const std::string& e : scan.errors) named |= e.find(name) != std::string::npos;
+        EXPECT_TRUE(named) << name;
+    }
+}
+
 // Sparse files: sizes without the disk space.
 TEST(ProductScan, RefusesFilesAndTotalsOfTwoGiB) {
     TempDir dir;

@@ -196,7 +196,8 @@ int RunPackCommand(std::vector<std::string> args) {
 }
 
 // Runs in a folder whose dist/ holds both uninstallers, told apart by their
-// machine field, as `make dist` leaves them.
+// machine field, as `make dist` leaves them: a folder the tool is run from,
+// not the tool's own.
 struct DistFolder {
     TempDir dir;
     fs::path previous = fs::current_path();
@@ -218,12 +219,11 @@ struct DistFolder {
 
 }  // namespace
 
-TEST(Uninstaller, PackCommandTakesTheOneForTheStub) {
+TEST(Uninstaller, ChosenForTheStubsProcessor) {
     DistFolder d;
-    EXPECT_EQ(RunPackCommand({"product", "-o", "a.rar", "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
-    EXPECT_EQ(d.AddedMachine("a.rar"), PE_MACHINE_AMD64);
-    EXPECT_EQ(RunPackCommand({"product", "-o", "b.exe", "--stub", "x86-stub.exe", "--quiet"}), EXIT_SUCCESS_ALL);
-    EXPECT_EQ(d.AddedMachine("b.exe"), PE_MACHINE_I386);
+    EXPECT_STREQ(OurUninstallerNameFor(fs::path()), "uninst-x64.exe");
+    EXPECT_STREQ(OurUninstallerNameFor("x86-stub.exe"), "uninst-x86.exe");
+    EXPECT_STREQ(OurUninstallerNameFor("dist/uninst-x64.exe"), "uninst-x64.exe");
     EXPECT_EQ(RunPackCommand({"product", "-o", "c.rar", "--archive-only", "--uninstaller", "dist/uninst-x86.exe",
                               "--quiet"}),
               EXIT_SUCCESS_ALL);
@@ -237,18 +237,30 @@ TEST(Uninstaller, PackCommandTakesTheOneForTheStub) {
     EXPECT_EQ(RunPackCommand({"product", "-o", "e.rar", "--archive-only", "--uninstaller"}), EXIT_USAGE);
 }
 
-TEST(ShippedFiles, BesideTheProgramThenInDist) {
+// Before, a dist/ of the current folder supplied the default stub and
+// uninstaller: whoever could write there chose every customer's setup.
+TEST(Uninstaller, TheDefaultNeverComesFromTheCurrentFolder) {
+    DistFolder d;
+    EXPECT_EQ(RunPackCommand({"product", "-o", "a.rar", "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
+    EXPECT_EQ(d.AddedMachine("a.rar"), 0) << "an uninstaller was taken from ./dist";
+    WritePath(d.dir.path() / "dist" / "setup-x64.exe", MinimalProgram(true, kStubResourceName, kStubResourceText));
+    EXPECT_EQ(RunPackCommand({"product", "-o", "b.exe", "--quiet"}), EXIT_USAGE) << "a stub was taken from ./dist";
+    EXPECT_FALSE(fs::exists(d.dir.path() / "b.exe"));
+}
+
+TEST(ShippedFiles, OnlyBesideTheProgram) {
     TempDir d;
     fs::create_directories(d.path() / "tool");
     fs::create_directories(d.path() / "dist");
     WritePath(d.path() / "dist" / "setup-x64.exe", BytesOf("in dist"));
+    WritePath(d.path() / "setup-x64.exe", BytesOf("in the current folder"));
     const fs::path previous = fs::current_path();
     fs::current_path(d.path());
-    EXPECT_EQ(LocateShippedFileFrom(d.path() / "tool", "setup-x64.exe"), fs::path("dist") / "setup-x64.exe");
+    EXPECT_EQ(LocateShippedFileFrom(d.path() / "tool", "setup-x64.exe"), fs::path());
+    EXPECT_EQ(LocateShippedFileFrom(fs::path(), "setup-x64.exe"), fs::path());
     WritePath(d.path() / "tool" / "setup-x64.exe", BytesOf("beside"));
     EXPECT_EQ(LocateShippedFileFrom(d.path() / "tool", "setup-x64.exe"), d.path() / "tool" / "setup-x64.exe");
     EXPECT_EQ(LocateShippedFileFrom(d.path() / "tool", "uninst-x64.exe"), fs::path());
-    EXPECT_EQ(LocateShippedFileFrom(fs::path(), "setup-x64.exe"), fs::path("dist") / "setup-x64.exe");
     fs::current_path(previous);
     // The running test program's own folder holds the test program.
     EXPECT_TRUE(fs::is_directory(RunningProgramFolder()));

@@ -126,7 +126,7 @@ protected:
     // with the fresh state of a program start.
     void Install(const std::string& destination) {
         SetupStateScope state;
-        CopyBounded(state->archivePath, archive.c_str(), sizeof state->archivePath);
+        UseArchive(archive);
         HWND dialog = CreateSetupDialog();
         ASSERT_NE(dialog, nullptr);
         SetDlgItemTextA(dialog, IDC_DESTINATION, destination.c_str());
@@ -142,7 +142,7 @@ protected:
         if (!process.Start(destination + "\\UnInst.exe", arguments)) return -2;
         return process.Wait(RUN_MS);
     }
-    std::string Desktop() const { return ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + GROUP + ".lnk"; }
+    std::string Desktop() const { return DesktopPath() + "\\" + GROUP + ".lnk"; }
     std::vector<std::string> Links() const {
         return {programs + "\\" + GROUP + "\\" + GROUP + ".lnk", programs + "\\" + GROUP + "\\Uninstall.lnk",
                 Desktop(), quickLaunch + "\\" + GROUP + ".lnk"};
@@ -151,7 +151,19 @@ protected:
     std::string UninstallString() const {
         return ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, UNINSTALL_STRING_VALUE);
     }
-    bool TemporaryFolderEmpty() const { return fs::is_empty(temporary.path()); }
+    // No copy of the uninstaller is left: its own folder (below the system's
+    // temporary folder when elevated, as under Wine, else below TEMP) holds
+    // nothing, and nothing else was put into TEMP.
+    bool NoCopyLeft() const {
+        char windows[MAX_PATH] = {};
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        const fs::path base = RunsElevated() ? fs::path(windows) / "Temp" : temporary.path();
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(base, ec))
+            if (entry.path().filename().string().rfind("UnInst-", 0) == 0 && !fs::is_empty(entry.path(), ec))
+                return false;
+        return RunsElevated() ? fs::is_empty(temporary.path()) : true;
+    }
 
     MessageRecorder recorder;
     TempDir files, target, temporary;
@@ -191,8 +203,8 @@ TEST_F(Uninstalling, RemovesWhatTheSetupInstalledAndKeepsTheUsersFiles) {
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     // And the copy removes itself.
     const DWORD start = GetTickCount();
-    while (!TemporaryFolderEmpty() && GetTickCount() - start < RUN_MS) Sleep(50);
-    EXPECT_TRUE(TemporaryFolderEmpty());
+    while (!NoCopyLeft() && GetTickCount() - start < RUN_MS) Sleep(50);
+    EXPECT_TRUE(NoCopyLeft());
 }
 
 TEST_F(Uninstalling, LeavesWhatAnInstallationElsewhereMadeAndTakesTheEmptyFolder) {
@@ -267,7 +279,7 @@ TEST_F(Uninstalling, AFileInUseKeepsWhatIsNeededToRunItAgain) {
     EXPECT_FALSE(FileExists(destination + "\\KTest.exe"));
     Sleep(1000);  // no copy of the uninstaller comes to remove it
     EXPECT_TRUE(FileExists(destination + "\\UnInst.exe"));
-    EXPECT_TRUE(TemporaryFolderEmpty());
+    EXPECT_TRUE(NoCopyLeft());
     EXPECT_EQ(InstallLocation(), destination);
     EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
     for (const std::string& link : Links()) EXPECT_TRUE(FileExists(link)) << link;
@@ -288,7 +300,7 @@ TEST_F(Uninstalling, WithoutTheProductsDataItRemovesNothing) {
     EXPECT_EQ(Uninstall(folder), UNINSTALL_NO_DATA);
     EXPECT_TRUE(FileExists(folder + "\\KTest.exe"));
     EXPECT_TRUE(FileExists(folder + "\\UnInst.exe"));
-    EXPECT_TRUE(TemporaryFolderEmpty());
+    EXPECT_TRUE(NoCopyLeft());
 }
 
 TEST(UninstallerManifest, AsksForAdministratorRightsAndNamesItsWindowsLikeTheSetup) {

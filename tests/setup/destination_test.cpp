@@ -14,6 +14,7 @@
 namespace {
 
 struct FakeSystem {
+    std::map<std::string, std::string> uninstallLocations;  // HKLM uninstall key -> InstallLocation
     std::map<std::string, std::string> installLocations;  // productId -> stored text
     std::string programFilesDir;
     std::map<std::string, std::string> environment;
@@ -33,6 +34,13 @@ int Put(const std::string& value, char* out, uint32_t capacity, bool forgetTermi
     if (value.size() + 1 > capacity) return 0;
     strcpy(out, value.c_str());
     return 1;
+}
+
+int ReadUninstallLocation(void* context, const char* keyPath, char* out, uint32_t capacity) {
+    FakeSystem* s = static_cast<FakeSystem*>(context);
+    s->calls.push_back(std::string("machine:") + keyPath);
+    auto it = s->uninstallLocations.find(keyPath);
+    return it == s->uninstallLocations.end() ? 0 : Put(it->second, out, capacity, s->forgetTerminator);
 }
 
 int ReadInstallLocation(void* context, const char* valueName, char* out, uint32_t capacity) {
@@ -71,8 +79,10 @@ int Missing(void* context, const char* path) {
     return s->existing.count(path) ? 0 : 1;
 }
 
+const std::string kSampleKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample";
+
 DestinationSystem SystemOf(FakeSystem* fake) {
-    return {ReadInstallLocation, ReadProgramFiles, ReadEnvironment, ReadWindows, Missing, fake};
+    return {ReadUninstallLocation, ReadInstallLocation, ReadProgramFiles, ReadEnvironment, ReadWindows, Missing, fake};
 }
 
 SetupState StateWith(const char* productId, const char* groupName, const char* base = "") {
@@ -134,11 +144,58 @@ TEST(GetDefaultDestination, SourcesInOrder) {
     }
 }
 
+// The machine-wide uninstall entry, which only an administrator can change,
+// comes before the per-user value, which any program of the user can; and
+// a previous location is taken only as an absolute path, never one that
+// would be resolved against the setup's working folder.
+TEST(GetDefaultDestination, PreviousLocationMachineFirstAndAbsoluteOnly) {
+    const struct {
+        const char* what;
+        std::string machine;  // InstallLocation under the uninstall key; empty: none
+        std::string user;     // the per-user value; empty: none
+        std::string expected;
+    } cases[] = {
+        {"machine before user", "D:\\Machine", "E:\\User", "D:\\Machine"},
+        {"user when the machine has none", "", "E:\\User", "E:\\User"},
+        {"network share", "\\\\server\\share\\Notes", "E:\\User", "\\\\server\\share\\Notes"},
+        {"relative machine value", "Notes", "E:\\User", "E:\\User"},
+        {"drive-relative user value", "", "C:Notes", "C:\\Program Files\\Sample"},
+        {"rooted without drive", "\\Notes", "..\\Notes", "C:\\Program Files\\Sample"},
+        {"share without its name", "\\\\server", "\\\\server\\", "C:\\Program Files\\Sample"},
+        {"device path", "\\\\.\\C:\\Notes", "\\\\?\\C:\\Notes", "C:\\Program Files\\Sample"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem fake;
+        if (!c.machine.empty()) fake.uninstallLocations[kSampleKey] = c.machine;
+        if (!c.user.empty()) fake.installLocations["SE"] = c.user;
+        fake.programFilesDir = "C:\\Program Files";
+        EXPECT_EQ(Destination(StateWith("SE", "Sample"), fake), c.expected) << c.what;
+    }
+    // A group the setup refuses names no key to read.
+    FakeSystem fake;
+    fake.programFilesDir = "C:\\Program Files";
+    Destination(StateWith("SE", "..\\Other"), fake);
+    EXPECT_EQ(fake.calls.front(), "location:SE");
+}
+
+TEST(IsAbsolutePath, DriveOrShareFromTheTop) {
+    const struct {
+        const char* path;
+        int absolute;
+    } cases[] = {
+        {"C:\\", 1},       {"c:/Notes", 1},        {"\\\\server\\share", 1}, {"//server/share/x", 1},
+        {"", 0},            {"Notes", 0},           {"C:", 0},               {"C:Notes", 0},
+        {"\\Notes", 0},     {"\\\\server", 0},      {"\\\\server\\", 0},     {"\\\\\\share", 0},
+        {"\\\\.\\pipe\\x", 0}, {"\\\\?\\C:\\x", 0}, {"1:\\x", 0},             {"..\\x", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.absolute) << c.path;
+}
+
 TEST(GetDefaultDestination, EmptyProductIdSkipsTheUserKey) {
     FakeSystem fake;
     fake.programFilesDir = "C:\\Program Files";
     Destination(StateWith("", "Sample"), fake);
-    const std::vector<std::string> calls = {"ProgramFilesDir"};
+    const std::vector<std::string> calls = {"machine:" + kSampleKey, "ProgramFilesDir"};
     EXPECT_EQ(fake.calls, calls);
 }
 
@@ -146,17 +203,18 @@ TEST(GetDefaultDestination, ProgramFilesIsNotTestedForExistence) {
     FakeSystem fake;
     fake.windowsDirectory = "C:\\WINDOWS";
     Destination(StateWith("SE", "Sample"), fake);
-    const std::vector<std::string> calls = {"location:SE", "ProgramFilesDir", "env:ProgramFiles",
-                                            "windows", "missing:C:\\Programme"};
+    const std::vector<std::string> calls = {"machine:" + kSampleKey, "location:SE", "ProgramFilesDir",
+                                            "env:ProgramFiles", "windows", "missing:C:\\Programme"};
     EXPECT_EQ(fake.calls, calls);
 }
 
 TEST(GetDefaultDestination, OverlongAndUnterminatedValues) {
-    // A stored value without terminator is cut to the buffer, not overrun.
+    // A stored value without terminator is cut to the buffer, not overrun;
+    // as no absolute path, it is not offered either.
     FakeSystem fake;
     fake.installLocations = {{"SE", "x"}};
     fake.forgetTerminator = true;
-    EXPECT_EQ(Destination(StateWith("SE", "Sample"), fake), std::string(259, 'R'));
+    EXPECT_EQ(Destination(StateWith("SE", "Sample"), fake), "");
 
     // A programs folder that fills the buffer gets neither separator nor group.
     FakeSystem full;

@@ -298,6 +298,22 @@ TEST(FailureSystemError, WhatAFailedRunShows) {
         EXPECT_EQ(FailureSystemError(c.result, c.systemError), c.shown) << c.result << " " << c.systemError;
 }
 
+TEST(FailureTextId, ARefusedDestinationSaysWhyAndOnlyDamageIsABrokenFile) {
+    const struct {
+        int result;
+        uint16_t text;
+    } cases[] = {
+        {INSTALL_RELATIVE_DESTINATION, TEXT_RELATIVE_DESTINATION},
+        {INSTALL_DESTINATION_LINK, TEXT_DESTINATION_LINK},
+        {EXTRACT_BAD_CRC, TEXT_BROKEN_FILE},
+        {INSTALL_BAD_GROUP, TEXT_BROKEN_FILE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FailureSystemError(c.result, 0), 0u) << c.result;
+        EXPECT_EQ(FailureTextId(c.result), c.text) << c.result;
+    }
+}
+
 TEST(BuildSuccessMessage, GroupNameAndSuffixInEachLanguage) {
     const struct {
         const StringTable* table;

@@ -34,6 +34,14 @@ const TextRow kTexts[] = {
      "File danneggiato, esegui di nuovo il download."},
     {3000, " has been successfully installed.", " wurde erfolgreich installiert.",
      " \xE8 stato installato correttamente."},
+    {3002, "Please enter the full path of the destination folder (C:\\... or \\\\server\\share\\...).",
+     "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
+     "Indicare il percorso completo della cartella di destinazione (C:\\... o \\\\server\\condivisione\\...)."},
+    {3003, "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder.",
+     "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
+     "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner.",
+     "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
+     "Scegliere un'altra cartella."},
     {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
     {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
     {138, "&Invert selection", "Markierung &umkehren", "Inverti selezione"},
@@ -73,21 +81,22 @@ TEST(StringTables, LayoutHeaderOrderAndEnd) {
 }
 
 TEST(StringTables, Windows1252Bytes) {
-    // The only non-ASCII letters are a umlaut (E4) and e grave (E8), one byte each.
+    // The only non-ASCII letters are a and u umlaut (E4, FC) and e grave
+    // (E8), one byte each.
     int umlauts = 0, graves = 0;
     for (int t = 0; StringTables[t]; ++t) {
         for (int i = 1; i <= STRING_TEXT_COUNT; ++i) {
             for (const char* p = StringTables[t]->entries[i].text; *p; ++p) {
                 const uint8_t byte = uint8_t(*p);
                 if (byte < 0x80) continue;
-                EXPECT_TRUE(byte == 0xE4 || byte == 0xE8) << std::hex << int(byte);
-                umlauts += byte == 0xE4;
+                EXPECT_TRUE(byte == 0xE4 || byte == 0xFC || byte == 0xE8) << std::hex << int(byte);
+                umlauts += byte == 0xE4 || byte == 0xFC;
                 graves += byte == 0xE8;
             }
         }
     }
-    EXPECT_EQ(umlauts, 1);  // "beschädigt"
-    EXPECT_EQ(graves, 1);   // "è stato"
+    EXPECT_EQ(umlauts, 5);  // "beschädigt", "vollständigen", "darüber", "Verknüpfung", "wählen"
+    EXPECT_EQ(graves, 2);   // "è stato", "è una giunzione"
 }
 
 TEST(StringTables, DialogTextIds) {

@@ -163,3 +163,30 @@ TEST(MessageCaptionPart, FileNameOfAPathOrWholeCaption) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a destination lies in the programs folder (then it keeps that
+// folder's protected access list; else the setup gives the folders it
+// creates their own).
+TEST(LiesInside, TheFolderItselfOrBelowIt) {
+    const struct {
+        const char* path;
+        const char* folder;
+        int inside;
+    } cases[] = {
+        {"C:\\Program Files\\Kelmora Notes", "C:\\Program Files", 1},
+        {"c:/program files/Kelmora Notes/", "C:\\Program Files\\", 1},
+        {"C:\\Program Files", "C:\\Program Files", 1},
+        {"C:\\Program Files (x86)\\Kelmora Notes", "C:\\Program Files", 0},
+        {"C:\\Program FilesX", "C:\\Program Files", 0},
+        {"C:\\Kelmora Notes", "C:\\Program Files", 0},
+        {"C:\\Kelmora Notes", "C:\\", 1},
+        {"D:\\Program Files\\Kelmora Notes", "C:\\Program Files", 0},
+        {"C:\\Prog", "C:\\Program Files", 0},
+        {"C:\\Program Files\\x", "", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LiesInside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/paths_win32.h"
+#include "setup/prescan.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
 #include "setup/strings.h"
@@ -264,7 +265,7 @@ class SetupDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         SampleArchive().WriteTo(archive);
-        CopyBounded(state->archivePath, archive.c_str(), sizeof state->archivePath);
+        UseArchive(archive);
         // The system's programs folder, as the destination search reads it.
         WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
                             "ProgramFilesDir", programs.path().string());
@@ -388,8 +389,30 @@ TEST_F(SetupDialog, ABrokenArchiveIsReportedOnceAndTheDialogStays) {
     EXPECT_TRUE(IsWindow(dialog));
 }
 
+// A descriptor is kept only up to 64 KiB (the rest is still unpacked and
+// checked): an INF's key behind that is not seen, as the packer warns.
+// Before, any descriptor up to 2 GiB was collected whole.
+TEST_F(SetupDialog, ADescriptorIsKeptOnlyUpToWhatTheSetupNeeds) {
+    ArchiveWriter large;
+    TestEntry inf;
+    inf.name = "SETUP.INF";
+    inf.data = BytesOf("ID=" + std::string(SAMPLE_ID) + "\r\n" + std::string(DESCRIPTOR_CAPACITY, ';') +
+                       "\r\nClass=Late\r\n");
+    large.Add(inf);
+    TestEntry description;
+    description.name = "FILE_ID.DIZ";
+    description.data = BytesOf("Sample Editor Version 3.0\r\n" + std::string(3 * DESCRIPTOR_CAPACITY, '.'));
+    large.Add(description);
+    large.WriteTo(archive);
+    Open();
+    EXPECT_TRUE(recorder.messages().empty()) << recorder.messages()[0].text;
+    EXPECT_STREQ(state->productId, SAMPLE_ID);
+    EXPECT_STREQ(state->windowClass, "Sample Editor") << "the class came from behind the kept part";
+    EXPECT_EQ(WindowText(dialog), "Setup Sample Editor 3.0");
+}
+
 TEST_F(SetupDialog, NoArchiveAtAllStillGivesAUsableDialog) {
-    CopyBounded(state->archivePath, files.File("absent.exe").c_str(), sizeof state->archivePath);
+    UseArchive(files.File("absent.exe"));
     Open();
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].caption, "absent.exe");

@@ -116,7 +116,7 @@ class Installation : public ::testing::Test {
 protected:
     void SetUp() override {
         SampleArchive().WriteTo(archive);
-        CopyBounded(state->archivePath, archive.c_str(), sizeof state->archivePath);
+        UseArchive(archive);
         WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
                             "ProgramFilesDir", target.path().string());
         programs = ShellFolderPath(SETUP_CSIDL_COMMON_PROGRAMS);
@@ -135,7 +135,7 @@ protected:
     }
     void CleanShortcuts() {
         RemovePath(programs + "\\" + SAMPLE_GROUP);
-        RemovePath(ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk");
+        RemovePath(DesktopPath() + "\\" + SAMPLE_GROUP + ".lnk");
         RemovePath(quickLaunch + "\\" + SAMPLE_GROUP + ".lnk");
     }
     void Open() {
@@ -202,7 +202,7 @@ TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
     const std::string mainProgram = Installed("Kedit.exe");
     const std::string links[] = {
         programs + "\\" + SAMPLE_GROUP + "\\" + SAMPLE_GROUP + ".lnk",
-        ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk",
+        DesktopPath() + "\\" + SAMPLE_GROUP + ".lnk",
         quickLaunch + "\\" + SAMPLE_GROUP + ".lnk",
     };
     for (const std::string& link : links) {
@@ -327,7 +327,7 @@ TEST_F(Installation, NoMainProgramNoShortcuts) {
     ASSERT_EQ(RunInstallation(dialog), 0);
     EXPECT_TRUE(FileExists(Installed("ReadMe.txt")));
     EXPECT_NE(PathMissing((programs + "\\" + SAMPLE_GROUP).c_str()), 0);
-    EXPECT_FALSE(FileExists(ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk"));
+    EXPECT_FALSE(FileExists(DesktopPath() + "\\" + SAMPLE_GROUP + ".lnk"));
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text,
               std::string(SAMPLE_GROUP) + " has been successfully installed.");
@@ -581,11 +581,12 @@ TEST_F(Installation, TheDialogAnswersWhileALargeProductInstalls) {
     }
     PackOptions options;
     options.productDir = productDir.path();
-    options.output = archive;
+    options.output = files.File("Large.exe");
     options.level = 0;
     options.verify = false;
     PackReport report;
     ASSERT_EQ(PackProduct(options, &report), PACK_OK);
+    UseArchive(options.output.string());
     Open();
 
     // Before, the run held the dialog's thread: no message was handled, the

@@ -3,9 +3,11 @@
 // links, the registry records and the interface language.
 #include <shlobj.h>
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -233,7 +235,7 @@ protected:
         programs = ShellFolderPath(SETUP_CSIDL_COMMON_PROGRAMS);
         if (programs.empty()) programs = ShellFolderPath(SETUP_CSIDL_PROGRAMS);
         group = programs + "\\" + SAMPLE_GROUP;
-        desktopLink = ShellFolderPath(SETUP_CSIDL_DESKTOP) + "\\" + SAMPLE_GROUP + ".lnk";
+        desktopLink = DesktopPath() + "\\" + SAMPLE_GROUP + ".lnk";
         char quick[512];
         GetQuickLaunchPath(quick, sizeof quick);
         quickLaunch = quick;
@@ -372,6 +374,22 @@ TEST_F(RegistryRecords, DefaultDestinationPrefersTheStoredLocation) {
     EXPECT_STREQ(out, "X:\\Gone\\Elsewhere");
 }
 
+// The previous location comes from the machine-wide uninstall entry the
+// setup wrote before the per-user value, which any program of the user can
+// change; a relative one is not offered.
+TEST_F(RegistryRecords, DefaultDestinationTakesTheMachinesEntryFirst) {
+    CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
+    CopyBounded(state->groupName, "Sample", sizeof state->groupName);
+    WriteInstallLocation("E:\\Changed\\By\\The\\User");
+    WriteUninstallEntry("D:\\Sample", "");
+    char out[260];
+    GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
+    EXPECT_STREQ(out, "D:\\Sample");
+    WriteUninstallEntry("Sample", "");
+    GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
+    EXPECT_STREQ(out, "E:\\Changed\\By\\The\\User");
+}
+
 TEST_F(RegistryRecords, DefaultDestinationFallsBackToTheEnvironment) {
     CopyBounded(state->groupName, "Sample", sizeof state->groupName);
     char programFiles[260] = {};
@@ -437,4 +455,63 @@ TEST(InterfaceLanguage, StartUpRecordsTheProgramsOwnPathAndIcon) {
     EXPECT_NE(state->icon, nullptr);
     EXPECT_EQ(DefaultCaption, state->caption);
     EXPECT_STREQ(DefaultCaption, "");
+}
+
+// ---- Access lists of the folders the programs create. Wine keeps no
+// access list on files (it makes one from the Unix mode bits), so what is
+// checked here is the list handed to CreateDirectory, as the system reads it.
+
+namespace {
+
+struct ExpectedAce {
+    WELL_KNOWN_SID_TYPE who;
+    ACCESS_MASK access;
+};
+
+void ExpectAccessList(const char* sddl, const std::vector<ExpectedAce>& expected) {
+    SCOPED_TRACE(sddl);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0) << "the parent's list would be inherited";
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted));
+    ASSERT_TRUE(present && list);
+    ASSERT_EQ(list->AceCount, expected.size());
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(list, i, reinterpret_cast<void**>(&ace)));
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+                  OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+        EXPECT_TRUE(IsWellKnownSid(&ace->SidStart, expected[i].who)) << "entry " << i;
+        EXPECT_EQ(ace->Mask, expected[i].access) << "entry " << i;
+    }
+    LocalFree(descriptor);
+}
+
+}  // namespace
+
+TEST(AccessLists, ADestinationOutsideTheProgramsFoldersAdministratorsChangeUsersRead) {
+    ExpectAccessList(PROTECTED_FOLDER_ACCESS, {{WinLocalSystemSid, FILE_ALL_ACCESS},
+                                               {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS},
+                                               {WinBuiltinUsersSid, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}});
+}
+
+TEST(AccessLists, TheElevatedUninstallersCopyAdministratorsOnly) {
+    ExpectAccessList(ADMINISTRATORS_ONLY_ACCESS,
+                     {{WinLocalSystemSid, FILE_ALL_ACCESS}, {WinBuiltinAdministratorsSid, FILE_ALL_ACCESS}});
+}
+
+// Under Wine every process runs elevated: the desktop shortcut goes to the
+// all-users desktop then.
+TEST(Elevation, TheDesktopFollowsIt) {
+    char desktop[PATH_CAPACITY];
+    GetDesktopPath(desktop);
+    EXPECT_EQ(std::string(desktop), ShellFolderPath(RunsElevated() ? SETUP_CSIDL_COMMON_DESKTOPDIRECTORY
+                                                                   : SETUP_CSIDL_DESKTOP));
+    EXPECT_NE(desktop[0], 0);
 }

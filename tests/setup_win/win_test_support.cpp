@@ -13,6 +13,7 @@
 #include "setup/dialog_win32.h"
 #include "setup/language.h"
 #include "setup/messages_win32.h"
+#include "setup/paths_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/state.h"
 #include "setup/strings.h"
@@ -69,7 +70,7 @@ SetupStateScope::SetupStateScope(const char* language) {
     }
 }
 
-SetupStateScope::~SetupStateScope() { FreeAndClear(&g_state); }
+SetupStateScope::~SetupStateScope() { ReleaseSetupState(); }
 
 SetupState* SetupStateScope::operator->() const { return g_state; }
 
@@ -100,6 +101,20 @@ TestRegistry::~TestRegistry() {
     RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
     // The parent goes too when no other run holds keys below it.
     RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\SetupkitTests");
+}
+
+std::string DesktopPath() {
+    char path[PATH_CAPACITY];
+    GetDesktopPath(path);
+    return path;
+}
+
+void UseArchive(const std::string& path) {
+    CloseStream(g_state->archive);
+    CopyBounded(g_state->archivePath, path.c_str(), sizeof g_state->archivePath);
+    // Shared for writing too: a test may write another archive there and
+    // run again, which the next run then reads from its start.
+    g_state->archive = fopen(path.c_str(), "rb");
 }
 
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value) {

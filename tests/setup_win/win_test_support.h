@@ -59,6 +59,13 @@ private:
     HKEY machine_ = nullptr;
 };
 
+// The folder the setup puts its desktop shortcut in (GetDesktopPath: the
+// all-users desktop when elevated, as tests under Wine are).
+std::string DesktopPath();
+// Points g_state->archive at the archive (or program) at path, closing the
+// one open before; the test may write the file anew while it is open.
+void UseArchive(const std::string& path);
+
 // A string value, or "<missing>".
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value);
 void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,

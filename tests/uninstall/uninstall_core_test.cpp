@@ -95,6 +95,63 @@ TEST(UninstallData, MalformedPayloadsAreRefused) {
     }
 }
 
+// Data that parses is still checked before anything is removed: a name
+// that is no single file name, or keys other than the setup's own, could
+// point the uninstaller at anything on the machine.
+TEST(UninstallData, EveryNameGroupIdAndKeyIsChecked) {
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelmora Notes";
+    const std::vector<std::string> good = {"KNO", "Kelmora Notes", "KelmoraNotesMain", "Software\\Kelmora", key,
+                                           "KNotes.exe", "UnInst.exe", ""};
+    const struct {
+        const char* what;
+        size_t field;       // index into good
+        std::string value;
+        UninstallDataCheck want;
+    } cases[] = {
+        {"as the packer writes it", 0, "KNO", UNINSTALL_DATA_OK},
+        {"no product ID", 0, "", UNINSTALL_DATA_OK},
+        {"no install-location key", 3, "", UNINSTALL_DATA_OK},
+        {"parent folder", 5, "..", UNINSTALL_DATA_BAD_NAME},
+        {"this folder", 5, ".", UNINSTALL_DATA_BAD_NAME},
+        {"relative path", 5, "..\\boot.ini", UNINSTALL_DATA_BAD_NAME},
+        {"absolute path", 5, "\\Windows\\win.ini", UNINSTALL_DATA_BAD_NAME},
+        {"drive letter", 5, "C:\\Windows\\win.ini", UNINSTALL_DATA_BAD_NAME},
+        {"drive-relative", 5, "C:win.ini", UNINSTALL_DATA_BAD_NAME},
+        {"slash inside", 6, "sub/KNotes.exe", UNINSTALL_DATA_BAD_NAME},
+        {"backslash inside", 6, "sub\\KNotes.exe", UNINSTALL_DATA_BAD_NAME},
+        {"device name", 6, "NUL.txt", UNINSTALL_DATA_BAD_NAME},
+        {"port with a superscript", 6, "COM\xB9", UNINSTALL_DATA_BAD_NAME},
+        {"trailing dot", 6, "KNotes.exe.", UNINSTALL_DATA_BAD_NAME},
+        {"wildcard", 6, "*.exe", UNINSTALL_DATA_BAD_NAME},
+        {"stream", 6, "KNotes.exe::$DATA", UNINSTALL_DATA_BAD_NAME},
+        {"group leading out", 1, "..\\Startup", UNINSTALL_DATA_BAD_GROUP},
+        {"group with a drive", 1, "C:\\Notes", UNINSTALL_DATA_BAD_GROUP},
+        {"rooted group", 1, "\\Notes", UNINSTALL_DATA_BAD_GROUP},
+        {"product ID with a separator", 0, "K\\O", UNINSTALL_DATA_BAD_ID},
+        {"product ID as a device", 0, "AUX", UNINSTALL_DATA_BAD_ID},
+        {"another install-location key", 3, "Software\\Microsoft", UNINSTALL_DATA_BAD_KEY},
+        {"another uninstall key", 4, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other",
+         UNINSTALL_DATA_BAD_KEY},
+        {"uninstall key of the whole list", 4, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\",
+         UNINSTALL_DATA_BAD_KEY},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> texts = good;
+        texts[c.field] = c.value;
+        const std::string payload = Payload(texts);
+        UninstallData data;
+        ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1) << c.what;
+        EXPECT_EQ(CheckUninstallData(&data), c.want) << c.what;
+    }
+    // Without a group there is no uninstall key to name.
+    std::vector<std::string> texts = good;
+    texts[1] = "";
+    const std::string payload = Payload(texts);
+    UninstallData data;
+    ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1);
+    EXPECT_EQ(CheckUninstallData(&data), UNINSTALL_DATA_BAD_KEY);
+}
+
 TEST(UninstallRules, SameFolderFoldsCaseSeparatorsAndTrailingSeparators) {
     struct Case {
         const char* a;
@@ -149,6 +206,7 @@ TEST(UninstallTexts, EveryTextInEveryLanguageWithItsPlaceholders) {
     } ids[] = {
         {UNINSTALL_TEXT_CAPTION, 0}, {UNINSTALL_TEXT_CONFIRM, 1}, {UNINSTALL_TEXT_REMOVED, 1},
         {UNINSTALL_TEXT_KEPT, 1},    {UNINSTALL_TEXT_LEFT, 0},    {UNINSTALL_TEXT_NO_DATA, 0},
+        {UNINSTALL_TEXT_BAD_DATA, 0},
     };
     static_assert(sizeof(ids) / sizeof(ids[0]) == UNINSTALL_TEXT_COUNT, "one row per text");
     for (int t = 0; UninstallTables[t]; ++t) {

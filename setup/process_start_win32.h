@@ -1,0 +1,18 @@
+// What the setup and the uninstaller do first, before anything loads a
+// library or takes a path apart. Both ask for administrator rights and are
+// usually started from a folder any program of the user can write to
+// (Downloads, the temporary folder): a library placed there under the name
+// of one the system loads on demand would run with those rights.
+#pragma once
+
+// Libraries come from the system folder only (SetDefaultDllDirectories with
+// LOAD_LIBRARY_SEARCH_SYSTEM32; where Windows lacks it, at least not from
+// the current folder). The programs import statically only what Windows
+// always takes from the system (kernel32, user32, gdi32, advapi32, ole32,
+// msvcrt; comctl32 through the manifest); shell32, whose own imports the
+// loader would look for beside the program, is loaded on first use, after
+// this (a delay-load import library).
+void RestrictLibrarySearch();
+
+// The ANSI code page's lead bytes for the path helpers (setup/strings.h).
+void UseAnsiCodePage();
