@@ -5,6 +5,7 @@
 #include "engine/extract.h"
 #include "resources/resource_ids.h"
 #include "setup/destination_win32.h"
+#include "setup/install_rules.h"
 #include "setup/install_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
@@ -33,6 +34,15 @@ INT_PTR ShowWaitCursor(HWND dialog) {
     return TRUE;
 }
 
+// A result of RunInstallation that refused the destination before anything
+// was written: none (-1, without a message), a relative one, one behind a
+// link. The user may choose another, or leave as one who cancelled; every
+// other failure is the installation's.
+bool DestinationRefused(HWND dialog, int result) {
+    return result == INSTALL_RELATIVE_DESTINATION || result == INSTALL_DESTINATION_LINK ||
+           GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) == 0;
+}
+
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
@@ -41,9 +51,7 @@ void OnCommand(HWND dialog, WORD id) {
         if (result == 0) {
             outcome = SETUP_INSTALLED;
             PostMessageA(dialog, WM_CLOSE, 0, 0);
-        } else if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) > 0) {
-            // Only an empty destination is refused without a message; every
-            // other failure was shown.
+        } else if (!DestinationRefused(dialog, result)) {
             outcome = SETUP_FAILED;
         }
         break;

@@ -20,8 +20,10 @@ void ReleaseSetupState();
 // ---- Dialog
 // The dialog's result is the program's exit code, in the codes deployment
 // tools know from Windows Installer: installed; cancelled by the user
-// (Cancel, Esc, the close box) before anything failed; or left after a
-// failure the user was shown, a broken setup's message included.
+// (Cancel, Esc, the close box) before anything failed (a destination
+// refused before anything was written is no failure); or left after a
+// failure the user was shown, a broken setup's message at the start
+// included.
 enum SetupExitCode : int {
     SETUP_INSTALLED = 0,
     SETUP_CANCELLED = ERROR_INSTALL_USEREXIT,  // 1602

@@ -699,6 +699,8 @@ TEST_F(Installation, TheDialogsResultSaysHowItEnded) {
         {"the close box", {PRESS_CLOSE_BOX}, destination, &whole, SETUP_CANCELLED, 0},
         {"Esc", {PRESS_ESCAPE}, destination, &whole, SETUP_CANCELLED, 0},
         {"OK without a destination, then Cancel", {IDC_INSTALL, IDCANCEL}, "", &whole, SETUP_CANCELLED, 0},
+        // Refused before anything was written: no failed installation.
+        {"a relative destination, then Cancel", {IDC_INSTALL, IDCANCEL}, "Sample Editor", &whole, SETUP_CANCELLED, 1},
         {"a failed run, then Cancel", {IDC_INSTALL, IDCANCEL}, failing, &whole, SETUP_FAILED, 1},
         {"a failed run, then the close box", {IDC_INSTALL, PRESS_CLOSE_BOX}, failing, &whole, SETUP_FAILED, 1},
         {"a broken setup, then Cancel", {IDCANCEL}, destination, &cutShort, SETUP_FAILED, 1},
