@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "engine/checksum.h"
-#include "engine/context.h"
 #include "engine/extract.h"
 #include "packer/pack_product.h"
 
@@ -92,8 +91,8 @@ uint64_t TestArchive(const fs::path& archive, std::vector<uint8_t>* collect) {
     tally.collect = collect;
     ExtractObserver observer{};
     observer.onEntryDone = CountEntry;
-    observer.verifySkipped = 1;
-    const int result =
+    observer.verifySkipped = true;
+    const ExtractResult result =
         ExtractArchiveObserved(archive.string().c_str(), SkipOrCollect, &tally, &observer, nullptr);
     return result == EXTRACT_OK && tally.failures == 0 ? tally.bytes : 0;
 }
@@ -191,20 +190,20 @@ bool DecoderTable(const fs::path& archive, const fs::path& gzip, uint64_t size, 
 }
 
 void CrcTable(const std::vector<uint8_t>& data, int runs) {
-    std::unique_ptr<ExtractContext> ctx(new ExtractContext());
-    BuildCrcTable(ctx.get());
-    const int carryless = ctx->crcCarryless;
+    std::unique_ptr<CrcTables> tables(new CrcTables());
+    BuildCrcTables(tables.get());
+    const bool carryless = tables->carryless;
     const uint32_t n = static_cast<uint32_t>(data.size());
     std::vector<double> ours, portable, theirs;
     uint32_t expected = 0;
     for (int i = 0; i < runs; i++) {
-        ctx->crcCarryless = carryless;
+        tables->carryless = carryless;
         double start = CpuSeconds();
-        const uint32_t a = ~UpdateCrc32(ctx.get(), 0xFFFFFFFFu, data.data(), n);
+        const uint32_t a = ~UpdateCrc32(tables.get(), 0xFFFFFFFFu, data.data(), n);
         ours.push_back(n / 1e9 / (CpuSeconds() - start));
-        ctx->crcCarryless = 0;
+        tables->carryless = false;
         start = CpuSeconds();
-        const uint32_t b = ~UpdateCrc32(ctx.get(), 0xFFFFFFFFu, data.data(), n);
+        const uint32_t b = ~UpdateCrc32(tables.get(), 0xFFFFFFFFu, data.data(), n);
         portable.push_back(n / 1e9 / (CpuSeconds() - start));
         if (i == 0) expected = a;
         if (a != expected || b != expected) {

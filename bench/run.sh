@@ -3,6 +3,8 @@
 # anchor's and their ratio, measured in the same run:
 #  - decode_bench: the decoder against zlib's inflate, the CRC-32 against
 #    zlib's crc32 (the shared corpus);
+#  - parts_bench: the block walker and the decoder on their own, without the
+#    driver (the shared corpus packed at the default level);
 #  - pack_bench: the default level against gzip -9 (time and size), level 5
 #    against zstd -19 and xz -6 (ratio), the peak memory of every level;
 #  - prescan_bench: the setup's pre-scan of a ~500 MB setup against the
@@ -35,6 +37,17 @@ for program in "$build"/bench/decode_bench "$build"/bench/pack_bench; do
     *) "$program" "$@" ;;
   esac
 done
+
+echo "== parts_bench"
+corpus=${SETUPKIT_SHARED_DIR:-$root/../shared}/corpus
+if [ ! -d "$corpus" ] || [ ! -x "$build/bench/parts_bench" ]; then
+  echo "parts_bench: skipped: the shared corpus ($corpus) or the program is missing"
+else
+  parts=$(mktemp -d "${TMPDIR:-/tmp}/setupkit-parts.XXXXXX")
+  "$build/tools/setupkit" pack "$corpus" -o "$parts/corpus.rar" --archive-only --quiet
+  "$build/bench/parts_bench" "$parts/corpus.rar"
+  rm -rf "$parts"
+fi
 
 echo "== prescan_bench"
 setupkit=$build/tools/setupkit

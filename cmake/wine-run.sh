@@ -15,6 +15,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w 2>/dev/null || true
 fi
 if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1; then
-  exec xvfb-run -a -s "-screen 0 ${SETUPKIT_SCREEN:-1024x768x24}" "$WINE" "$@"
+  # Each run gets a display of its own, so a Wine session must not outlive
+  # it: a wineserver still lingering from the last run keeps a desktop bound
+  # to that run's display, which is gone, and every window the next program
+  # makes in it fails. Wait for the old session to end before starting, and
+  # for this one to end while its display is still there.
+  wineserver -w 2>/dev/null || true
+  exec xvfb-run -a -s "-screen 0 ${SETUPKIT_SCREEN:-1024x768x24}" sh -c \
+    '"$0" "$@"; rc=$?; wineserver -w 2>/dev/null; exit $rc' "$WINE" "$@"
 fi
 exec "$WINE" "$@"

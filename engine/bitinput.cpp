@@ -4,52 +4,53 @@
 #include <cstring>
 
 #include "engine/decoder.h"
-#include "engine/driver.h"
 
-void FillInput(ExtractContext* ctx, int first) {
+namespace {
+
+// Up to n packed bytes into the buffer from index `at` on.
+uint32_t ReadSource(LzDecoder* d, uint32_t at, uint32_t n) {
+    return d->source.read(d->source.context, d->inputBuffer + at, n);
+}
+
+}  // namespace
+
+void FillInput(LzDecoder* d, bool first) {
     if (first) {
-        const uint32_t n = ReadPacked(ctx, ctx->inputBuffer, kInputBufferSize);
-        ctx->inputTop = n;
-        ctx->inputPos = 0;
-        ctx->inputEnd = static_cast<int32_t>(n);
+        d->inputPos = 0;
+        d->inputEnd = static_cast<int32_t>(ReadSource(d, 0, kInputBufferSize));
         return;
     }
-    memmove(ctx->inputBuffer, ctx->inputBuffer + kRefillRead, kRefillKeep);
-    ctx->inputPos &= kRefillKeep - 1;
-    const uint32_t n = ReadPacked(ctx, ctx->inputBuffer + kRefillKeep, kRefillRead);
-    if (n > 0) {
-        ctx->inputTop = n + kRefillKeep;
-        ctx->inputEnd = static_cast<int32_t>(ctx->inputTop);
-    } else {
-        // Nothing more: inputTop now marks the read position, but the bytes
-        // just moved to the front are still real up to the old end.
-        ctx->inputTop = ctx->inputPos;
-        ctx->inputEnd -= static_cast<int32_t>(kRefillRead);
-    }
+    memmove(d->inputBuffer, d->inputBuffer + kRefillRead, kRefillKeep);
+    d->inputPos &= kRefillKeep - 1;
+    const uint32_t n = ReadSource(d, kRefillKeep, kRefillRead);
+    // With nothing more the bytes just moved to the front are still real, up
+    // to the old end.
+    d->inputEnd = n > 0 ? static_cast<int32_t>(n + kRefillKeep)
+                        : d->inputEnd - static_cast<int32_t>(kRefillRead);
 }
 
-bool InputUsedUp(const ExtractContext* ctx) {
-    const int64_t consumed = static_cast<int64_t>(ctx->inputPos) * 8 + ctx->inputBit;
-    return consumed > static_cast<int64_t>(ctx->inputEnd) * 8;
+bool InputUsedUp(const LzDecoder* d) {
+    const int64_t consumed = static_cast<int64_t>(d->inputPos) * 8 + d->inputBit;
+    return consumed > static_cast<int64_t>(d->inputEnd) * 8;
 }
 
-uint32_t PeekBits(ExtractContext* ctx) {
-    const uint8_t* p = ctx->inputBuffer + ctx->inputPos;
+uint32_t PeekBits(const LzDecoder* d) {
+    const uint8_t* p = d->inputBuffer + d->inputPos;
     const uint32_t bits = (static_cast<uint32_t>(p[0]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[2];
-    return (bits >> (8 - ctx->inputBit)) & 0xFFFF;
+    return (bits >> (8 - d->inputBit)) & 0xFFFF;
 }
 
-void SkipBits(ExtractContext* ctx, uint32_t n) {
-    ctx->inputPos += (ctx->inputBit + n) >> 3;
-    ctx->inputBit = (ctx->inputBit + n) & 7;
+void SkipBits(LzDecoder* d, uint32_t n) {
+    d->inputPos += (d->inputBit + n) >> 3;
+    d->inputBit = (d->inputBit + n) & 7;
 }
 
 namespace {
 
 // Reads k bits (1..16) as a number, most significant first.
-uint32_t ReadBits(ExtractContext* ctx, uint32_t k) {
-    const uint32_t v = PeekBits(ctx) >> (16 - k);
-    SkipBits(ctx, k);
+uint32_t ReadBits(LzDecoder* d, uint32_t k) {
+    const uint32_t v = PeekBits(d) >> (16 - k);
+    SkipBits(d, k);
     return v;
 }
 
@@ -118,10 +119,10 @@ __attribute__((noinline)) uint32_t SymbolFor(const CodeTable* table, uint32_t w,
     return SymbolAt(table, n, w);
 }
 
-uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table) {
+uint32_t DecodeSymbol(LzDecoder* d, const CodeTable* table) {
     uint32_t n;
-    const uint32_t symbol = SymbolFor(table, PeekBits(ctx), &n);
-    SkipBits(ctx, n);
+    const uint32_t symbol = SymbolFor(table, PeekBits(d), &n);
+    SkipBits(d, n);
     return symbol;
 }
 
@@ -152,7 +153,7 @@ uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extr
     return MakeEntry(symbol, n, extra);
 }
 
-void BuildLookupTables(ExtractContext* ctx) {
+void BuildLookupTables(LzDecoder* d) {
     // One call in a loop, so that compilers make no copy of the build per table.
     const struct {
         const CodeTable* table;
@@ -160,53 +161,53 @@ void BuildLookupTables(ExtractContext* ctx) {
         uint32_t bits;
         const ExtraBits* extra;
     } lookups[] = {
-        {&ctx->mainTable, ctx->mainLookup, kMainLookupBits, &kMainExtraBits},
-        {&ctx->distanceTable, ctx->distanceLookup, kDistanceLookupBits, &kDistanceExtraBits},
-        {&ctx->lengthTable, ctx->lengthLookup, kLengthLookupBits, &kLengthExtraBits},
+        {&d->mainTable, d->mainLookup, kMainLookupBits, &kMainExtraBits},
+        {&d->distanceTable, d->distanceLookup, kDistanceLookupBits, &kDistanceExtraBits},
+        {&d->lengthTable, d->lengthLookup, kLengthLookupBits, &kLengthExtraBits},
     };
     for (const auto& l : lookups) BuildLookupTable(l.table, l.lookup, l.bits, l.extra);
 }
 
-void ReadTables(ExtractContext* ctx) {
-    if (ctx->inputPos > kTablesEntryRefill) FillInput(ctx, 0);
-    const uint32_t h = PeekBits(ctx);
-    ctx->audioBlock = h & 0x8000;
-    if ((h & 0x4000) == 0) memset(ctx->savedLengths, 0, sizeof ctx->savedLengths);
-    SkipBits(ctx, 2);
+void ReadTables(LzDecoder* d) {
+    if (d->inputPos > kTablesEntryRefill) FillInput(d, false);
+    const uint32_t h = PeekBits(d);
+    d->audioBlock = (h & 0x8000) != 0;
+    if ((h & 0x4000) == 0) memset(d->savedLengths, 0, sizeof d->savedLengths);
+    SkipBits(d, 2);
 
     uint32_t total = kLzTotal;
-    if (ctx->audioBlock) {
-        ctx->channelCount = static_cast<int32_t>((h >> 12) & 3) + 1;
-        if (ctx->currentChannel >= ctx->channelCount) ctx->currentChannel = 0;
-        SkipBits(ctx, 2);
-        total = static_cast<uint32_t>(ctx->channelCount) * kAudioSymbols;
+    if (d->audioBlock) {
+        // An audio block ends its entry (audio is not decoded): its lengths
+        // are read only so that the entry stops where the header does.
+        total = (((h >> 12) & 3) + 1) * kAudioSymbols;
+        SkipBits(d, 2);
     }
 
     uint8_t pre[kPreSymbols];
-    for (uint32_t i = 0; i < kPreSymbols; i++) pre[i] = static_cast<uint8_t>(ReadBits(ctx, 4));
-    BuildCodeTable(pre, &ctx->preTable, kPreSymbols);
+    for (uint32_t i = 0; i < kPreSymbols; i++) pre[i] = static_cast<uint8_t>(ReadBits(d, 4));
+    BuildCodeTable(pre, &d->preTable, kPreSymbols);
 
     // Lengths past the total stay 0 and are saved as 0 (see below).
     uint8_t newLengths[kSavedLengthCount] = {};
     uint32_t i = 0;
     while (i < total) {
-        if (ctx->inputPos > kTablesSymbolRefill) FillInput(ctx, 0);
-        const uint32_t s = DecodeSymbol(ctx, &ctx->preTable);
+        if (d->inputPos > kTablesSymbolRefill) FillInput(d, false);
+        const uint32_t s = DecodeSymbol(d, &d->preTable);
         if (s <= 15) {
-            newLengths[i] = (ctx->savedLengths[i] + s) & 15;
+            newLengths[i] = (d->savedLengths[i] + s) & 15;
             i++;
             continue;
         }
         uint32_t run;
         uint8_t value = 0;
         if (s == 16) {
-            run = ReadBits(ctx, 2) + 3;
+            run = ReadBits(d, 2) + 3;
             // At position 0 there is no previous length: the run repeats 0.
             value = i > 0 ? newLengths[i - 1] : 0;
         } else if (s == 17) {
-            run = ReadBits(ctx, 3) + 3;
+            run = ReadBits(d, 3) + 3;
         } else {
-            run = ReadBits(ctx, 7) + 11;
+            run = ReadBits(d, 7) + 11;
         }
         // A run stops at the total; the rest of its count is dropped.
         while (run > 0 && i < total) {
@@ -215,30 +216,23 @@ void ReadTables(ExtractContext* ctx) {
         }
     }
 
-    if (ctx->audioBlock) {
-        for (int32_t c = 0; c < ctx->channelCount; c++)
-            BuildCodeTable(newLengths + c * kAudioSymbols, ctx->audioTableRefs[c], kAudioSymbols);
-    } else {
-        BuildCodeTable(newLengths, &ctx->mainTable, kMainSymbols);
-        BuildCodeTable(newLengths + kMainSymbols, &ctx->distanceTable, kDistanceSymbols);
-        BuildCodeTable(newLengths + kMainSymbols + kDistanceSymbols, &ctx->lengthTable,
+    if (!d->audioBlock) {
+        BuildCodeTable(newLengths, &d->mainTable, kMainSymbols);
+        BuildCodeTable(newLengths + kMainSymbols, &d->distanceTable, kDistanceSymbols);
+        BuildCodeTable(newLengths + kMainSymbols + kDistanceSymbols, &d->lengthTable,
                        kLengthSymbols);
     }
     // All 1028 saved lengths are replaced, those past the total by 0: a later
     // header with a larger total that adds to them (audio after LZ) starts
     // from zero there, never from lengths left by an older header.
-    memcpy(ctx->savedLengths, newLengths, sizeof ctx->savedLengths);
+    memcpy(d->savedLengths, newLengths, sizeof d->savedLengths);
 }
 
-void ReadTrailingTables(ExtractContext* ctx) {
-    // Fewer than five real bytes left: no header follows. The test counts the
-    // real bytes (inputEnd), not inputTop: after a refill that delivered
-    // nothing inputTop equals the read position and would hide a header that
-    // sits in the bytes moved to the front.
-    if (static_cast<int64_t>(ctx->inputEnd) < static_cast<int64_t>(ctx->inputPos) + 5) return;
-    if (ctx->audioBlock) {
-        if (DecodeSymbol(ctx, ctx->audioTableRefs[ctx->currentChannel]) == 256) ReadTables(ctx);
-    } else {
-        if (DecodeSymbol(ctx, &ctx->mainTable) == kSymbolNewTables) ReadTables(ctx);
-    }
+void ReadTrailingTables(LzDecoder* d) {
+    // Fewer than five real bytes left: no header follows. After a refill that
+    // delivered nothing the bytes moved to the front still count (inputEnd):
+    // a header may sit there.
+    if (static_cast<int64_t>(d->inputEnd) < static_cast<int64_t>(d->inputPos) + 5) return;
+    // An audio block in force has ended the entry before it got here.
+    if (DecodeSymbol(d, &d->mainTable) == kSymbolNewTables) ReadTables(d);
 }

@@ -1,7 +1,5 @@
 #include "engine/checksum.h"
 
-#include "engine/context.h"
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -27,10 +25,10 @@ uint32_t Load32(const uint8_t* p) {
 
 // Slicing by eight: eight bytes a step, each through the table that also
 // accounts for the bytes after it.
-uint32_t UpdateCrc32Sliced(const ExtractContext* ctx, uint32_t value, const uint8_t* p,
+uint32_t UpdateCrc32Sliced(const CrcTables* tables, uint32_t value, const uint8_t* p,
                            uint32_t n) {
-    const uint32_t* t0 = ctx->crcTable;
-    const uint32_t(*t)[256] = ctx->crcSlices;
+    const uint32_t* t0 = tables->table;
+    const uint32_t(*t)[256] = tables->slices;
     for (; n >= 8; n -= 8, p += 8) {
         const uint32_t a = value ^ Load32(p);
         const uint32_t b = Load32(p + 4);
@@ -80,7 +78,7 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k,
 
 // For n >= 64: four blocks of 16 bytes folded in parallel, 64 bytes a step,
 // then into one block, whose remainder the tables finish.
-__attribute__((target("pclmul,sse2"))) uint32_t UpdateCrc32Carryless(const ExtractContext* ctx,
+__attribute__((target("pclmul,sse2"))) uint32_t UpdateCrc32Carryless(const CrcTables* tables,
                                                                      uint32_t value,
                                                                      const uint8_t* p, uint32_t n) {
     const __m128i by512 = _mm_set_epi64x(static_cast<long long>(FoldConstant(512 - 32)),
@@ -108,7 +106,7 @@ __attribute__((target("pclmul,sse2"))) uint32_t UpdateCrc32Carryless(const Extra
     for (; n >= 16; p += 16, n -= 16) x0 = Fold(x0, by128, p);
     // The folded block stands for everything so far with a register of 0.
     _mm_store_si128(reinterpret_cast<__m128i*>(block), x0);
-    return UpdateCrc32Sliced(ctx, UpdateCrc32Sliced(ctx, 0, block, 16), p, n);
+    return UpdateCrc32Sliced(tables, UpdateCrc32Sliced(tables, 0, block, 16), p, n);
 }
 
 #else
@@ -117,37 +115,21 @@ bool CpuHasCarrylessMultiply() { return false; }
 
 }  // namespace
 
-void BuildCrcTable(ExtractContext* ctx) {
-    BuildCrcTable(ctx->crcTable);
-    const uint32_t* previous = ctx->crcTable;
+void BuildCrcTables(CrcTables* tables) {
+    BuildCrcTable(tables->table);
+    const uint32_t* previous = tables->table;
     for (int k = 0; k < 7; k++) {
         for (uint32_t i = 0; i < 256; i++)
-            ctx->crcSlices[k][i] = (previous[i] >> 8) ^ ctx->crcTable[previous[i] & 0xFF];
-        previous = ctx->crcSlices[k];
+            tables->slices[k][i] = (previous[i] >> 8) ^ tables->table[previous[i] & 0xFF];
+        previous = tables->slices[k];
     }
-    ctx->crcCarryless = CpuHasCarrylessMultiply() ? 1 : 0;
+    tables->carryless = CpuHasCarrylessMultiply();
 }
 
-uint32_t UpdateCrc32(const ExtractContext* ctx, uint32_t value, const void* data, uint32_t n) {
+uint32_t UpdateCrc32(const CrcTables* tables, uint32_t value, const void* data, uint32_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
 #ifdef SETUPKIT_CRC_CARRYLESS
-    if (ctx->crcCarryless && n >= 64) return UpdateCrc32Carryless(ctx, value, p, n);
+    if (tables->carryless && n >= 64) return UpdateCrc32Carryless(tables, value, p, n);
 #endif
-    return UpdateCrc32Sliced(ctx, value, p, n);
-}
-
-uint16_t UpdateSum16(uint16_t value, const void* data, uint32_t n) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    uint32_t v = value;
-    for (uint32_t i = 0; i < n; i++) {
-        v = (v + p[i]) & 0xFFFF;
-        v = ((v << 1) | (v >> 15)) & 0xFFFF;
-    }
-    return static_cast<uint16_t>(v);
-}
-
-uint32_t UpdateChecksum(const ExtractContext* ctx, uint32_t value, const void* data, uint32_t n,
-                        int mode) {
-    if (mode == CHECKSUM_SUM16) return UpdateSum16(static_cast<uint16_t>(value), data, n);
-    return UpdateCrc32(ctx, value, data, n);
+    return UpdateCrc32Sliced(tables, value, p, n);
 }

@@ -1,11 +1,99 @@
 // The version-2.0 decompressor: bit input, Huffman tables and table headers
-// (bitinput.cpp), the LZ loop and its window (lzdecode.cpp).
+// (bitinput.cpp), the LZ loop and its window (lzdecode.cpp). It pulls packed
+// bytes from a source and pushes what it unpacks into a sink, and knows
+// nothing of archives, files or checksums.
 #pragma once
 #include <array>
 #include <cstdint>
 
-#include "engine/context.h"
 #include "engine/lz_tables.h"
+
+// Where an entry's packed bytes come from: read places up to n of them in the
+// buffer and returns how many; 0 when there are none left.
+struct PackedSource {
+    uint32_t (*read)(void* context, uint8_t* buffer, uint32_t n);
+    void* context;
+};
+// Where the unpacked bytes go, in order, in pieces of up to a window.
+struct UnpackedSink {
+    void (*write)(void* context, const uint8_t* data, uint32_t n);
+    void* context;
+};
+
+// Canonical Huffman decoding table; symbolCount is the alphabet size of the
+// latest build. The symbol list is sized for the largest alphabet and never
+// cleared: entries past the coded symbols keep what an earlier build left.
+constexpr uint32_t kMaxTableSymbols = 298;
+struct CodeTable {
+    uint32_t symbolCount;
+    uint32_t limit[16];
+    uint32_t firstPosition[16];
+    uint32_t symbol[kMaxTableSymbols];
+};
+
+constexpr uint32_t kInputBufferSize = 8192;
+constexpr uint32_t kSavedLengthCount = 1028;  // largest table-header total, 4 x 257
+// Index bits of the direct lookup tables beside the LZ block's code tables.
+constexpr uint32_t kMainLookupBits = 11;
+constexpr uint32_t kDistanceLookupBits = 10;
+constexpr uint32_t kLengthLookupBits = 8;
+
+// The decoder's state, zero-filled before the first entry; it lives for a
+// run of entries, as a solid entry goes on from the window, the distances
+// and the tables the entry before it left.
+struct LzDecoder {
+    PackedSource source;
+    UnpackedSink sink;
+    uint8_t* window;      // kWindowSize bytes, zero-filled, the owner's
+    uint32_t writePos;    // next window index to be written
+    uint32_t flushPos;    // first window index not yet handed to the sink
+    // Bounds the window bytes written since the window was last cleared, so a
+    // non-solid start clears only those.
+    uint32_t windowUsed;
+    // Output still due of the current entry; it may end below -1 when the
+    // last match passes the entry's size.
+    int32_t remainingUnpacked;
+    // Packed input: the byte holding the next unread bit, the bits of it
+    // already consumed (from its most significant), and one past the entry's
+    // last real packed byte in the buffer (after a refill that delivered
+    // nothing the bytes moved to the front are still real, and it may then
+    // fall below 0).
+    uint8_t inputBuffer[kInputBufferSize];
+    uint32_t inputPos;
+    uint32_t inputBit;
+    int32_t inputEnd;
+    // The code lengths the latest table header produced: the base of a
+    // following header that adds to them.
+    uint8_t savedLengths[kSavedLengthCount];
+    uint32_t lastDistance;
+    uint32_t lastLength;
+    uint32_t oldDistances[4];  // the newest in slot (oldDistanceCount - 1) & 3
+    uint32_t oldDistanceCount;
+    bool audioBlock;           // the latest table header announced an audio block
+    CodeTable preTable;
+    CodeTable mainTable;
+    CodeTable distanceTable;
+    CodeTable lengthTable;
+    // Direct lookup tables built from mainTable, distanceTable and
+    // lengthTable whenever new ones are read (BuildLookupTable).
+    uint32_t mainLookup[1u << kMainLookupBits];
+    uint32_t distanceLookup[1u << kDistanceLookupBits];
+    uint32_t lengthLookup[1u << kLengthLookupBits];
+};
+
+// How an entry ended.
+enum [[nodiscard]] DecodeOutcome {
+    DECODE_COMPLETE = 0,  // its size was reached
+    DECODE_INPUT_ENDED,   // its packed data was used up first: decoding on would only read stale bytes
+    DECODE_AUDIO,         // it announced an audio block, which is not decoded
+};
+
+// Decodes one entry of unpackedSize bytes (below 2 GiB) from the source into
+// the sink: a non-solid entry starts from a cleared window and reads its own
+// table header; a solid one goes on from the state the previous entry left.
+// Everything the entry produced is written, also when it stops early (then
+// nothing past the stop).
+DecodeOutcome DecodeEntry(LzDecoder* d, uint32_t unpackedSize, bool solid);
 
 // ---- Bit input -------------------------------------------------------------
 
@@ -50,19 +138,20 @@ static_assert(PeekEnd(kTablesSymbolRefill, kTablesSymbolBits - 7) <= kInputBuffe
 static_assert(PeekEnd(kDecodeStepRefill, kDecodeStepBits - 16) <= kInputBufferSize);
 static_assert(kTablesSymbolBits == kMaxCodeBits + 7 && kDecodeStepBits == 2 * kMaxCodeBits + 5 + 16);
 
-void FillInput(ExtractContext* ctx, int first);
-uint32_t PeekBits(ExtractContext* ctx);
-void SkipBits(ExtractContext* ctx, uint32_t n);
+// The decoder's steps, which DecodeEntry runs (its tests call them one by one).
+void FillInput(LzDecoder* d, bool first);
+uint32_t PeekBits(const LzDecoder* d);
+void SkipBits(LzDecoder* d, uint32_t n);
 void BuildCodeTable(const uint8_t* lengths, CodeTable* table, uint32_t count);
-uint32_t DecodeSymbol(ExtractContext* ctx, CodeTable* table);
+uint32_t DecodeSymbol(LzDecoder* d, const CodeTable* table);
 // The symbol DecodeSymbol finds for the 16-bit peek w, and its code length.
 uint32_t SymbolFor(const CodeTable* table, uint32_t w, uint32_t* length);
-void ReadTables(ExtractContext* ctx);
-void ReadTrailingTables(ExtractContext* ctx);
+void ReadTables(LzDecoder* d);
+void ReadTrailingTables(LzDecoder* d);
 // True once the bits consumed reach past the entry's real packed bytes.
-bool InputUsedUp(const ExtractContext* ctx);
+bool InputUsedUp(const LzDecoder* d);
 
-static_assert(kMaxTableSymbols == kMainSymbols && kAudioSymbols <= kMaxTableSymbols);
+static_assert(kMaxTableSymbols == kMainSymbols);
 static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= kSavedLengthCount);
 
 // ---- Direct lookup tables ----------------------------------------------------
@@ -112,7 +201,7 @@ inline constexpr ExtraBits kLengthExtraBits{kLengthBits.data(), 0};
 void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
                       const ExtraBits* extra);
 // The main, distance and length tables' lookups, after new code tables.
-void BuildLookupTables(ExtractContext* ctx);
+void BuildLookupTables(LzDecoder* d);
 // The entry for a code longer than the lookup, from the 16-bit peek w.
 uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra);
 // The entry for the stream bits at the top of `peek` (most significant
@@ -131,10 +220,6 @@ static_assert(kWindowSize == 0x100000 && (kWindowSize & kWindowMask) == 0 &&
 // than kFlushMargin are free, so pending output never overtakes the flush point.
 static_assert(kLargestMatch < kFlushMargin && kFlushMargin < kWindowSize);
 
-void ResetDecoder(ExtractContext* ctx, int solid);
-// Decodes the current entry into window through WriteUnpacked. Stops early
-// (nothing more is written) when an audio block is announced (audioSeen) or
-// when the packed data is used up (inputExhausted).
-void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid);
-void CopyMatch(ExtractContext* ctx);
-void FlushWindow(ExtractContext* ctx);
+void ResetDecoder(LzDecoder* d, bool solid);
+void CopyMatch(LzDecoder* d, uint32_t length, uint32_t distance);
+void FlushWindow(LzDecoder* d);

@@ -1,18 +1,65 @@
 // The extraction driver: walks the file entries, asks the callback where each
-// goes, unpacks it there and tests its checksum.
+// goes, unpacks it there and tests its checksum. It owns one of each of the
+// engine's parts for the run: the block walker, the decoder and its window,
+// the CRC tables and the buffer that collects memory entries.
 #include "engine/extract.h"
 
 #include <cstring>
 
 #include "engine/checksum.h"
-#include "engine/container.h"
-#include "engine/context.h"
 #include "engine/decoder.h"
-#include "engine/driver.h"
+#include "engine/filetimes.h"
+#include "engine/memory.h"
+#include "engine/walker.h"
 
 namespace {
 
 constexpr uint32_t kCopyBufferSize = 32768;
+
+// Where the current entry's bytes go.
+enum EntryOutput {
+    OUTPUT_NOWHERE,     // dropped unchecked: decoded only to keep a solid run's window
+    OUTPUT_CHECK_ONLY,  // dropped after the checksum: a skipped entry being verified
+    OUTPUT_MEMORY,      // collected in the run's buffer for the callback's second call
+    OUTPUT_FILE,        // written to the file the callback named
+    OUTPUT_CALLER,      // written through the caller's sink (ExtractObserver::openOutput)
+};
+
+// The run's working record, made only by CreateExtractContext.
+struct ExtractContext {
+    // What the caller gave. archivePath is null when the caller holds the
+    // stream (then walker.stream is the caller's and stays open).
+    const char* archivePath;
+    EntryCallback callback;
+    void* userValue;
+    const ExtractObserver* observer;
+    // The run's parts.
+    BlockWalker walker;
+    LzDecoder decoder;
+    CrcTables crc;
+    GrowBuffer collected;
+    // Across entries.
+    BadArchiveReason badArchiveReason;
+    uint32_t systemError;  // the system's code of the first output failure
+    bool splitAfter;       // the latest entry continues in a next volume
+    // Block position of the first entry, skipped by the callback, whose
+    // decoding has been put off (0: none; a file block never starts at 0,
+    // where the marker is). Every compressed entry from there to the current
+    // one was skipped; they are decoded when a later entry of the same solid
+    // run is wanted, and never when none is.
+    int32_t deferredFrom;
+    // The current entry: its destination, the packed bytes still to read, the
+    // running CRC-32 register of what its destination accepted, and how its
+    // unpacking went.
+    EntryOutput output;
+    Stream file;               // OUTPUT_FILE
+    OutputSink callerOutput;   // OUTPUT_CALLER
+    uint32_t remainingPacked;
+    uint32_t dataChecksum;
+    DecodeOutcome unpacked;    // a stored entry cut short counts as DECODE_INPUT_ENDED
+    bool memoryLost;           // collecting it ran out of memory
+    bool writeFailed;          // its output could not be written whole
+};
 
 bool IsMemoryCode(const char* name) {
     const uint8_t first = static_cast<uint8_t>(name[0]);
@@ -24,19 +71,17 @@ bool VerifySkipped(const ExtractContext* ctx) {
     return ctx->observer && ctx->observer->verifySkipped;
 }
 
+const FileHeader* Header(const ExtractContext* ctx) { return &ctx->walker.fileHeader; }
 bool IsDirectory(const FileHeader* h) { return (h->attributes & ATTRIBUTE_DIRECTORY) != 0; }
 bool IsLabel(const FileHeader* h) { return (h->attributes & ATTRIBUTE_LABEL) != 0; }
 // Packed with the 1.5 method or older: the engine unpacks nothing of it.
 bool IsUnsupported(const FileHeader* h) {
-    return h->method != METHOD_STORED && h->unpackVersion <= 15;
+    return h->method != METHOD_STORED && h->unpackVersion <= kLastOldVersion;
 }
 // Decoded through the window, which the next entry of a solid run goes on
 // from. Stored entries are copied past it and leave it as it was.
 bool UsesWindow(const FileHeader* h) { return h->method != METHOD_STORED && !IsUnsupported(h); }
 bool IsSolid(const FileHeader* h) { return (h->blockFlags & FLAG_SOLID) != 0; }
-// The caller made the entry's destination (observer->openOutput): the files
-// behind it are the caller's to finish or discard.
-bool CallerOwnsOutput(const ExtractContext* ctx) { return ctx->callerOutput.write != nullptr; }
 // The bytes of an entry that its memory collection holds.
 uint32_t CollectedSize(const ExtractContext* ctx, uint32_t unpackedSize) {
     const uint32_t limit = ctx->observer ? ctx->observer->memoryLimit : 0;
@@ -45,35 +90,129 @@ uint32_t CollectedSize(const ExtractContext* ctx, uint32_t unpackedSize) {
 
 void Notify(ExtractContext* ctx, EntryStatus status) {
     if (ctx->observer && ctx->observer->onEntryDone)
-        ctx->observer->onEntryDone(&ctx->fileHeader, ctx->entryName, status, ctx->userValue);
+        ctx->observer->onEntryDone(Header(ctx), ctx->walker.entryName, status, ctx->userValue);
 }
 
-int BadArchive(ExtractContext* ctx, BadArchiveReason reason) {
+ExtractResult BadArchive(ExtractContext* ctx, BadArchiveReason reason) {
     ctx->badArchiveReason = reason;
     return EXTRACT_BAD_ARCHIVE;
 }
 
-// Remembers that the entry's output did not reach its file whole, and the
-// system's code for the run's first such failure. The failing operation was
-// preceded by ClearSystemError.
+// Remembers that the entry's output did not reach its destination whole, and
+// the system's code for the run's first such failure. The failing operation
+// was preceded by ClearSystemError.
 void NoteOutputFailure(ExtractContext* ctx, uint32_t systemError) {
     if (ctx->systemError == 0) ctx->systemError = systemError;
-    ctx->writeFailed = 1;
+    ctx->writeFailed = true;
 }
 void NoteOutputFailure(ExtractContext* ctx) { NoteOutputFailure(ctx, LastSystemError()); }
 
+// ---- The entry's bytes: packed ones in, unpacked ones out ------------------
+
+// Packed bytes of the current entry, never past its data area; 0 when none
+// are left or the file ends first (even after some were placed).
+uint32_t ReadPacked(ExtractContext* ctx, uint8_t* buffer, uint32_t n) {
+    uint32_t total = 0;
+    while (n > 0 && ctx->remainingPacked > 0) {
+        const uint32_t want = n < ctx->remainingPacked ? n : ctx->remainingPacked;
+        const uint32_t got = ReadStream(ctx->walker.stream, buffer, want);
+        if (got == 0) return 0;
+        total += got;
+        buffer += got;
+        n -= got;
+        ctx->remainingPacked -= got;
+    }
+    return total;
+}
+
+// Unpacked bytes to the entry's destination; the checksum covers exactly the
+// bytes the destination accepted, so a short write fails the entry.
+void WriteUnpacked(ExtractContext* ctx, const uint8_t* data, uint32_t n) {
+    uint32_t accepted = n;
+    switch (ctx->output) {
+        case OUTPUT_NOWHERE:
+            return;
+        case OUTPUT_CHECK_ONLY:
+            break;
+        case OUTPUT_MEMORY: {
+            // Past the limit the bytes are counted into the checksum, not held.
+            const uint32_t room = CollectedSize(ctx, UINT32_MAX) - ctx->collected.length;
+            const uint32_t kept = n < room ? n : room;
+            if (GrowBufferAppend(&ctx->collected, data, kept) != 0) ctx->memoryLost = true;
+            break;
+        }
+        case OUTPUT_FILE:
+            ClearSystemError();
+            accepted = WriteStream(ctx->file, data, n);
+            if (accepted != n) NoteOutputFailure(ctx);
+            break;
+        case OUTPUT_CALLER: {
+            uint32_t systemError = 0;
+            accepted = ctx->callerOutput.write(ctx->callerOutput.context, data, n, &systemError);
+            if (accepted != n) NoteOutputFailure(ctx, systemError);
+            break;
+        }
+    }
+    ctx->dataChecksum = UpdateCrc32(&ctx->crc, ctx->dataChecksum, data, accepted);
+}
+
+// Resets what an entry's unpacking keeps.
+void PrepareEntry(ExtractContext* ctx) {
+    ctx->dataChecksum = 0xFFFFFFFFu;
+    ctx->remainingPacked = Header(ctx)->packedSize;
+    ctx->unpacked = DECODE_COMPLETE;
+    ctx->memoryLost = false;
+    ctx->writeFailed = false;
+}
+
+// A stored entry, in chunks. Packed bytes beyond its size are read and
+// dropped; a data area shorter than the entry leaves bytes missing, whatever
+// the checksum of those that are there says.
+ExtractResult CopyStored(ExtractContext* ctx) {
+    uint32_t remaining = Header(ctx)->unpackedSize;
+    uint8_t* buffer = static_cast<uint8_t*>(AllocZeroed(kCopyBufferSize));
+    const ExtractResult result = buffer ? EXTRACT_OK : EXTRACT_NO_COPY_BUFFER;
+    while (buffer) {
+        uint32_t n = ReadPacked(ctx, buffer, kCopyBufferSize);
+        if (n == 0) break;
+        if (remaining < n) n = remaining;
+        WriteUnpacked(ctx, buffer, n);
+        remaining -= n;
+    }
+    FreeAndClear(&buffer);
+    if (remaining > 0) ctx->unpacked = DECODE_INPUT_ENDED;
+    return result;
+}
+
+// Unpacks the entry from its data area into its destination. *unsupported
+// when the entry's method is one this engine does not unpack.
+ExtractResult UnpackEntry(ExtractContext* ctx, bool* unsupported) {
+    const FileHeader* h = Header(ctx);
+    PrepareEntry(ctx);
+    SeekStream(ctx->walker.stream, ctx->walker.blockPosition + h->headerSize, SEEK_FROM_START);
+    *unsupported = false;
+    if (h->method == METHOD_STORED) return CopyStored(ctx);
+    if (IsUnsupported(h))
+        *unsupported = true;  // nothing is unpacked
+    else
+        ctx->unpacked = DecodeEntry(&ctx->decoder, h->unpackedSize, IsSolid(h));
+    return EXTRACT_OK;
+}
+
+// ---- One entry -------------------------------------------------------------
+
 // The next file entry, passing over sub-blocks. False at the end of the
-// blocks or for a bad archive (then badArchiveReason is set).
+// blocks or for a bad archive (then the walker's fault is set).
 bool NextFileEntry(ExtractContext* ctx) {
     for (;;) {
-        if (ReadNextBlock(ctx, SELECT_FILE_AND_SUB) == 0) return false;
-        if (ctx->stopBlockType == BLOCK_FILE) return true;
+        if (ReadNextBlock(&ctx->walker, SELECT_FILE_AND_SUB) == 0) return false;
+        if (ctx->walker.stopBlockType == BLOCK_FILE) return true;
     }
 }
 
 // The run's result once the blocks have ended.
-int EndOfBlocks(ExtractContext* ctx) {
-    if (ctx->badArchiveReason != BAD_ARCHIVE_NONE) return EXTRACT_BAD_ARCHIVE;
+ExtractResult EndOfBlocks(ExtractContext* ctx) {
+    if (ctx->walker.fault != BAD_ARCHIVE_NONE) return BadArchive(ctx, ctx->walker.fault);
     // A split entry is never complete here: there is no next volume.
     if (ctx->splitAfter) return BadArchive(ctx, BAD_ARCHIVE_SPLIT);
     return EXTRACT_OK;
@@ -81,15 +220,14 @@ int EndOfBlocks(ExtractContext* ctx) {
 
 // The tests an entry's header must pass before anything of it is touched;
 // the observer sees the header in between.
-int CheckFileEntry(ExtractContext* ctx, bool* seenFileEntry) {
-    NormalizeAttributes(ctx);
-    const FileHeader* h = &ctx->fileHeader;
+ExtractResult CheckFileEntry(ExtractContext* ctx, bool* seenFileEntry) {
+    const FileHeader* h = Header(ctx);
     if (!*seenFileEntry && (h->blockFlags & FLAG_SPLIT_BEFORE))
         return BadArchive(ctx, BAD_ARCHIVE_CONTINUED);
     *seenFileEntry = true;
-    ctx->splitAfter = h->blockFlags & FLAG_SPLIT_AFTER;
+    ctx->splitAfter = (h->blockFlags & FLAG_SPLIT_AFTER) != 0;
     if (ctx->observer && ctx->observer->onEntry)
-        ctx->observer->onEntry(h, ctx->entryName, ctx->blockPosition, ctx->userValue);
+        ctx->observer->onEntry(h, ctx->walker.entryName, ctx->walker.blockPosition, ctx->userValue);
     // Counts and offsets are signed 32-bit: an entry of 2 GiB or more is
     // refused before anything of it is created.
     if (!IsDirectory(h) && !IsLabel(h) && h->unpackedSize > static_cast<uint32_t>(INT32_MAX)) {
@@ -102,11 +240,11 @@ int CheckFileEntry(ExtractContext* ctx, bool* seenFileEntry) {
 // The callback's first call (none for a directory): what it leaves in the
 // name decides the destination. True when it asks to stop.
 bool OfferEntry(ExtractContext* ctx, char* name) {
-    const FileHeader* h = &ctx->fileHeader;
+    const FileHeader* h = Header(ctx);
     if (IsDirectory(h)) {
         name[0] = '\0';
     } else {
-        memcpy(name, ctx->entryName, kNameBufferSize);
+        memcpy(name, ctx->walker.entryName, kNameBufferSize);
         if (ctx->callback(name, nullptr, h->unpackedSize, ctx->userValue) != 0) return true;
     }
     name[kMaxNameBytes] = '\0';  // the callback may write at most 259 bytes
@@ -114,57 +252,41 @@ bool OfferEntry(ExtractContext* ctx, char* name) {
 }
 
 // Points the entry's output where the name says: only through the checksum
-// (an empty name, when skipped entries are verified), memory, or a new file.
-int OpenDestination(ExtractContext* ctx, const char* name, GrowBuffer* collected) {
-    ctx->discardOutput = 0;
-    ctx->memoryOutput = nullptr;
-    ctx->output = nullptr;
+// (an empty name, when skipped entries are verified), memory, the caller's
+// sink, or a new file.
+ExtractResult OpenDestination(ExtractContext* ctx, const char* name) {
+    ctx->file = nullptr;
     ctx->callerOutput = OutputSink{};
-    ctx->verifyOnly = name[0] == '\0' ? 1 : 0;
-    if (ctx->verifyOnly) return EXTRACT_OK;
-    if (IsMemoryCode(name)) {
-        ctx->memoryOutput = collected;
-        GrowBufferReset(collected);
+    if (name[0] == '\0') {
+        ctx->output = OUTPUT_CHECK_ONLY;
         return EXTRACT_OK;
     }
+    if (IsMemoryCode(name)) {
+        ctx->output = OUTPUT_MEMORY;
+        GrowBufferReset(&ctx->collected);
+        return EXTRACT_OK;
+    }
+    ctx->output = OUTPUT_NOWHERE;  // until the destination is made
     if (ctx->observer && ctx->observer->openOutput) {
         uint32_t systemError = 0;
         OutputSink sink = {};
-        if (ctx->observer->openOutput(name, &ctx->fileHeader, ctx->userValue, &sink, &systemError) &&
+        if (ctx->observer->openOutput(name, Header(ctx), ctx->userValue, &sink, &systemError) &&
             sink.write) {
             ctx->callerOutput = sink;
+            ctx->output = OUTPUT_CALLER;
             return EXTRACT_OK;
         }
         if (ctx->systemError == 0) ctx->systemError = systemError;
         return EXTRACT_CREATE_FAILED;
     }
     ClearSystemError();
-    ctx->output = CreateOutputStream(name);
-    if (ctx->output) return EXTRACT_OK;
+    ctx->file = CreateOutputStream(name);
+    if (ctx->file) {
+        ctx->output = OUTPUT_FILE;
+        return EXTRACT_OK;
+    }
     if (ctx->systemError == 0) ctx->systemError = LastSystemError();
     return EXTRACT_CREATE_FAILED;
-}
-
-// Unpacks the entry from its data area into its destination. *unsupported
-// when the entry's method is one this engine does not unpack.
-int UnpackEntry(ExtractContext* ctx, bool* unsupported) {
-    const FileHeader* h = &ctx->fileHeader;
-    PrepareEntry(ctx, h->packedSize, h->unpackedSize);
-    SeekStream(ctx->archive, ctx->blockPosition + h->headerSize, SEEK_FROM_START);
-    *unsupported = false;
-    if (h->method == METHOD_STORED) {
-        const int result = CopyStored(ctx);
-        // A data area shorter than the entry: bytes are missing, whatever
-        // the checksum of those that are there says.
-        if (ctx->remainingUnpacked > 0) ctx->inputExhausted = 1;
-        return result;
-    }
-    if (IsUnsupported(h)) {
-        *unsupported = true;  // nothing is unpacked
-    } else {
-        DecodeEntry(ctx, ctx->window, IsSolid(h));
-    }
-    return EXTRACT_OK;
 }
 
 // A skipped entry (its name emptied, skipped entries not verified) is
@@ -178,10 +300,10 @@ int UnpackEntry(ExtractContext* ctx, bool* unsupported) {
 // result as it is: it never counted, since a skipped entry is not tested.
 // A run that wants a later entry of the same solid run still decodes it
 // first, and the damage shows as that entry's failure, as it always did.
-int PassOverSkipped(ExtractContext* ctx) {
-    const FileHeader* h = &ctx->fileHeader;
+ExtractResult PassOverSkipped(ExtractContext* ctx) {
+    const FileHeader* h = Header(ctx);
     if (UsesWindow(h) && (!IsSolid(h) || ctx->deferredFrom == 0))
-        ctx->deferredFrom = ctx->blockPosition;
+        ctx->deferredFrom = ctx->walker.blockPosition;
     Notify(ctx, IsUnsupported(h) ? ENTRY_UNSUPPORTED_METHOD : ENTRY_NOT_CHECKED);
     return EXTRACT_OK;
 }
@@ -192,77 +314,66 @@ int PassOverSkipped(ExtractContext* ctx) {
 // are what decoding every entry in its turn would have left. An entry that
 // starts a new solid run depends on none of them.
 void DecodeDeferred(ExtractContext* ctx) {
-    if (!UsesWindow(&ctx->fileHeader)) return;
+    if (!UsesWindow(Header(ctx))) return;
     const int32_t from = ctx->deferredFrom;
     ctx->deferredFrom = 0;
-    if (from == 0 || !IsSolid(&ctx->fileHeader)) return;
-    const FileHeader current = ctx->fileHeader;
-    const int32_t position = ctx->blockPosition;
-    const int32_t next = ctx->nextBlockPosition;
-    char currentName[kNameBufferSize];
-    memcpy(currentName, ctx->entryName, kNameBufferSize);
-
-    ctx->output = nullptr;
-    ctx->callerOutput = OutputSink{};
-    ctx->memoryOutput = nullptr;
-    ctx->discardOutput = 1;
-    ctx->verifyOnly = 0;
-    ctx->nextBlockPosition = from;
+    if (from == 0 || !IsSolid(Header(ctx))) return;
+    BlockWalker* w = &ctx->walker;
+    BlockWalker current = *w;
+    ctx->output = OUTPUT_NOWHERE;
+    w->nextBlockPosition = from;
     // These headers passed before; the walk stops at the current entry.
-    while (ReadNextBlock(ctx, SELECT_FILE_AND_SUB) != 0 && ctx->blockPosition < position) {
-        if (ctx->stopBlockType != BLOCK_FILE) continue;
-        NormalizeAttributes(ctx);
-        const FileHeader* h = &ctx->fileHeader;
+    while (ReadNextBlock(w, SELECT_FILE_AND_SUB) != 0 && w->blockPosition < current.blockPosition) {
+        const FileHeader* h = &w->fileHeader;
         bool unsupported = false;
-        if (!IsDirectory(h) && !IsLabel(h) && UsesWindow(h)) UnpackEntry(ctx, &unsupported);
+        if (w->stopBlockType == BLOCK_FILE && !IsDirectory(h) && !IsLabel(h) && UsesWindow(h))
+            UnpackEntry(ctx, &unsupported);
     }
-    ctx->fileHeader = current;
-    ctx->blockPosition = position;
-    ctx->nextBlockPosition = next;
-    ctx->stopBlockType = BLOCK_FILE;
-    memcpy(ctx->entryName, currentName, kNameBufferSize);
+    current.fault = w->fault;
+    *w = current;
 }
 
 // Hands the file's buffered bytes to the system and closes it: a flush or a
 // close that fails leaves a file that does not hold what was written.
 void CloseOutput(ExtractContext* ctx) {
     ctx->callerOutput = OutputSink{};  // the caller's, to finish or discard
-    if (!ctx->output) return;
+    if (!ctx->file) return;
     ClearSystemError();
-    if (FlushStream(ctx->output) != 0) NoteOutputFailure(ctx);
+    if (FlushStream(ctx->file) != 0) NoteOutputFailure(ctx);
     ClearSystemError();
-    if (CloseStream(ctx->output) != 0) NoteOutputFailure(ctx);
-    ctx->output = nullptr;
+    if (CloseStream(ctx->file) != 0) NoteOutputFailure(ctx);
+    ctx->file = nullptr;
 }
 
 // Whether the entry's bytes reached their destination whole and are what its
 // header promises.
-bool EntryPassed(ExtractContext* ctx, const GrowBuffer* collected) {
-    const FileHeader* h = &ctx->fileHeader;
+bool EntryPassed(ExtractContext* ctx) {
+    const FileHeader* h = Header(ctx);
     if (ctx->writeFailed) return false;
     // The second call promises the callback unpackedSize bytes: an entry
     // that produced fewer is never handed over as complete.
-    if (ctx->memoryOutput && !ctx->memoryLost &&
-        collected->length < CollectedSize(ctx, h->unpackedSize))
-        ctx->inputExhausted = 1;
-    if (ctx->inputExhausted) return false;
-    return ctx->archiveFormat == 1 ? ctx->dataChecksum == h->fileCrc
-                                   : ctx->dataChecksum == ~h->fileCrc;
+    if (ctx->output == OUTPUT_MEMORY && !ctx->memoryLost &&
+        ctx->collected.length < CollectedSize(ctx, h->unpackedSize)) {
+        if (ctx->unpacked == DECODE_COMPLETE) ctx->unpacked = DECODE_INPUT_ENDED;
+        return false;
+    }
+    if (ctx->unpacked == DECODE_INPUT_ENDED) return false;
+    return ctx->dataChecksum == ~h->fileCrc;
 }
 
 EntryStatus FailureStatus(const ExtractContext* ctx, bool unsupported) {
     if (ctx->writeFailed) return ENTRY_WRITE_FAILED;
     if (unsupported) return ENTRY_UNSUPPORTED_METHOD;
-    if (ctx->audioSeen) return ENTRY_UNSUPPORTED_AUDIO;
-    if (ctx->inputExhausted) return ENTRY_TRUNCATED;
+    if (ctx->unpacked == DECODE_AUDIO) return ENTRY_UNSUPPORTED_AUDIO;
+    if (ctx->unpacked == DECODE_INPUT_ENDED) return ENTRY_TRUNCATED;
     return ENTRY_BAD_CRC;
 }
 
 // One file entry whose header passed: offered to the callback, unpacked into
 // the destination it chose, tested, then handed over or removed. Returns the
 // run's result; *stop ends the run with it.
-int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* stop) {
-    const FileHeader* h = &ctx->fileHeader;
+ExtractResult ExtractEntry(ExtractContext* ctx, char* name, bool* stop) {
+    const FileHeader* h = Header(ctx);
     *stop = OfferEntry(ctx, name);
     if (*stop) return EXTRACT_OK;
     if (IsDirectory(h) || IsLabel(h)) {
@@ -271,31 +382,31 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
     }
     if (name[0] == '\0' && !VerifySkipped(ctx)) return PassOverSkipped(ctx);
     DecodeDeferred(ctx);
-    const bool createFailed = OpenDestination(ctx, name, collected) == EXTRACT_CREATE_FAILED;
-    if (createFailed) {
-        if (!KeepGoing(ctx)) {
-            Notify(ctx, ENTRY_CREATE_FAILED);
-            return EXTRACT_CREATE_FAILED;
-        }
-        ctx->discardOutput = 1;  // unpacked into nowhere, so a solid run keeps its window
+    const bool createFailed = OpenDestination(ctx, name) == EXTRACT_CREATE_FAILED;
+    if (createFailed && !KeepGoing(ctx)) {
+        Notify(ctx, ENTRY_CREATE_FAILED);
+        return EXTRACT_CREATE_FAILED;
     }
+    // Unpacked even when its destination could not be made (into nowhere),
+    // so a solid run keeps its window.
     bool unsupported = false;
-    const int result = UnpackEntry(ctx, &unsupported);
-    const bool callerOutput = CallerOwnsOutput(ctx);
+    const ExtractResult result = UnpackEntry(ctx, &unsupported);
+    const EntryOutput output = ctx->output;
     CloseOutput(ctx);
     if (createFailed) {
         Notify(ctx, ENTRY_CREATE_FAILED);
         return result;
     }
-    if (!EntryPassed(ctx, collected)) {
-        if (!ctx->memoryOutput && !ctx->verifyOnly && !callerOutput) DeleteFileByName(name);
+    if (!EntryPassed(ctx)) {
+        if (output == OUTPUT_FILE) DeleteFileByName(name);
         Notify(ctx, FailureStatus(ctx, unsupported));
         if (KeepGoing(ctx)) return result;
         return ctx->writeFailed ? EXTRACT_WRITE_FAILED : EXTRACT_BAD_CRC;
     }
     const EntryStatus status = unsupported ? ENTRY_UNSUPPORTED_METHOD : ENTRY_OK;
-    if (ctx->memoryOutput) {
+    if (output == OUTPUT_MEMORY) {
         // Bytes lost to a failed growth are never handed over as the entry.
+        GrowBuffer* collected = &ctx->collected;
         if (ctx->memoryLost || GrowBufferAppend(collected, "", 1) != 0 || !collected->data) {
             Notify(ctx, ENTRY_CREATE_FAILED);
             return EXTRACT_NO_COPY_BUFFER;
@@ -305,162 +416,95 @@ int ExtractEntry(ExtractContext* ctx, char* name, GrowBuffer* collected, bool* s
                               ctx->userValue) != 0;
         return result;
     }
-    if (!ctx->verifyOnly && !callerOutput)
-        SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
+    if (output == OUTPUT_FILE) SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
     Notify(ctx, status);
     return result;
 }
 
-// The entry loop; the caller releases what it obtained.
-int WalkEntries(ExtractContext* ctx, GrowBuffer* collected, char* name) {
+// The entry loop.
+ExtractResult WalkEntries(ExtractContext* ctx, char* name) {
     bool seenFileEntry = false;
-    ctx->splitAfter = 0;
     for (;;) {
         if (!NextFileEntry(ctx)) return EndOfBlocks(ctx);
-        int result = CheckFileEntry(ctx, &seenFileEntry);
+        ExtractResult result = CheckFileEntry(ctx, &seenFileEntry);
         if (result != EXTRACT_OK) return result;
         if (ctx->observer && ctx->observer->headersOnly) {
             Notify(ctx, ENTRY_NOT_CHECKED);
             continue;
         }
         bool stop = false;
-        result = ExtractEntry(ctx, name, collected, &stop);
+        result = ExtractEntry(ctx, name, &stop);
         if (stop || result != EXTRACT_OK) return result;
     }
 }
 
-}  // namespace
+// ---- The run ---------------------------------------------------------------
 
+// A zero-filled context with its parts connected and the CRC tables built,
+// or null.
 ExtractContext* CreateExtractContext() {
     ExtractContext* ctx = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
     if (!ctx) return nullptr;
-    for (int i = 0; i < 4; i++) ctx->audioTableRefs[i] = &ctx->audioTables[i];
-    BuildCrcTable(ctx);
+    BuildCrcTables(&ctx->crc);
+    ctx->walker.crcTable = ctx->crc.table;
+    ctx->decoder.source = {[](void* c, uint8_t* buffer, uint32_t n) {
+                               return ReadPacked(static_cast<ExtractContext*>(c), buffer, n);
+                           },
+                           ctx};
+    ctx->decoder.sink = {[](void* c, const uint8_t* data, uint32_t n) {
+                             WriteUnpacked(static_cast<ExtractContext*>(c), data, n);
+                         },
+                         ctx};
     return ctx;
 }
 
-void PrepareEntry(ExtractContext* ctx, uint32_t packedSize, uint32_t unpackedSize) {
-    ctx->dataChecksum = ctx->archiveFormat == 1 ? 0 : 0xFFFFFFFFu;
-    ctx->remainingPacked = packedSize;
-    ctx->remainingUnpacked = static_cast<int32_t>(unpackedSize);
-    ctx->audioSeen = 0;
-    ctx->inputExhausted = 0;
-    ctx->memoryLost = 0;
-    ctx->writeFailed = 0;
-}
-
-uint32_t ReadPacked(ExtractContext* ctx, uint8_t* buffer, uint32_t n) {
-    uint32_t total = 0;
-    while (n > 0 && ctx->remainingPacked > 0) {
-        const uint32_t want = n < ctx->remainingPacked ? n : ctx->remainingPacked;
-        const uint32_t got = ReadStream(ctx->archive, buffer, want);
-        if (got == 0) return 0;
-        total += got;
-        buffer += got;
-        n -= got;
-        ctx->remainingPacked -= got;
-    }
-    return total;
-}
-
-uint32_t WriteToSink(ExtractContext* ctx, Stream output, const uint8_t* data, uint32_t n) {
-    if (output) {
-        ClearSystemError();
-        const uint32_t written = WriteStream(output, data, n);
-        if (written != n) NoteOutputFailure(ctx);
-        return written;
-    }
-    if (CallerOwnsOutput(ctx)) {
-        uint32_t systemError = 0;
-        const uint32_t written =
-            ctx->callerOutput.write(ctx->callerOutput.context, data, n, &systemError);
-        if (written != n) NoteOutputFailure(ctx, systemError);
-        return written;
-    }
-    if (ctx->memoryOutput) {
-        // Past the limit the bytes are counted into the checksum, not held.
-        const uint32_t held = ctx->memoryOutput->length;
-        const uint32_t room = CollectedSize(ctx, UINT32_MAX) - held;
-        const uint32_t kept = n < room ? n : room;
-        if (GrowBufferAppend(ctx->memoryOutput, data, kept) != 0) ctx->memoryLost = 1;
-        return n;
-    }
-    return ctx->verifyOnly ? n : 0;
-}
-
-uint32_t WriteUnpacked(ExtractContext* ctx, const uint8_t* data, uint32_t n) {
-    const uint32_t count = WriteToSink(ctx, ctx->output, data, n);
-    if (ctx->discardOutput != 1)
-        ctx->dataChecksum =
-            UpdateChecksum(ctx, ctx->dataChecksum, data, count,
-                           ctx->archiveFormat == 1 ? CHECKSUM_SUM16 : CHECKSUM_CRC32);
-    return count;
-}
-
-int CopyStored(ExtractContext* ctx) {
-    uint8_t* buffer = static_cast<uint8_t*>(AllocZeroed(kCopyBufferSize));
-    if (!buffer) return EXTRACT_NO_COPY_BUFFER;
-    for (;;) {
-        uint32_t n = ReadPacked(ctx, buffer, kCopyBufferSize);
-        if (n == 0) break;
-        if (ctx->remainingUnpacked >= 0 && static_cast<uint32_t>(ctx->remainingUnpacked) < n)
-            n = static_cast<uint32_t>(ctx->remainingUnpacked);
-        WriteUnpacked(ctx, buffer, n);
-        if (ctx->remainingUnpacked >= 0) ctx->remainingUnpacked -= static_cast<int32_t>(n);
-    }
-    FreeAndClear(&buffer);
-    return 0;
-}
-
-int RunExtraction(ExtractContext* ctx) {
-    GrowBuffer collected;
-    GrowBufferInit(&collected);
+// Opens (or rewinds) the archive, finds it, obtains the window and walks the
+// entries; everything it obtained is released however it ends.
+ExtractResult RunExtraction(ExtractContext* ctx) {
+    BlockWalker* w = &ctx->walker;
     char* name = static_cast<char*>(AllocZeroed(kNameBufferSize));
-    int result = EXTRACT_OK;
+    ExtractResult result = EXTRACT_OK;
     // A stream the caller gave is read from its start and stays open.
-    const bool ownArchive = ctx->archive == nullptr;
-    if (ownArchive) ctx->archive = OpenArchiveShared(ctx->archivePath);
-    if (!ctx->archive || (!ownArchive && SeekStream(ctx->archive, 0, SEEK_FROM_START) != 0)) {
+    const bool ownArchive = ctx->archivePath != nullptr;
+    if (ownArchive) w->stream = OpenArchiveShared(ctx->archivePath);
+    if (!w->stream || (!ownArchive && SeekStream(w->stream, 0, SEEK_FROM_START) != 0)) {
         result = BadArchive(ctx, BAD_ARCHIVE_OPEN_FAILED);
-    } else if (LocateArchive(ctx) == 0) {
-        result = BadArchive(ctx, ctx->badArchiveReason != BAD_ARCHIVE_NONE ? ctx->badArchiveReason
-                                                                           : BAD_ARCHIVE_NOT_FOUND);
-    } else if (!BeginBlockWalk(ctx)) {
-        result = EXTRACT_BAD_ARCHIVE;
+    } else if (LocateArchive(w) == ARCHIVE_CLASS_NONE) {
+        result = BadArchive(ctx, w->fault != BAD_ARCHIVE_NONE ? w->fault : BAD_ARCHIVE_NOT_FOUND);
+    } else if (!BeginBlockWalk(w)) {
+        result = BadArchive(ctx, w->fault);
     } else if (!name) {
         result = EXTRACT_NO_CONTEXT;
-    } else if (!(ctx->window = static_cast<uint8_t*>(AllocZeroed(kWindowSize)))) {
+    } else if (!(ctx->decoder.window = static_cast<uint8_t*>(AllocZeroed(kWindowSize)))) {
         result = EXTRACT_NO_WINDOW;
     } else {
-        result = WalkEntries(ctx, &collected, name);
+        result = WalkEntries(ctx, name);
     }
-    CloseStream(ctx->output);  // nothing is left open, however the run ended
-    if (ownArchive) CloseStream(ctx->archive);
-    ctx->archive = nullptr;
-    FreeAndClear(&ctx->window);
+    CloseStream(ctx->file);  // nothing is left open, however the run ended
+    if (ownArchive) CloseStream(w->stream);
+    w->stream = nullptr;
+    FreeAndClear(&ctx->decoder.window);
     FreeAndClear(&name);
-    GrowBufferRelease(&collected);
+    GrowBufferRelease(&ctx->collected);
     return result;
 }
 
-namespace {
-
 // One run over the archive at archivePath, or over the open archive stream
 // when archivePath is null.
-int Extract(const char* archivePath, Stream archive, EntryCallback callback, void* userValue,
-            const ExtractObserver* observer, ExtractReport* report) {
+ExtractResult Extract(const char* archivePath, Stream archive, EntryCallback callback,
+                      void* userValue, const ExtractObserver* observer, ExtractReport* report) {
     if (report) memset(report, 0, sizeof *report);
     ExtractContext* ctx = CreateExtractContext();
     if (!ctx) return EXTRACT_NO_CONTEXT;
     ctx->archivePath = archivePath;
-    ctx->archive = archive;
+    ctx->walker.stream = archive;
     ctx->callback = callback;
     ctx->userValue = userValue;
     ctx->observer = observer;
-    const int result = RunExtraction(ctx);
+    const ExtractResult result = RunExtraction(ctx);
     if (report) {
-        report->archiveOffset = ctx->archiveOffset;
-        report->archiveFlags = ctx->mainHeader.archiveFlags;
+        report->archiveOffset = ctx->walker.archiveOffset;
+        report->archiveFlags = ctx->walker.mainHeader.archiveFlags;
         report->badArchiveReason = ctx->badArchiveReason;
         report->systemError = ctx->systemError;
     }
@@ -470,13 +514,14 @@ int Extract(const char* archivePath, Stream archive, EntryCallback callback, voi
 
 }  // namespace
 
-int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
-                           const ExtractObserver* observer, ExtractReport* report) {
+ExtractResult ExtractArchiveObserved(const char* archivePath, EntryCallback callback,
+                                     void* userValue, const ExtractObserver* observer,
+                                     ExtractReport* report) {
     return Extract(archivePath, nullptr, callback, userValue, observer, report);
 }
 
-int ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userValue,
-                             const ExtractObserver* observer, ExtractReport* report) {
+ExtractResult ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userValue,
+                                       const ExtractObserver* observer, ExtractReport* report) {
     if (!archive) {
         if (report) {
             memset(report, 0, sizeof *report);
@@ -487,6 +532,6 @@ int ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userV
     return Extract(nullptr, archive, callback, userValue, observer, report);
 }
 
-int ExtractArchive(const char* archivePath, EntryCallback callback, void* userValue) {
+ExtractResult ExtractArchive(const char* archivePath, EntryCallback callback, void* userValue) {
     return ExtractArchiveObserved(archivePath, callback, userValue, nullptr, nullptr);
 }

@@ -1,42 +1,29 @@
 // The engine's public face: ExtractArchive walks every file entry of the
-// archive in a file and lets a callback decide where each one goes.
+// archive in a file and lets a callback decide where each one goes. The
+// archive's layout (headers, flags, attributes) is engine/format.h's.
 #pragma once
 #include <cstdint>
 
+#include "engine/format.h"
 #include "engine/stream.h"
 
-constexpr int EXTRACT_OK = 0;
-constexpr int EXTRACT_NO_CONTEXT = 1;
-constexpr int EXTRACT_BAD_ARCHIVE = 2;
-constexpr int EXTRACT_BAD_CRC = 3;
-constexpr int EXTRACT_NO_WINDOW = 9;
-constexpr int EXTRACT_NO_COPY_BUFFER = -1;
-constexpr int EXTRACT_CREATE_FAILED = -5;
-// An entry's output could not be written whole (a full disk, a write or a
-// close that failed); its partial file is deleted.
-constexpr int EXTRACT_WRITE_FAILED = -6;
-
-// An entry's name as the callback gets it: at most 259 bytes (a longer
-// stored name is cut) and a terminator. A path the callback writes there to
-// take the entry has the same limit.
-constexpr uint32_t kMaxNameBytes = 259;
-constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
-
-// Both '\' and '/' separate the components of an entry's name or a path;
-// names reach the callback with '\' only.
-inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
-// The search for an archive, which every caller that must know where the
-// engine finds one uses (the packer's stub check, the build's check of the
-// setup stubs). An archive at offset 0 starts with the new-form marker.
-int StartsWithArchiveMarker(const uint8_t* bytes, uint32_t count);
-// Behind a program (a self-extracting file): bytes are the file's from
-// offset 7 on, count of them; the search reads up to file offset 250,005
-// and takes the first 'R' that starts either the new-form marker with a
-// main header's type byte 9 bytes on (an archive), or the old (1.x
-// self-extractor) form with "RSFX" at file offsets 28..31 (*oldForm set: the
-// engine refuses it). Returns that marker's file offset, or -1.
-int32_t FindEmbeddedMarker(const uint8_t* bytes, uint32_t count, int* oldForm);
+// A run's result.
+enum ExtractResult : int {
+    EXTRACT_OK = 0,              // the blocks were used up, or the callback asked to stop
+    EXTRACT_NO_CONTEXT = 1,      // no memory for the run's working record
+    EXTRACT_BAD_ARCHIVE = 2,     // no usable archive (ExtractReport::badArchiveReason says why)
+    EXTRACT_BAD_CRC = 3,         // an entry's bytes are not the ones its header promises
+    EXTRACT_NO_WINDOW = 9,       // no memory for the 1 MiB window
+    EXTRACT_NO_COPY_BUFFER = -1, // no memory to copy a stored entry or to hand over a collected one
+    EXTRACT_CREATE_FAILED = -5,  // the output the callback named could not be made
+    // An entry's output could not be written whole (a full disk, a write or a
+    // close that failed); its partial file is deleted.
+    EXTRACT_WRITE_FAILED = -6,
+};
+// The callback protocol fixes these values; callers store them in an int.
+static_assert(EXTRACT_OK == 0 && EXTRACT_NO_CONTEXT == 1 && EXTRACT_BAD_ARCHIVE == 2 &&
+              EXTRACT_BAD_CRC == 3 && EXTRACT_NO_WINDOW == 9 && EXTRACT_NO_COPY_BUFFER == -1 &&
+              EXTRACT_CREATE_FAILED == -5 && EXTRACT_WRITE_FAILED == -6);
 
 // callback(name, data, size, userValue). First call: data is null; leave the
 // kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first
@@ -47,44 +34,9 @@ int32_t FindEmbeddedMarker(const uint8_t* bytes, uint32_t count, int* oldForm);
 // A nonzero result ends the run.
 typedef int (*EntryCallback)(char* name, const uint8_t* data, uint32_t size, void* userValue);
 
-int ExtractArchive(const char* archivePath, EntryCallback callback, void* userValue);
-
-// Bits of FileHeader::blockFlags.
-constexpr uint16_t FLAG_HAS_DATA = 0x8000;  // a data area of packedSize bytes follows the header
-constexpr uint16_t FLAG_SPLIT_BEFORE = 0x0001;
-constexpr uint16_t FLAG_SPLIT_AFTER = 0x0002;
-constexpr uint16_t FLAG_ENCRYPTED = 0x0004;
-constexpr uint16_t FLAG_SOLID = 0x0010;
-constexpr uint16_t FLAG_DICTIONARY_MASK = 0x00E0;  // all three set: a directory
-// Bits of ExtractReport::archiveFlags (the main header's flags).
-constexpr uint16_t ARCHIVE_VOLUME = 0x0001;
-constexpr uint16_t ARCHIVE_SOLID = 0x0008;
-// Bits of FileHeader::attributes (MS-DOS/Windows form).
-constexpr uint32_t ATTRIBUTE_READONLY = 0x01;
-constexpr uint32_t ATTRIBUTE_HIDDEN = 0x02;
-constexpr uint32_t ATTRIBUTE_SYSTEM = 0x04;
-constexpr uint32_t ATTRIBUTE_LABEL = 0x08;
-constexpr uint32_t ATTRIBUTE_DIRECTORY = 0x10;
-constexpr uint32_t ATTRIBUTE_ARCHIVE = 0x20;
-// FileHeader::method of a stored entry; 0x31..0x35 are compressed.
-constexpr uint8_t METHOD_STORED = 0x30;
-
-// Decoded fixed part of a file header (also used for every other block).
-struct FileHeader {
-    uint16_t headerCrc;
-    uint8_t blockType;
-    uint16_t blockFlags;
-    uint16_t headerSize;
-    uint32_t packedSize;
-    uint32_t unpackedSize;
-    uint8_t hostSystem;
-    uint32_t fileCrc;
-    uint32_t dosDateTime;
-    uint8_t unpackVersion;
-    uint8_t method;
-    uint16_t nameLength;
-    uint32_t attributes;
-};
+// Its result is all a caller learns of the run.
+[[nodiscard]] ExtractResult ExtractArchive(const char* archivePath, EntryCallback callback,
+                                           void* userValue);
 
 // Outcome of one entry, as an observer is told it.
 enum EntryStatus {
@@ -118,9 +70,9 @@ struct ExtractObserver {
     // After the entry was unpacked (or passed over).
     void (*onEntryDone)(const FileHeader* header, const char* name, EntryStatus status,
                         void* userValue);
-    int headersOnly;      // walk the headers, unpack nothing
-    int verifySkipped;    // test the checksum of entries the callback skipped
-    int keepGoing;        // a failed entry does not end the run
+    bool headersOnly;     // walk the headers, unpack nothing
+    bool verifySkipped;   // test the checksum of entries the callback skipped
+    bool keepGoing;       // a failed entry does not end the run
     // Nonzero: an entry collected in memory keeps at most this many bytes.
     // The rest is still unpacked and checked, but not held; the second call
     // gets the bytes kept and their count.
@@ -136,21 +88,7 @@ struct ExtractObserver {
                        uint32_t* systemError);
 };
 
-// Why a run returned EXTRACT_BAD_ARCHIVE, for messages.
-enum BadArchiveReason {
-    BAD_ARCHIVE_NONE = 0,
-    BAD_ARCHIVE_OPEN_FAILED,
-    BAD_ARCHIVE_NOT_FOUND,
-    BAD_ARCHIVE_OLD_FORMAT,
-    BAD_ARCHIVE_CONTINUED,       // first entry continues from a previous volume
-    BAD_ARCHIVE_SPLIT,           // last entry continues in a next volume
-    BAD_ARCHIVE_TOO_LARGE,       // an entry or position passes 2 GiB
-    BAD_ARCHIVE_CUT,             // the file ends inside the archive
-    BAD_ARCHIVE_HEADER_CHECK,    // a header of a marked archive fails its check value
-    BAD_ARCHIVE_BAD_HEADER,      // a block header contradicts itself or the archive's extent
-};
-
-// What a run found out about the file, beside its result code.
+// What a run found out about the file, beside its result.
 struct ExtractReport {
     int32_t archiveOffset;         // where the archive marker starts
     uint16_t archiveFlags;         // the main header's flags
@@ -161,13 +99,18 @@ struct ExtractReport {
 };
 
 // ExtractArchive with an observer; with a null observer and report it is
-// ExtractArchive. report, when given, is filled in whatever the result.
-int ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
-                           const ExtractObserver* observer, ExtractReport* report);
+// ExtractArchive. report, when given, is filled in whatever the result. An
+// observer that walks the headers of an archive it knows may leave the
+// result unread; every other caller looks at it.
+ExtractResult ExtractArchiveObserved(const char* archivePath, EntryCallback callback,
+                                     void* userValue, const ExtractObserver* observer,
+                                     ExtractReport* report);
 // The same over an archive the caller opened and keeps: the run reads it by
 // positions from its start, whatever its current position, and leaves it
 // open. A program that reads its own file opens it once this way, so every
 // run reads the very file it was started from. A null stream is a file that
 // could not be opened (BAD_ARCHIVE_OPEN_FAILED).
-int ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userValue,
-                             const ExtractObserver* observer, ExtractReport* report);
+[[nodiscard]] ExtractResult ExtractArchiveFromStream(Stream archive, EntryCallback callback,
+                                                     void* userValue,
+                                                     const ExtractObserver* observer,
+                                                     ExtractReport* report);

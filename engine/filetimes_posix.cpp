@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "engine/container.h"
-#include "engine/driver.h"
+#include "engine/filetimes.h"
+#include "engine/format.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // stored attributes are applied even when the time could not be set.
 #include <windows.h>
 
-#include "engine/driver.h"
+#include "engine/filetimes.h"
 
 void SetEntryTimeAndAttributes(const char* path, uint32_t dosDateTime, uint32_t attributes) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -17,59 +17,57 @@
 #include <cstring>
 
 #include "engine/decoder.h"
-#include "engine/driver.h"
 
 namespace {
 
 // extra(b): b bits as a number, nothing for b = 0.
-uint32_t Extra(ExtractContext* ctx, uint32_t bits) {
+uint32_t Extra(LzDecoder* d, uint32_t bits) {
     if (bits == 0) return 0;
-    const uint32_t v = PeekBits(ctx) >> (16 - bits);
-    SkipBits(ctx, bits);
+    const uint32_t v = PeekBits(d) >> (16 - bits);
+    SkipBits(d, bits);
     return v;
 }
 
 // Symbols 270..297: a new length slot, its extra bits, then the distance.
-void NewMatch(ExtractContext* ctx, uint32_t s) {
+void NewMatch(LzDecoder* d, uint32_t s) {
     const uint32_t k = s - kSymbolMatch;
-    ctx->matchLength = static_cast<int32_t>(kLengthBase[k] + 3 + Extra(ctx, kLengthBits[k]));
-    const uint32_t d = DecodeSymbol(ctx, &ctx->distanceTable);
-    ctx->matchDistance = kDistanceBase[d] + 1 + Extra(ctx, kDistanceBits[d]);
-    ctx->matchLength += static_cast<int32_t>(MatchLengthBonus(ctx->matchDistance));
-    CopyMatch(ctx);
+    uint32_t length = kLengthBase[k] + 3 + Extra(d, kLengthBits[k]);
+    const uint32_t slot = DecodeSymbol(d, &d->distanceTable);
+    const uint32_t distance = kDistanceBase[slot] + 1 + Extra(d, kDistanceBits[slot]);
+    length += MatchLengthBonus(distance);
+    CopyMatch(d, length, distance);
 }
 
 // Symbols 257..260: a distance from the ring (taken before the length is read).
-void OldDistanceMatch(ExtractContext* ctx, uint32_t s) {
-    ctx->matchDistance = ctx->oldDistances[(ctx->oldDistanceCount - (s - 256)) & 3];
-    const uint32_t l = DecodeSymbol(ctx, &ctx->lengthTable);
-    ctx->matchLength = static_cast<int32_t>(kLengthBase[l] + 2 + Extra(ctx, kLengthBits[l]));
-    ctx->matchLength += static_cast<int32_t>(RepLengthBonus(ctx->matchDistance));
-    CopyMatch(ctx);
+void OldDistanceMatch(LzDecoder* d, uint32_t s) {
+    const uint32_t distance = d->oldDistances[(d->oldDistanceCount - (s - 256)) & 3];
+    const uint32_t slot = DecodeSymbol(d, &d->lengthTable);
+    uint32_t length = kLengthBase[slot] + 2 + Extra(d, kLengthBits[slot]);
+    length += RepLengthBonus(distance);
+    CopyMatch(d, length, distance);
 }
 
 // Symbols 261..268: length 2 at a short distance.
-void ShortMatch(ExtractContext* ctx, uint32_t s) {
+void ShortMatch(LzDecoder* d, uint32_t s) {
     const uint32_t k = s - kSymbolShortMatch;
-    ctx->matchDistance = kShortBase[k] + 1 + Extra(ctx, kShortBits[k]);
-    ctx->matchLength = 2;
-    CopyMatch(ctx);
+    CopyMatch(d, 2, kShortBase[k] + 1 + Extra(d, kShortBits[k]));
 }
 
-void NoteWindowUse(ExtractContext* ctx, uint32_t end) {
-    if (end > ctx->windowUsed) ctx->windowUsed = end;
+void NoteWindowUse(LzDecoder* d, uint32_t end) {
+    if (end > d->windowUsed) d->windowUsed = end;
 }
 
-// After a table header: one read past the packed data came from stale bytes
-// and is no header at all (so it says nothing about audio); an audio header
-// ends the entry, as audio blocks are not decoded.
-bool StopAfterTables(ExtractContext* ctx) {
-    if (InputUsedUp(ctx)) {
-        ctx->inputExhausted = 1;
+// After a table header: whether the entry stops there. One read past the
+// packed data came from stale bytes and is no header at all (so it says
+// nothing about audio); an audio header ends the entry, as audio blocks are
+// not decoded.
+bool StopAfterTables(const LzDecoder* d, DecodeOutcome* outcome) {
+    if (InputUsedUp(d)) {
+        *outcome = DECODE_INPUT_ENDED;
         return true;
     }
-    if (ctx->audioBlock) {
-        ctx->audioSeen = 1;
+    if (d->audioBlock) {
+        *outcome = DECODE_AUDIO;
         return true;
     }
     return false;
@@ -77,51 +75,51 @@ bool StopAfterTables(ExtractContext* ctx) {
 
 }  // namespace
 
-void ResetDecoder(ExtractContext* ctx, int solid) {
-    ctx->inputBit = 0;
-    ctx->inputPos = 0;
+void ResetDecoder(LzDecoder* d, bool solid) {
+    d->inputBit = 0;
+    d->inputPos = 0;
     if (solid) return;
-    ctx->currentChannel = 0;
-    memset(ctx->oldDistances, 0, sizeof ctx->oldDistances);
-    ctx->oldDistanceCount = 0;
-    ctx->lastLength = 0;
-    ctx->lastDistance = 0;
+    memset(d->oldDistances, 0, sizeof d->oldDistances);
+    d->oldDistanceCount = 0;
+    d->lastLength = 0;
+    d->lastDistance = 0;
     // Bytes past windowUsed were never written since the last clear, so they
     // are already 0; clearing only the rest keeps runs of many small entries
     // from paying 1 MiB each.
-    memset(ctx->lzWindow, 0, ctx->windowUsed < kWindowSize ? ctx->windowUsed : kWindowSize);
-    ctx->windowUsed = 0;
-    memset(ctx->savedLengths, 0, sizeof ctx->savedLengths);
-    ctx->flushPos = 0;
-    ctx->writePos = 0;
+    memset(d->window, 0, d->windowUsed < kWindowSize ? d->windowUsed : kWindowSize);
+    d->windowUsed = 0;
+    memset(d->savedLengths, 0, sizeof d->savedLengths);
+    d->flushPos = 0;
+    d->writePos = 0;
 }
 
-void CopyMatch(ExtractContext* ctx) {
-    ctx->oldDistances[ctx->oldDistanceCount & 3] = ctx->matchDistance;
-    ctx->lastDistance = ctx->matchDistance;
-    ctx->oldDistanceCount++;
-    ctx->lastLength = static_cast<uint32_t>(ctx->matchLength);
-    ctx->remainingUnpacked -= ctx->matchLength;
+void CopyMatch(LzDecoder* d, uint32_t length, uint32_t distance) {
+    d->oldDistances[d->oldDistanceCount & 3] = distance;
+    d->lastDistance = distance;
+    d->oldDistanceCount++;
+    d->lastLength = length;
+    d->remainingUnpacked -= static_cast<int32_t>(length);
     // Byte by byte: a distance shorter than the length repeats its bytes.
-    uint8_t* window = ctx->lzWindow;
-    uint32_t pos = ctx->writePos;
-    for (int32_t i = 0; i < ctx->matchLength; i++) {
-        window[pos] = window[(pos - ctx->matchDistance) & kWindowMask];
+    uint8_t* window = d->window;
+    uint32_t pos = d->writePos;
+    for (uint32_t i = 0; i < length; i++) {
+        window[pos] = window[(pos - distance) & kWindowMask];
         pos = (pos + 1) & kWindowMask;
     }
-    ctx->writePos = pos;
+    d->writePos = pos;
 }
 
-void FlushWindow(ExtractContext* ctx) {
-    if (ctx->writePos < ctx->flushPos) {
-        WriteUnpacked(ctx, ctx->lzWindow + ctx->flushPos, kWindowSize - ctx->flushPos);
-        WriteUnpacked(ctx, ctx->lzWindow, ctx->writePos);
-        ctx->windowUsed = kWindowSize;
+void FlushWindow(LzDecoder* d) {
+    const UnpackedSink& sink = d->sink;
+    if (d->writePos < d->flushPos) {
+        sink.write(sink.context, d->window + d->flushPos, kWindowSize - d->flushPos);
+        sink.write(sink.context, d->window, d->writePos);
+        d->windowUsed = kWindowSize;
     } else {
-        WriteUnpacked(ctx, ctx->lzWindow + ctx->flushPos, ctx->writePos - ctx->flushPos);
-        NoteWindowUse(ctx, ctx->writePos);
+        sink.write(sink.context, d->window + d->flushPos, d->writePos - d->flushPos);
+        NoteWindowUse(d, d->writePos);
     }
-    ctx->flushPos = ctx->writePos;
+    d->flushPos = d->writePos;
 }
 
 namespace {
@@ -133,8 +131,9 @@ namespace {
 // step that could need a refill of the input buffer, read past the entry's
 // real packed bytes, wrap the write position or call for a flush. Those steps,
 // and table headers, are left to DecodeStep, which runs them exactly as the
-// format describes; the two write the same bytes and leave the same state (a
-// differential test and fuzz target compare this decoder with the plain one).
+// format describes; the two write the same bytes and leave the same state.
+// (A differential test and fuzz target hold the whole decoder against an
+// independent reference, tests/decoder/reference_decoder.h.)
 
 // The stream as a 64-bit buffer, most significant bit first: its top `avail`
 // bits are the next ones to consume; the bits below them are 0 or the
@@ -256,13 +255,13 @@ inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, ui
     memcpy(dst + length, ahead, kCopySlack);
 }
 
-void DecodeFast(ExtractContext* ctx) {
+void DecodeFast(LzDecoder* d) {
     // Window: every step starts at or below writeEnd, so that its largest
     // match ends kCopySlack bytes before the window's end and at least
     // kFlushMargin bytes stay free.
-    const uint32_t start = ctx->writePos;
+    const uint32_t start = d->writePos;
     const uint32_t freeSpace =
-        ctx->flushPos == start ? kWindowSize : (ctx->flushPos - start) & kWindowMask;
+        d->flushPos == start ? kWindowSize : (d->flushPos - start) & kWindowMask;
     constexpr uint32_t kLastStart = kWindowSize - kLargestMatch - kCopySlack;
     if (start > kLastStart || freeSpace < kFlushMargin) return;
     uint32_t writeEnd = start + freeSpace - kFlushMargin < kLastStart
@@ -270,41 +269,41 @@ void DecodeFast(ExtractContext* ctx) {
                             : kLastStart;
     // The loop's own end: every step takes off remainingUnpacked what it
     // writes, so the counter is still 0 or more at writePos <= start + it.
-    const int32_t remaining = ctx->remainingUnpacked;
+    const int32_t remaining = d->remainingUnpacked;
     if (remaining < 0) return;
     if (static_cast<uint32_t>(remaining) < writeEnd - start)
         writeEnd = start + static_cast<uint32_t>(remaining);
     // Input: every step starts at or below posEnd, so that it needs no
     // refill and all its bits are real packed bytes.
-    int64_t last = static_cast<int64_t>(ctx->inputEnd) * 8 - kDecodeStepBits;
+    int64_t last = static_cast<int64_t>(d->inputEnd) * 8 - kDecodeStepBits;
     if (last > static_cast<int64_t>(kDecodeStepRefill) * 8 + 7) last = kDecodeStepRefill * 8 + 7;
-    const uint32_t startPos = ctx->inputPos * 8 + ctx->inputBit;
+    const uint32_t startPos = d->inputPos * 8 + d->inputBit;
     if (last < static_cast<int64_t>(startPos)) return;
     const uint32_t posEnd = static_cast<uint32_t>(last);
 
-    const uint8_t* const input = ctx->inputBuffer;
+    const uint8_t* const input = d->inputBuffer;
     WideBits in{0, 0, input + (startPos >> 3)};
     in.Refill();
     in.Consume(startPos & 7);
-    uint8_t* const window = ctx->lzWindow;
+    uint8_t* const window = d->window;
     uint32_t writePos = start;
-    uint32_t count = ctx->oldDistanceCount;
-    uint32_t lastLength = ctx->lastLength;
-    uint32_t lastDistance = ctx->lastDistance;
-    uint32_t entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+    uint32_t count = d->oldDistanceCount;
+    uint32_t lastLength = d->lastLength;
+    uint32_t lastDistance = d->lastDistance;
+    uint32_t entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
     while (writePos <= writeEnd && in.Position(input) <= posEnd) {
         in.Refill();
-        entry = FullEntry(entry, &ctx->mainTable, in.bits, &kMainExtraBits);
+        entry = FullEntry(entry, &d->mainTable, in.bits, &kMainExtraBits);
         const uint32_t s = EntrySymbol(entry);
         if (s < 256) {
             in.Consume(EntryLength(entry));
             window[writePos++] = static_cast<uint8_t>(s);
-            entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+            entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
             // A second literal from the same refill, as a step of its own.
             if (IsShortLiteral(entry) && writePos <= writeEnd && in.Position(input) <= posEnd) {
                 in.Consume(EntryLength(entry));
                 window[writePos++] = static_cast<uint8_t>(entry);
-                entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
+                entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
             }
             continue;
         }
@@ -312,9 +311,9 @@ void DecodeFast(ExtractContext* ctx) {
         uint32_t length, distance;
         if (s >= kSymbolMatch) {
             length = kLengthBase[s - kSymbolMatch] + 3 + in.TakeSymbol(entry);
-            uint32_t e = ctx->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
+            uint32_t e = d->distanceLookup[in.bits >> (64 - kDistanceLookupBits)];
             in.Refill();
-            e = FullEntry(e, &ctx->distanceTable, in.bits, &kDistanceExtraBits);
+            e = FullEntry(e, &d->distanceTable, in.bits, &kDistanceExtraBits);
             distance = kDistanceBase[EntrySymbol(e)] + 1 + in.TakeSymbol(e);
             length += MatchLengthBonus(distance);
         } else if (s == kSymbolRepeatLast) {
@@ -323,101 +322,96 @@ void DecodeFast(ExtractContext* ctx) {
             distance = lastDistance;
         } else if (s < kSymbolShortMatch) {
             in.TakeSymbol(entry);
-            distance = ctx->oldDistances[(count - (s - 256)) & 3];
-            const uint32_t e = FullEntry(ctx->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
-                                         &ctx->lengthTable, in.bits, &kLengthExtraBits);
+            distance = d->oldDistances[(count - (s - 256)) & 3];
+            const uint32_t e = FullEntry(d->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
+                                         &d->lengthTable, in.bits, &kLengthExtraBits);
             length = kLengthBase[EntrySymbol(e)] + 2 + in.TakeSymbol(e);
             length += RepLengthBonus(distance);
         } else {
             distance = kShortBase[s - kSymbolShortMatch] + 1 + in.TakeSymbol(entry);
             length = 2;
         }
-        entry = ctx->mainLookup[in.bits >> (64 - kMainLookupBits)];
-        ctx->oldDistances[count & 3] = distance;
+        entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
+        d->oldDistances[count & 3] = distance;
         count++;
         lastDistance = distance;
         lastLength = length;
         CopyWithin(window, writePos, distance, length);
         writePos += length;
     }
-    if (count != ctx->oldDistanceCount) {  // CopyMatch's fields, as its last call left them
-        ctx->matchLength = static_cast<int32_t>(lastLength);
-        ctx->matchDistance = lastDistance;
-    }
-    ctx->oldDistanceCount = count;
-    ctx->lastLength = lastLength;
-    ctx->lastDistance = lastDistance;
-    ctx->writePos = writePos;
-    ctx->remainingUnpacked = remaining - static_cast<int32_t>(writePos - start);
+    d->oldDistanceCount = count;
+    d->lastLength = lastLength;
+    d->lastDistance = lastDistance;
+    d->writePos = writePos;
+    d->remainingUnpacked = remaining - static_cast<int32_t>(writePos - start);
     const uint32_t pos = in.Position(input);
-    ctx->inputPos = pos >> 3;
-    ctx->inputBit = pos & 7;
+    d->inputPos = pos >> 3;
+    d->inputBit = pos & 7;
 }
 
-// One step of the LZ loop with all its tests; true when the entry stops early.
-bool DecodeStep(ExtractContext* ctx) {
-    ctx->writePos &= kWindowMask;
-    if (ctx->inputPos > kDecodeStepRefill) FillInput(ctx, 0);
+// One step of the LZ loop with all its tests; true, with the outcome, when the
+// entry stops early.
+bool DecodeStep(LzDecoder* d, DecodeOutcome* outcome) {
+    d->writePos &= kWindowMask;
+    if (d->inputPos > kDecodeStepRefill) FillInput(d, false);
     // Past the packed data the buffer holds stale bytes; decoding on would
     // only make garbage, and headers or empty repeats read from them make no
     // output, so the counter alone might never end the loop.
-    if (InputUsedUp(ctx)) {
-        ctx->inputExhausted = 1;
+    if (InputUsedUp(d)) {
+        *outcome = DECODE_INPUT_ENDED;
         return true;
     }
-    if (((ctx->flushPos - ctx->writePos) & kWindowMask) < kFlushMargin &&
-        ctx->flushPos != ctx->writePos)
-        FlushWindow(ctx);
+    if (((d->flushPos - d->writePos) & kWindowMask) < kFlushMargin && d->flushPos != d->writePos)
+        FlushWindow(d);
 
-    const uint32_t s = DecodeSymbol(ctx, &ctx->mainTable);
+    const uint32_t s = DecodeSymbol(d, &d->mainTable);
     if (s < 256) {
-        ctx->lzWindow[ctx->writePos] = static_cast<uint8_t>(s);
-        ctx->writePos++;
-        ctx->remainingUnpacked--;
+        d->window[d->writePos] = static_cast<uint8_t>(s);
+        d->writePos++;
+        d->remainingUnpacked--;
     } else if (s >= kSymbolMatch) {
-        NewMatch(ctx, s);
+        NewMatch(d, s);
     } else if (s == kSymbolNewTables) {
-        ReadTables(ctx);
-        if (StopAfterTables(ctx)) return true;
-        BuildLookupTables(ctx);
+        ReadTables(d);
+        if (StopAfterTables(d, outcome)) return true;
+        BuildLookupTables(d);
     } else if (s == kSymbolRepeatLast) {
-        ctx->matchLength = static_cast<int32_t>(ctx->lastLength);
-        ctx->matchDistance = ctx->lastDistance;
-        CopyMatch(ctx);
+        CopyMatch(d, d->lastLength, d->lastDistance);
     } else if (s < kSymbolShortMatch) {
-        OldDistanceMatch(ctx, s);
+        OldDistanceMatch(d, s);
     } else {
-        ShortMatch(ctx, s);
+        ShortMatch(d, s);
     }
     return false;
 }
 
 }  // namespace
 
-void DecodeEntry(ExtractContext* ctx, uint8_t* window, int solid) {
-    ctx->lzWindow = window;
-    ResetDecoder(ctx, solid);
-    FillInput(ctx, 1);
+DecodeOutcome DecodeEntry(LzDecoder* d, uint32_t unpackedSize, bool solid) {
+    ResetDecoder(d, solid);
+    FillInput(d, true);
+    DecodeOutcome outcome = DECODE_COMPLETE;
     bool stopped;
     if (solid) {
         // The tables of the previous entry, or those it read at its end: if
         // they are audio tables this entry cannot be decoded either.
-        stopped = ctx->audioBlock != 0;
-        if (stopped) ctx->audioSeen = 1;
+        stopped = d->audioBlock;
+        if (stopped) outcome = DECODE_AUDIO;
     } else {
-        ReadTables(ctx);
-        stopped = StopAfterTables(ctx);
+        ReadTables(d);
+        stopped = StopAfterTables(d, &outcome);
     }
-    if (!stopped) BuildLookupTables(ctx);
-    ctx->remainingUnpacked -= 1;
+    if (!stopped) BuildLookupTables(d);
+    d->remainingUnpacked = static_cast<int32_t>(unpackedSize) - 1;
 
-    while (!stopped && ctx->remainingUnpacked >= 0) {
-        DecodeFast(ctx);
-        if (ctx->remainingUnpacked < 0) break;
-        stopped = DecodeStep(ctx);
+    while (!stopped && d->remainingUnpacked >= 0) {
+        DecodeFast(d);
+        if (d->remainingUnpacked < 0) break;
+        stopped = DecodeStep(d, &outcome);
     }
     // After an early stop the bytes ahead are audio data or stale, not a
     // trailing header.
-    if (!stopped) ReadTrailingTables(ctx);
-    FlushWindow(ctx);
+    if (!stopped) ReadTrailingTables(d);
+    FlushWindow(d);
+    return outcome;
 }

@@ -34,9 +34,9 @@ void NoteOffset(const FileHeader*, const char*, int32_t offset, void* user) {
 int RunWalk(const char* path, bool headersOnly, Walk* walk) {
     ExtractObserver observer{};
     observer.onEntry = NoteOffset;
-    observer.headersOnly = headersOnly ? 1 : 0;
-    observer.verifySkipped = 1;
-    observer.keepGoing = 1;
+    observer.headersOnly = headersOnly;
+    observer.verifySkipped = true;
+    observer.keepGoing = true;
     return ExtractArchiveObserved(path, Route, walk, &observer, nullptr);
 }
 

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         std::vector<Seed> seeds;
         ExtractObserver observer{};
         observer.onEntry = NoteEntry;
-        observer.headersOnly = 1;
+        observer.headersOnly = true;
         const std::string path = item.path().string();
         ExtractArchiveObserved(path.c_str(), NoCallback, &seeds, &observer, nullptr);
         FILE* in = fopen(path.c_str(), "rb");

@@ -1,10 +1,7 @@
 #include "packer/container_writer.h"
 
 #include "engine/checksum.h"
-#include "engine/container.h"
 #include "packer/byte_order.h"
-
-static_assert(kArchiveHeadSize == kMarkerSize + kMainHeaderSize && kArchiveEndSize == kEndBlockSize);
 
 namespace {
 
@@ -15,14 +12,14 @@ void SetCheckValue(std::vector<uint8_t>* header, size_t start) {
 }  // namespace
 
 uint16_t HeaderCheckValue(const uint8_t* header, size_t size) {
-    return static_cast<uint16_t>(Crc32(header + 2, size - 2) & 0xFFFF);
+    return CheckValueOfCrc(Crc32(header + kCheckedFrom, size - kCheckedFrom));
 }
 
 std::vector<uint8_t> ArchiveHead(bool solid, uint32_t archiveLength) {
     std::vector<uint8_t> out(kArchiveMarker, kArchiveMarker + sizeof kArchiveMarker);
     Append16(&out, 0);  // check value, set below
     out.push_back(BLOCK_MAIN);
-    Append16(&out, solid ? kMainFlagSolid : 0);
+    Append16(&out, solid ? ARCHIVE_SOLID : 0);
     Append16(&out, kMainHeaderSize);
     Append16(&out, kArchiveTag);
     Append32(&out, archiveLength);
@@ -45,10 +42,10 @@ std::vector<uint8_t> FileHeaderBytes(const EntryHeader& e) {
     Append16(&out, 0);  // check value, set below
     out.push_back(BLOCK_FILE);
     Append16(&out, e.flags);
-    Append16(&out, static_cast<uint32_t>(kFileHeaderFixedBytes + e.name.size()));
+    Append16(&out, static_cast<uint32_t>(kFileHeaderFixedSize + e.name.size()));
     Append32(&out, e.packedSize);
     Append32(&out, e.unpackedSize);
-    out.push_back(kHostWindows);
+    out.push_back(HOST_WINDOWS);  // the attributes are Windows'
     Append32(&out, e.crc);
     Append32(&out, e.dosDateTime);
     out.push_back(kUnpackVersion20);

@@ -3,7 +3,7 @@
 // an end-of-archive block (type 0x7B, flags 0x4000, 7 bytes). No comments.
 // Every header carries its check value.
 //
-// The archive is marked as ours (engine/container.h reads the marking): the
+// The archive is marked as ours (engine/format.h describes the marking): the
 // main header's two unused fields hold kArchiveTag and the archive's length
 // in bytes, from the marker's first byte to the end of the end block, so the
 // engine can tell an archive cut short (even exactly between two blocks) or
@@ -17,22 +17,7 @@
 #include <string>
 #include <vector>
 
-// The marker our archives start with ("Rar!" 1A 07 00); the engine's search
-// recognises it (StartsWithArchiveMarker, engine/extract.h).
-constexpr uint8_t kArchiveMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-
-constexpr uint16_t kMainFlagSolid = 0x0008;
-constexpr uint16_t kFileFlagHasData = 0x8000;
-constexpr uint16_t kFileFlagSolid = 0x0010;
-constexpr uint16_t kFileFlagWindow1024 = 0x0080;  // in the 0x00E0 dictionary field
-constexpr uint8_t kHostWindows = 2;
-constexpr uint8_t kUnpackVersion20 = 20;
-constexpr uint8_t kMethodStored = 0x30;
-constexpr uint8_t kMethodLevel1 = 0x31;  // 0x31..0x35: levels 1..5
-
-constexpr size_t kArchiveHeadSize = 7 + 13;  // marker and main header
-constexpr size_t kArchiveEndSize = 7;        // the end-of-archive block
-constexpr size_t kFileHeaderFixedBytes = 32;
+#include "engine/format.h"
 
 struct EntryHeader {
     std::string name;  // stored name (Windows-1252)
@@ -45,7 +30,7 @@ struct EntryHeader {
     uint32_t attributes;
 };
 
-// Low 16 bits of the CRC-32 of the header from its third byte on.
+// The header's check value (format.h).
 uint16_t HeaderCheckValue(const uint8_t* header, size_t size);
 
 // The marker and the main header, marked with the archive's length.

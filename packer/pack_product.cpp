@@ -121,15 +121,15 @@ struct ArchiveWriter {
     // depends on it.
     void StoreInstead(EntryState* e) {
         const uint32_t crc = e->header.crc;
-        position = e->headerOffset + kFileHeaderFixedBytes + e->header.name.size();
+        position = e->headerOffset + kFileHeaderFixedSize + e->header.name.size();
         uint64_t size = 0;
         uint32_t again = 0;
         if (!CopyFile(*e->file, &again, &size) || again != crc || size != e->header.unpackedSize) {
             Fail(Shown(e->file->source) + ": changed while it was packed");
             return;
         }
-        e->header.method = kMethodStored;
-        e->header.flags = kFileFlagHasData;
+        e->header.method = METHOD_STORED;
+        e->header.flags = FLAG_HAS_DATA;
         e->header.packedSize = e->header.unpackedSize;
         PatchHeader(*e);
     }
@@ -149,7 +149,7 @@ struct ArchiveWriter {
 
     // Whether the entry after index goes on from its window and tables.
     bool ContinuedByNext(size_t index) const {
-        return index + 1 < entries.size() && (entries[index + 1].header.flags & kFileFlagSolid) != 0;
+        return index + 1 < entries.size() && (entries[index + 1].header.flags & FLAG_SOLID) != 0;
     }
 };
 
@@ -313,7 +313,7 @@ PackResult ReadStub(const PackOptions& options, const ProductIdentity& identity,
 // A stored archive's size is known before anything is written.
 PackResult CheckStoredSize(const ProductScan& scan, size_t fixedBytes, PackReport* report) {
     uint64_t headerBytes = 0;
-    for (const ProductFile& f : scan.files) headerBytes += kFileHeaderFixedBytes + f.storedName.size();
+    for (const ProductFile& f : scan.files) headerBytes += kFileHeaderFixedSize + f.storedName.size();
     if (fixedBytes + headerBytes + scan.totalBytes > kMaxOutputBytes) {
         report->errors.push_back("the output would pass 2 GiB, which the engine cannot read");
         return PACK_REFUSED;
@@ -373,14 +373,14 @@ void PlanEntries(const ProductScan& scan, int level, ArchiveWriter* writer) {
         EntryState& e = writer->entries[i];
         const ProductFile& file = scan.files[i];
         e.file = &file;
-        e.header = EntryHeader{file.storedName, kFileFlagHasData, 0, 0, 0, file.dosDateTime, kMethodStored,
+        e.header = EntryHeader{file.storedName, FLAG_HAS_DATA, 0, 0, 0, file.dosDateTime, METHOD_STORED,
                                file.attributes};
         // An empty file needs no tables unless a solid run depends on it.
         const bool stored = level == 0 || file.incompressible || (!writer->solid && file.size == 0);
         if (!stored) {
-            e.header.method = static_cast<uint8_t>(kMethodLevel1 + level - 1);
-            e.header.flags |= kFileFlagWindow1024;
-            if (writer->solid && previousPacked) e.header.flags |= kFileFlagSolid;
+            e.header.method = static_cast<uint8_t>(METHOD_FASTEST + level - 1);
+            e.header.flags |= FLAG_WINDOW_1024K;
+            if (writer->solid && previousPacked) e.header.flags |= FLAG_SOLID;
         }
         previousPacked = !stored;
     }
@@ -411,13 +411,13 @@ PackResult WriteEntries(const PackOptions& options, PackProgress* progress, Outp
     for (size_t i = 0; i < writer.entries.size() && !writer.failed; ++i) {
         EntryState& e = writer.entries[i];
         bool read = true;
-        if (e.header.method == kMethodStored) {
+        if (e.header.method == METHOD_STORED) {
             // The entries before it come out of the encoder first.
             if (encoder) FinishLzEncoder(encoder.get());
             read = WriteStoredEntry(i, options, progress, &writer);
         } else {
             if (!encoder) encoder.reset(CreateLzEncoder(options.level, progress->totalIn, OnPacked, &writer));
-            BeginLzEntry(encoder.get(), (e.header.flags & kFileFlagSolid) != 0);
+            BeginLzEntry(encoder.get(), (e.header.flags & FLAG_SOLID) != 0);
             read = FeedFile(encoder.get(), &e, options, progress, &writer);
             if (read) EndLzEntry(encoder.get());
         }
@@ -543,7 +543,7 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     std::vector<uint8_t> stub;
     if ((result = ReadStub(options, identity, head, &stub, report)) != PACK_OK) return result;
     NoteIdentity(options, identity, report);
-    if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size() + kArchiveEndSize, report)) != PACK_OK)
+    if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size() + kEndBlockSize, report)) != PACK_OK)
         return result;
 
     if ((result = OpenOutput(options, stub, head, &output, report)) != PACK_OK) return result;

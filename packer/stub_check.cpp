@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/container.h"
+#include "engine/format.h"
 #include "packer/pe_resources.h"
 
 static_assert(kLastArchiveStart + 10 == kSearchLimit, "the marker and 3 header bytes within the search");
@@ -15,10 +15,7 @@ int64_t FindArchiveStart(const uint8_t* file, size_t size, bool* oldForm) {
     // Past the searched range nothing counts: the count only has to cover it.
     const size_t rest = size - kMarkerSize;
     const uint32_t count = rest < kSearchLimit ? static_cast<uint32_t>(rest) : kSearchLimit;
-    int old = 0;
-    const int32_t found = FindEmbeddedMarker(file + kMarkerSize, count, &old);
-    *oldForm = old != 0;
-    return found;
+    return FindEmbeddedMarker(file + kMarkerSize, count, oldForm);
 }
 
 StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead,

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 std::string FormatDosDateTime(uint32_t t) {
     char text[32];
     const uint32_t date = t >> 16, time = t & 0xFFFF;
@@ -73,6 +72,22 @@ const char* BadArchiveText(BadArchiveReason reason) {
     return "not a usable archive";
 }
 
-bool IsOldMethod(const FileHeader& h) { return h.method != METHOD_STORED && h.unpackVersion <= 15; }
+const char* ResultText(ExtractResult result, BadArchiveReason reason) {
+    switch (result) {
+        case EXTRACT_OK: return "read through";
+        case EXTRACT_BAD_ARCHIVE: return BadArchiveText(reason);
+        case EXTRACT_NO_CONTEXT: return "out of memory (no room for the engine's working record)";
+        case EXTRACT_NO_WINDOW: return "out of memory (no room for the 1 MiB decompression window)";
+        case EXTRACT_NO_COPY_BUFFER: return "out of memory (no room to copy or collect an entry)";
+        case EXTRACT_BAD_CRC: return "an entry failed its checksum";
+        case EXTRACT_CREATE_FAILED: return "an output file could not be created";
+        case EXTRACT_WRITE_FAILED: return "an output file could not be written whole";
+    }
+    return "the engine stopped for a reason this program does not know";
+}
+
+bool IsOldMethod(const FileHeader& h) {
+    return h.method != METHOD_STORED && h.unpackVersion <= kLastOldVersion;
+}
 
 bool IsDirectoryEntry(const FileHeader& h) { return (h.attributes & ATTRIBUTE_DIRECTORY) != 0; }

@@ -11,6 +11,9 @@ std::string FormatMethod(uint8_t method);              // "m0".."m5", or the hex
 std::string FormatRatio(uint64_t packed, uint64_t unpacked);  // "42%"
 const char* StatusText(EntryStatus status);
 const char* BadArchiveText(BadArchiveReason reason);
+// Why a run ended without reading the archive through (any result but
+// EXTRACT_OK; for EXTRACT_BAD_ARCHIVE the reason says more).
+const char* ResultText(ExtractResult result, BadArchiveReason reason);
 // True when the engine cannot unpack the entry at all (packed with 1.5 or older).
 bool IsOldMethod(const FileHeader& header);
 bool IsDirectoryEntry(const FileHeader& header);

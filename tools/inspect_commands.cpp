@@ -20,12 +20,8 @@ struct RunTotals {
     unsigned long long unpacked = 0, packed = 0;
 };
 
-int ReportEngineFailure(const char* path, int result, const ExtractReport& report) {
-    if (result == EXTRACT_BAD_ARCHIVE) {
-        fprintf(stderr, "setupkit: %s: %s\n", path, BadArchiveText(report.badArchiveReason));
-    } else {
-        fprintf(stderr, "setupkit: %s: out of memory (engine result %d)\n", path, result);
-    }
+int ReportEngineFailure(const char* path, ExtractResult result, const ExtractReport& report) {
+    fprintf(stderr, "setupkit: %s: %s\n", path, ResultText(result, report.badArchiveReason));
     return EXIT_BAD_INPUT;
 }
 
@@ -82,11 +78,11 @@ int RunList(int argc, char** argv) {
     RunTotals totals;
     ExtractObserver observer = {};
     observer.onEntry = ListEntry;
-    observer.headersOnly = 1;
+    observer.headersOnly = true;
     ExtractReport report;
     printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio",
            "Date       Time", "Attr", "Meth", "Ver", "S", "CRC-32", "Name");
-    const int result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
+    const ExtractResult result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     printf("%u file%s, %u folder%s, %llu bytes, %llu packed (%s); archive at offset %d%s%s\n",
            totals.files, totals.files == 1 ? "" : "s", totals.folders,
@@ -123,10 +119,10 @@ int RunTest(int argc, char** argv) {
     RunTotals totals;
     ExtractObserver observer = {};
     observer.onEntryDone = TestEntryDone;
-    observer.verifySkipped = 1;
-    observer.keepGoing = 1;
+    observer.verifySkipped = true;
+    observer.keepGoing = true;
     ExtractReport report;
-    const int result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
+    const ExtractResult result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     printf("%u file%s tested: %u OK, %u failed\n", totals.files, totals.files == 1 ? "" : "s",
            totals.passed, totals.failed);
@@ -263,9 +259,9 @@ int RunExtract(int argc, char** argv) {
     ExtractObserver observer = {};
     observer.onEntry = ExtractEntryStart;
     observer.onEntryDone = ExtractEntryDone;
-    observer.keepGoing = 1;
+    observer.keepGoing = true;
     ExtractReport report;
-    const int result =
+    const ExtractResult result =
         ExtractArchiveObserved(archive.c_str(), ExtractEntryName, &job, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     if (!job.quiet || job.totals.failed)

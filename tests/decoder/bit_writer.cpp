@@ -36,6 +36,17 @@ void PutUniformHeader(BitWriter& w) {
     for (uint32_t i = 0; i < kLengthSymbols; i++) w.Put(kLengthCodeBits, 5);  // length slot
 }
 
+void PutAudioHeader(BitWriter& w) {
+    w.Put(1, 1);  // audio flag
+    w.Put(0, 1);  // add flag
+    w.Put(0, 2);  // channels - 1
+    for (uint32_t i = 0; i < 19; i++) w.Put(i == 18 ? 1 : 0, 4);  // pre-code: only 18
+    w.Put(0, 1);    // pre 18: zero run...
+    w.Put(127, 7);  // ...of 138
+    w.Put(0, 1);    // pre 18: zero run...
+    w.Put(108, 7);  // ...of 119: 257 in all
+}
+
 void PutMatch(BitWriter& w, uint32_t length, uint32_t distance) {
     uint32_t k = kLengthSymbols - 1;
     while (kLengthBase[k] > length - 3) k--;

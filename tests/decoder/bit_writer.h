@@ -35,6 +35,8 @@ constexpr uint32_t kLengthCodeBits = 5;
 // Writes an LZ table header (add flag clear) that sets those lengths. Its
 // pre-code gives all 19 symbols 5 bits, so pre-code symbol s is s in 5 bits.
 void PutUniformHeader(BitWriter& w);
+// An audio table header (audio flag set) for one channel, all 257 lengths 0.
+void PutAudioHeader(BitWriter& w);
 // Main symbol 270..297 with its fields, for a length of 3..258 before the
 // distance bonuses and a distance of 1..0x100000.
 void PutMatch(BitWriter& w, uint32_t length, uint32_t distance);

@@ -1,12 +1,13 @@
 // Bit input, table building, symbol decoding and table headers, called
-// directly on a zeroed context.
+// directly on a fresh decoder.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "bit_writer.h"
-#include "decoder_harness.h"
+#include "direct_decoder.h"
 #include "engine/decoder.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -16,53 +17,59 @@ Bytes Counting(size_t n) {
     return b;
 }
 
+// A fresh decoder whose source is the packed bytes.
+struct Input {
+    explicit Input(const Bytes& bytes) : packed(bytes) { decoder.Feed(packed); }
+    LzDecoder* d() { return decoder.state(); }
+    uint32_t BitPosition() { return d()->inputPos * 8 + d()->inputBit; }
+    Bytes packed;
+    DirectDecoder decoder;
+};
+
 TEST(FillInput, FirstFillTakesUpToOneBuffer) {
-    const Bytes packed = Counting(10000);
-    InputFixture f(packed);
-    ExtractContext* ctx = f.ctx();
-    ctx->inputPos = 77;
-    ctx->inputBit = 5;
-    FillInput(ctx, 1);
-    EXPECT_EQ(ctx->inputTop, 8192u);
-    EXPECT_EQ(ctx->inputPos, 0u);
-    EXPECT_EQ(ctx->inputBit, 5u);  // not touched: the caller clears it
-    EXPECT_EQ(0, memcmp(ctx->inputBuffer, packed.data(), 8192));
-    EXPECT_EQ(ctx->remainingPacked, 10000u - 8192u);
+    Input in(Counting(10000));
+    LzDecoder* d = in.d();
+    d->inputPos = 77;
+    d->inputBit = 5;
+    FillInput(d, true);
+    EXPECT_EQ(d->inputEnd, 8192);
+    EXPECT_EQ(d->inputPos, 0u);
+    EXPECT_EQ(d->inputBit, 5u);  // not touched: the caller clears it
+    EXPECT_EQ(0, memcmp(d->inputBuffer, in.packed.data(), 8192));
+    FillInput(d, false);  // the rest: 10000 - 8192 bytes behind the 32 kept
+    EXPECT_EQ(d->inputEnd, 32 + 10000 - 8192);
 }
 
 TEST(FillInput, RefillMovesTheLast32BytesAndKeepsTheBit) {
-    const Bytes packed = Counting(20000);
-    InputFixture f(packed);
-    ExtractContext* ctx = f.ctx();
-    FillInput(ctx, 1);
-    ctx->inputPos = 8170;
-    ctx->inputBit = 3;
-    FillInput(ctx, 0);
-    EXPECT_EQ(ctx->inputPos, 10u);  // the same byte, 8170, now at 10
-    EXPECT_EQ(ctx->inputBit, 3u);
-    EXPECT_EQ(ctx->inputTop, 8192u);
-    EXPECT_EQ(0, memcmp(ctx->inputBuffer, packed.data() + 8160, 8192));
+    Input in(Counting(20000));
+    LzDecoder* d = in.d();
+    FillInput(d, true);
+    d->inputPos = 8170;
+    d->inputBit = 3;
+    FillInput(d, false);
+    EXPECT_EQ(d->inputPos, 10u);  // the same byte, 8170, now at 10
+    EXPECT_EQ(d->inputBit, 3u);
+    EXPECT_EQ(d->inputEnd, 8192);
+    EXPECT_EQ(0, memcmp(d->inputBuffer, in.packed.data() + 8160, 8192));
 }
 
 TEST(FillInput, RefillThatGetsNothingKeepsTheMovedBytesReal) {
-    const Bytes packed = Counting(8185);  // fewer than one buffer
-    InputFixture f(packed);
-    ExtractContext* ctx = f.ctx();
-    FillInput(ctx, 1);
-    ctx->inputBuffer[8190] = 0xAB;  // a stale byte past the data
-    ctx->inputPos = 8170;
-    FillInput(ctx, 0);
-    EXPECT_EQ(ctx->inputPos, 10u);
-    EXPECT_EQ(ctx->inputTop, 10u);  // inputTop marks the read position now...
-    EXPECT_EQ(ctx->inputEnd, 25);   // ...while bytes 0..24 are still the entry's last ones
-    EXPECT_EQ(0, memcmp(ctx->inputBuffer, packed.data() + 8160, 25));
-    EXPECT_EQ(ctx->inputBuffer[30], 0xAB);
-    EXPECT_EQ(ctx->inputBuffer[32], packed[32]);  // bytes from 32 on keep their contents
-    EXPECT_FALSE(InputUsedUp(ctx));
-    ctx->inputPos = 25;
-    EXPECT_FALSE(InputUsedUp(ctx));  // all 25 bytes consumed, none past them
-    ctx->inputBit = 1;
-    EXPECT_TRUE(InputUsedUp(ctx));
+    Input in(Counting(8185));  // fewer than one buffer
+    LzDecoder* d = in.d();
+    FillInput(d, true);
+    d->inputBuffer[8190] = 0xAB;  // a stale byte past the data
+    d->inputPos = 8170;
+    FillInput(d, false);
+    EXPECT_EQ(d->inputPos, 10u);
+    EXPECT_EQ(d->inputEnd, 25);  // bytes 0..24 are still the entry's last ones
+    EXPECT_EQ(0, memcmp(d->inputBuffer, in.packed.data() + 8160, 25));
+    EXPECT_EQ(d->inputBuffer[30], 0xAB);
+    EXPECT_EQ(d->inputBuffer[32], in.packed[32]);  // bytes from 32 on keep their contents
+    EXPECT_FALSE(InputUsedUp(d));
+    d->inputPos = 25;
+    EXPECT_FALSE(InputUsedUp(d));  // all 25 bytes consumed, none past them
+    d->inputBit = 1;
+    EXPECT_TRUE(InputUsedUp(d));
 }
 
 TEST(PeekBits, ReadsSixteenBitsFromAnyBitPosition) {
@@ -71,23 +78,22 @@ TEST(PeekBits, ReadsSixteenBitsFromAnyBitPosition) {
         uint32_t expected;
     } cases[] = {{0, 0xA5C3}, {1, 0x4B87}, {4, 0x5C3F}, {7, 0xE1FF}, {8, 0xC3FF}, {16, 0xFF00}};
     for (const auto& c : cases) {
-        InputFixture f({0xA5, 0xC3, 0xFF, 0x00, 0x00});
-        ExtractContext* ctx = f.ctx();
-        FillInput(ctx, 1);
-        SkipBits(ctx, c.skip);
-        EXPECT_EQ(ctx->inputPos, c.skip / 8);
-        EXPECT_EQ(ctx->inputBit, c.skip % 8);
-        EXPECT_EQ(PeekBits(ctx), c.expected) << c.skip;
+        Input in({0xA5, 0xC3, 0xFF, 0x00, 0x00});
+        LzDecoder* d = in.d();
+        FillInput(d, true);
+        SkipBits(d, c.skip);
+        EXPECT_EQ(d->inputPos, c.skip / 8);
+        EXPECT_EQ(d->inputBit, c.skip % 8);
+        EXPECT_EQ(PeekBits(d), c.expected) << c.skip;
     }
 }
 
 // Decodes from a stream starting with `bits` (left-aligned in 16).
 uint32_t DecodeFrom(CodeTable* table, uint32_t bits16, uint32_t* consumed) {
-    InputFixture f({static_cast<uint8_t>(bits16 >> 8), static_cast<uint8_t>(bits16), 0, 0});
-    ExtractContext* ctx = f.ctx();
-    FillInput(ctx, 1);
-    const uint32_t s = DecodeSymbol(ctx, table);
-    *consumed = ctx->inputPos * 8 + ctx->inputBit;
+    Input in({static_cast<uint8_t>(bits16 >> 8), static_cast<uint8_t>(bits16), 0, 0});
+    FillInput(in.d(), true);
+    const uint32_t s = DecodeSymbol(in.d(), table);
+    *consumed = in.BitPosition();
     return s;
 }
 
@@ -204,12 +210,9 @@ TEST(DecodeSymbol, EveryCodeLengthOfAFullCode) {
     }
 }
 
-// A context whose input is the given stream, filled and ready.
-struct Header {
-    explicit Header(const Bytes& bytes) : f(bytes) { FillInput(f.ctx(), 1); }
-    ExtractContext* ctx() { return f.ctx(); }
-    uint32_t BitPosition() { return f.ctx()->inputPos * 8 + f.ctx()->inputBit; }
-    InputFixture f;
+// A decoder whose input is the given stream, filled and ready.
+struct Header : Input {
+    explicit Header(const Bytes& bytes) : Input(bytes) { FillInput(d(), true); }
 };
 
 // Pre-code lengths all 5: pre-code symbol s is written as s in 5 bits.
@@ -231,11 +234,11 @@ TEST(ReadTables, AddFlagAddsToTheSavedLengths) {
         w.Put(18, 5);        // zero run...
         w.Put(86, 7);        // ...of 97: 374 in all
         Header h(w.Finish());
-        h.ctx()->savedLengths[0] = 14;
-        h.ctx()->savedLengths[1] = 9;
-        ReadTables(h.ctx());
-        EXPECT_EQ(h.ctx()->savedLengths[0], add ? 3 : 5);  // (14 + 5) mod 16, or 5
-        EXPECT_EQ(h.ctx()->savedLengths[1], 0);  // runs are taken as they are
+        h.d()->savedLengths[0] = 14;
+        h.d()->savedLengths[1] = 9;
+        ReadTables(h.d());
+        EXPECT_EQ(h.d()->savedLengths[0], add ? 3 : 5);  // (14 + 5) mod 16, or 5
+        EXPECT_EQ(h.d()->savedLengths[1], 0);  // runs are taken as they are
         EXPECT_EQ(h.BitPosition(), w.BitCount());
     }
 }
@@ -253,14 +256,14 @@ TEST(ReadTables, RunsStopAtTheTotal) {
     w.Put(127, 7);                              // ...of 138 from 302: only 72 fit
     w.Put(0x1FF, 9);                            // not part of the header
     Header h(w.Finish());
-    ReadTables(h.ctx());
+    ReadTables(h.d());
     EXPECT_EQ(h.BitPosition(), w.BitCount() - 9);
-    EXPECT_EQ(h.ctx()->mainTable.symbolCount, 298u);
-    EXPECT_EQ(h.ctx()->distanceTable.symbolCount, 48u);
-    EXPECT_EQ(h.ctx()->lengthTable.symbolCount, 28u);
-    EXPECT_EQ(h.ctx()->savedLengths[298], 3);
-    EXPECT_EQ(h.ctx()->savedLengths[300], 0);
-    EXPECT_EQ(h.ctx()->savedLengths[373], 0);
+    EXPECT_EQ(h.d()->mainTable.symbolCount, 298u);
+    EXPECT_EQ(h.d()->distanceTable.symbolCount, 48u);
+    EXPECT_EQ(h.d()->lengthTable.symbolCount, 28u);
+    EXPECT_EQ(h.d()->savedLengths[298], 3);
+    EXPECT_EQ(h.d()->savedLengths[300], 0);
+    EXPECT_EQ(h.d()->savedLengths[373], 0);
 }
 
 TEST(ReadTables, ZeroRunOf138AtPosition300WritesTheLast74) {
@@ -273,10 +276,10 @@ TEST(ReadTables, ZeroRunOf138AtPosition300WritesTheLast74) {
     w.Put(127, 7);                              // ...of 138: 74 fit, then the header ends
     w.Put(1, 1);                                // next field
     Header h(w.Finish());
-    ReadTables(h.ctx());
+    ReadTables(h.d());
     EXPECT_EQ(h.BitPosition(), w.BitCount() - 1);
-    EXPECT_EQ(h.ctx()->savedLengths[299], 7);
-    EXPECT_EQ(h.ctx()->savedLengths[300], 0);
+    EXPECT_EQ(h.d()->savedLengths[299], 7);
+    EXPECT_EQ(h.d()->savedLengths[300], 0);
 }
 
 TEST(ReadTables, RepeatCopiesThePreviousLengthAndFirstRepeatsZero) {
@@ -296,10 +299,10 @@ TEST(ReadTables, RepeatCopiesThePreviousLengthAndFirstRepeatsZero) {
     w.Put(18, 5);  // zero run...
     w.Put(76, 7);   // ...of 87: total 374
     Header h(w.Finish());
-    for (int i = 0; i < 12; i++) h.ctx()->savedLengths[i] = 2;
-    ReadTables(h.ctx());
+    for (int i = 0; i < 12; i++) h.d()->savedLengths[i] = 2;
+    ReadTables(h.d());
     const uint8_t expected[12] = {0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 0};
-    for (int i = 0; i < 12; i++) EXPECT_EQ(h.ctx()->savedLengths[i], expected[i]) << i;
+    for (int i = 0; i < 12; i++) EXPECT_EQ(h.d()->savedLengths[i], expected[i]) << i;
     EXPECT_EQ(h.BitPosition(), w.BitCount());
 }
 
@@ -317,36 +320,32 @@ TEST(ReadTables, AudioHeaderWithFourChannels) {
         w.Put(107, 7);  // ...of 118: 257 lengths for the channel
     }
     Header h(w.Finish());
-    ExtractContext* ctx = h.ctx();
-    ctx->currentChannel = 3;
-    memset(ctx->savedLengths + 374, 9, kSavedLengthCount - 374);
-    ReadTables(ctx);
-    EXPECT_EQ(ctx->audioBlock, 0x8000u);
-    EXPECT_EQ(ctx->channelCount, 4);
-    EXPECT_EQ(ctx->currentChannel, 3);
+    LzDecoder* d = h.d();
+    memset(d->savedLengths + 374, 9, kSavedLengthCount - 374);
+    ReadTables(d);
+    EXPECT_TRUE(d->audioBlock);
     EXPECT_EQ(h.BitPosition(), w.BitCount());  // 1028 lengths read
-    for (int c = 0; c < 4; c++) {
-        EXPECT_EQ(ctx->audioTables[c].symbolCount, 257u);
-        EXPECT_EQ(ctx->savedLengths[c * 257], 8) << c;
-    }
-    EXPECT_EQ(ctx->mainTable.symbolCount, 0u);  // LZ tables left as they were
+    for (int c = 0; c < 4; c++) EXPECT_EQ(d->savedLengths[c * 257], 8) << c;
+    EXPECT_EQ(d->mainTable.symbolCount, 0u);  // LZ tables left as they were
 }
 
-TEST(ReadTables, FewerChannelsResetTheCurrentChannel) {
+TEST(ReadTables, AudioHeaderWithTwoChannelsReads514Lengths) {
     BitWriter w;
     w.Put(1, 1);  // audio flag
     w.Put(0, 1);  // add flag
     w.Put(1, 2);  // channels - 1: 2 channels
     PutFlatPreCode(w);
-    for (int i = 0; i < 4; i++) {
-        w.Put(18, 5);  // zero run...
+    for (int i = 0; i < 3; i++) {
+        w.Put(18, 5);   // zero run...
         w.Put(127, 7);  // ...of 138
     }
+    w.Put(18, 5);     // zero run...
+    w.Put(89, 7);     // ...of 100: 514 in all
+    w.Put(0x1FF, 9);  // not part of the header
     Header h(w.Finish());
-    h.ctx()->currentChannel = 2;
-    ReadTables(h.ctx());
-    EXPECT_EQ(h.ctx()->channelCount, 2);
-    EXPECT_EQ(h.ctx()->currentChannel, 0);
+    ReadTables(h.d());
+    EXPECT_TRUE(h.d()->audioBlock);
+    EXPECT_EQ(h.BitPosition(), w.BitCount() - 9);
 }
 
 TEST(ReadTables, LengthsPastAnLzTotalAreSavedAsZero) {
@@ -361,37 +360,39 @@ TEST(ReadTables, LengthsPastAnLzTotalAreSavedAsZero) {
     w.Put(18, 5);  // zero run...
     w.Put(87, 7);   // ...of 98: total 374
     Header h(w.Finish());
-    memset(h.ctx()->savedLengths, 5, kSavedLengthCount);  // left by an audio header
-    ReadTables(h.ctx());
+    memset(h.d()->savedLengths, 5, kSavedLengthCount);  // left by an audio header
+    ReadTables(h.d());
     for (uint32_t i = 0; i < kSavedLengthCount; i++)
-        ASSERT_EQ(h.ctx()->savedLengths[i], 0) << i;
+        ASSERT_EQ(h.d()->savedLengths[i], 0) << i;
 }
 
-// The stream ends with the buffer, so every refill gets nothing and leaves
-// inputTop at the position where it happened.
+// The refill thresholds of a table header: on entry above byte 8167, before
+// each length symbol above byte 8187. Each source read records where the
+// input stood when it was made (after a refill's move, the same byte stands
+// at its index & 31).
 TEST(ReadTables, RefillsAboveItsThresholds) {
     const struct {
         uint32_t start;
-        uint32_t top;
+        uint32_t readAt;
     } cases[] = {
         // No refill on entry; the 80 header bits end at 8177 and the length
         // symbols (5 bits each) first start above 8187 at byte 8188.
         {8167, 8188 & 31},
-        // Refill on entry: byte 8168 moves to 8, and no symbol passes 8187 again.
+        // Refill on entry.
         {8168, 8168 & 31},
     };
     for (const auto& c : cases) {
         BitWriter w;
         for (uint32_t i = 0; i < c.start; i++) w.Put(0xEE, 8);  // filler before the header
         PutUniformHeader(w);
-        Bytes stream = w.Finish();
-        stream.resize(kInputBufferSize);
-        InputFixture f(stream);
-        ExtractContext* ctx = f.ctx();
-        FillInput(ctx, 1);
-        ctx->inputPos = c.start;
-        ReadTables(ctx);
-        EXPECT_EQ(ctx->inputTop, c.top) << c.start;
+        Input in(w.Finish());
+        LzDecoder* d = in.d();
+        FillInput(d, true);
+        d->inputPos = c.start;
+        ReadTables(d);
+        const std::vector<uint32_t> expected = {0, c.readAt};  // the first fill, then the refill
+        EXPECT_EQ(in.decoder.ReadsAt(), expected) << c.start;
+        EXPECT_EQ(d->mainTable.symbolCount, kMainSymbols);
     }
 }
 
@@ -402,8 +403,8 @@ TEST(ReadTrailingTables, NeedsFiveBytesLeft) {
         w.Put(0, 8);  // one consumed byte
         for (uint32_t i = 0; i < left; i++) w.Put(0xFF, 8);  // bytes left
         Header h(w.Finish());
-        SkipBits(h.ctx(), 8);
-        ReadTrailingTables(h.ctx());  // fresh tables: a decode takes 15 bits
+        SkipBits(h.d(), 8);
+        ReadTrailingTables(h.d());  // fresh tables: a decode takes 15 bits
         EXPECT_EQ(h.BitPosition(), left == 5 ? 8u + 15u : 8u) << left;
     }
 }

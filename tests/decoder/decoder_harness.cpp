@@ -1,10 +1,6 @@
 #include "decoder_harness.h"
 
 #include <cstdio>
-#include <cstring>
-
-#include "engine/decoder.h"
-#include "engine/driver.h"
 
 TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected,
                       bool solid) {
@@ -50,8 +46,8 @@ RunOutcome Run(const std::string& path, const TempDir& dir, bool skipAll) {
     RunState run{&dir, 0, skipAll, {}, {}};
     ExtractObserver observer{};
     observer.onEntryDone = RecordStatus;
-    observer.verifySkipped = 1;
-    observer.keepGoing = 1;
+    observer.verifySkipped = true;
+    observer.keepGoing = true;
     RunOutcome out;
     out.result = ExtractArchiveObserved(path.c_str(), NameOutput, &run, &observer, nullptr);
     for (size_t i = 0; i < run.entries.size() && i < run.paths.size(); i++) {
@@ -80,54 +76,3 @@ RunOutcome VerifyArchiveFile(const std::string& path) {
     TempDir dir;
     return Run(path, dir, true);
 }
-
-namespace {
-
-ContextPtr ZeroedContext() { return ContextPtr(CreateExtractContext()); }
-
-Stream OpenPacked(const TempDir& dir, const std::string& leaf, const Bytes& packed) {
-    const std::string path = dir.File(leaf);
-    WriteFileBytes(path, packed);
-    return OpenArchiveShared(path.c_str());
-}
-
-}  // namespace
-
-DirectDecoder::DirectDecoder(DecodeFunction decode)
-    : ctx_(ZeroedContext()), window_(kWindowSize, 0), decode_(decode) {
-    GrowBufferInit(&collected_);
-}
-
-DirectDecoder::~DirectDecoder() { GrowBufferRelease(&collected_); }
-
-Bytes DirectDecoder::Decode(const Bytes& packed, uint32_t unpackedSize, bool solid) {
-    ExtractContext* ctx = ctx_.get();
-    ctx->archive = OpenPacked(dir_, "packed" + std::to_string(calls_++), packed);
-    PrepareEntry(ctx, static_cast<uint32_t>(packed.size()), unpackedSize);
-    ctx->discardOutput = 0;
-    GrowBufferReset(&collected_);
-    ctx->memoryOutput = &collected_;
-    decode_(ctx, window_.data(), solid ? 1 : 0);
-    CloseStream(ctx->archive);
-    ctx->archive = nullptr;
-    ctx->memoryOutput = nullptr;
-    return Collected();
-}
-
-void DirectDecoder::Collect() {
-    GrowBufferReset(&collected_);
-    ctx_->memoryOutput = &collected_;
-    ctx_->lzWindow = window_.data();
-}
-
-Bytes DirectDecoder::Collected() const {
-    if (!collected_.data) return {};
-    return Bytes(collected_.data, collected_.data + collected_.length);
-}
-
-InputFixture::InputFixture(const Bytes& packed) : ctx_(ZeroedContext()) {
-    ctx_->archive = OpenPacked(dir_, "packed", packed);
-    PrepareEntry(ctx_.get(), static_cast<uint32_t>(packed.size()), 0);
-}
-
-InputFixture::~InputFixture() { CloseStream(ctx_->archive); }

@@ -1,39 +1,44 @@
-// The engine's decoder against the plain reference decoder, on valid streams
-// (our compressor's output at every level, the third-party archives) and on
-// invalid ones (random, cut short, damaged): both must flush the same bytes in
-// the same number of pieces and leave the same state and window behind.
+// The engine's decoder against the independent reference decoder
+// (reference_decoder.h), entry by entry: on valid streams (our compressor's
+// output at every level, the third-party archives, the shared corpus packed
+// at every level) they must write the same bytes and end the same way; on
+// invalid ones (random, cut short, damaged) they must agree as
+// decoder_agreement.h defines it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bit_writer.h"
 #include "compressor/encoder.h"
-#include "decoder_compare.h"
-#include "decoder_harness.h"
+#include "decoder_agreement.h"
+#include "direct_decoder.h"
+#include "engine/extract.h"
+#include "packer/pack_product.h"
 #include "reference_decoder.h"
+#include "support/testutil.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// The two decoders side by side over the same entries.
+// The two decoders side by side over the entries of one run.
 class Twin {
 public:
     // Decodes one entry with both; returns the engine's output.
     Bytes Entry(const Bytes& packed, uint32_t unpackedSize, bool solid, const std::string& label) {
-        const Bytes out = fast_.Decode(packed, unpackedSize, solid);
-        const Bytes expected = reference_.Decode(packed, unpackedSize, solid);
-        EXPECT_TRUE(out == expected) << label << ": output differs";
-        EXPECT_EQ(fast_.WriteCalls(), reference_.WriteCalls()) << label;
-        EXPECT_EQ(DecoderStateDifference(fast_.ctx(), reference_.ctx()), "") << label;
-        EXPECT_EQ(memcmp(fast_.window(), reference_.window(), kWindowSize), 0)
-            << label << ": window differs";
+        const Bytes out = engine_.Decode(packed, unpackedSize, solid);
+        const RefEntry expected = reference_.Decode(packed, unpackedSize, solid);
+        EXPECT_EQ(Disagreement(expected, out, engine_.outcome(), unpackedSize), "") << label;
         return out;
     }
 
 private:
-    DirectDecoder fast_{DecodeEntry};
-    DirectDecoder reference_{RefDecodeEntry};
+    DirectDecoder engine_;
+    ReferenceDecoder reference_;
 };
 
 struct Collector {
@@ -63,6 +68,11 @@ std::vector<Bytes> Compress(const std::vector<Bytes>& entries, int level, bool s
     DestroyLzEncoder(encoder);
     c.entries.pop_back();
     return c.entries;
+}
+
+Bytes Join(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 // Text from a small vocabulary: short and long matches at every distance.
@@ -137,47 +147,195 @@ TEST(Differential, OurCompressorsOutputAtEveryLevel) {
     }
 }
 
-struct FixtureEntry {
-    int32_t dataOffset;
+// ---- Whole archives ----------------------------------------------------------
+
+// What the engine made of each file entry of an archive (directories left
+// out), every entry collected in memory and tested, going on past failures.
+struct EngineEntry {
     FileHeader header;
+    int32_t headerOffset;
+    EntryStatus status;
+    Bytes output;  // what the second call handed over (entries that passed)
+};
+struct EngineRun {
+    ExtractResult result;
+    std::vector<EngineEntry> entries;
 };
 
-void NoteEntry(const FileHeader* h, const char*, int32_t offset, void* user) {
-    if (h->method != 0x30 && h->unpackVersion > 15 && !(h->attributes & 0x10))
-        static_cast<std::vector<FixtureEntry>*>(user)->push_back({offset + h->headerSize, *h});
+void NoteHeader(const FileHeader* h, const char*, int32_t offset, void* user) {
+    if (h->attributes & ATTRIBUTE_DIRECTORY) return;
+    static_cast<EngineRun*>(user)->entries.push_back({*h, offset, ENTRY_NOT_CHECKED, {}});
 }
 
-int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+void NoteStatus(const FileHeader* h, const char*, EntryStatus status, void* user) {
+    if (h->attributes & ATTRIBUTE_DIRECTORY) return;
+    static_cast<EngineRun*>(user)->entries.back().status = status;
+}
+
+int CollectEverything(char* name, const uint8_t* data, uint32_t size, void* user) {
+    if (!data)
+        name[0] = 1;
+    else
+        static_cast<EngineRun*>(user)->entries.back().output.assign(data, data + size);
     return 0;
 }
 
-// Every compressed entry of the third-party archives, in archive order, solid
-// runs included (audio entries among them).
+EngineRun RunEngine(const std::string& path) {
+    EngineRun run;
+    ExtractObserver observer{};
+    observer.onEntry = NoteHeader;
+    observer.onEntryDone = NoteStatus;
+    observer.keepGoing = true;
+    run.result = ExtractArchiveObserved(path.c_str(), CollectEverything, &run, &observer, nullptr);
+    return run;
+}
+
+// The reference over the compressed entries of the engine's run, in order
+// (stored entries and those of the 1.5 method leave the window alone): each
+// must end as the engine's ended, an entry that passed with the very bytes
+// the engine handed over and its stored CRC-32. Returns the entries compared.
+int ExpectSameAsReference(const std::string& path, const EngineRun& run) {
+    const Bytes file = ReadFileBytes(path);
+    ReferenceDecoder reference;
+    int compared = 0;
+    for (const EngineEntry& e : run.entries) {
+        const FileHeader& h = e.header;
+        if (h.method == METHOD_STORED || h.unpackVersion <= kLastOldVersion ||
+            (h.attributes & ATTRIBUTE_LABEL))
+            continue;
+        const size_t at = static_cast<size_t>(e.headerOffset) + h.headerSize;
+        if (at + h.packedSize > file.size()) {
+            ADD_FAILURE() << path << ": a data area past the file's end";
+            break;
+        }
+        const Bytes packed(file.begin() + static_cast<long>(at),
+                           file.begin() + static_cast<long>(at + h.packedSize));
+        const RefEntry ref = reference.Decode(packed, h.unpackedSize, (h.blockFlags & FLAG_SOLID) != 0);
+        const bool crcMatches = Crc32(ref.output) == h.fileCrc;
+        SCOPED_TRACE(path + ", entry at " + std::to_string(e.headerOffset));
+        switch (e.status) {
+            case ENTRY_OK:
+                EXPECT_EQ(ref.stop, RefStop::Complete);
+                EXPECT_TRUE(crcMatches);
+                EXPECT_TRUE(ref.output.size() >= e.output.size() &&
+                            std::equal(e.output.begin(), e.output.end(), ref.output.begin()));
+                break;
+            case ENTRY_UNSUPPORTED_AUDIO:
+                EXPECT_EQ(ref.stop, RefStop::Audio);
+                break;
+            case ENTRY_TRUNCATED:
+                EXPECT_TRUE(ref.stop == RefStop::InputEnded || ref.stop == RefStop::Unknown);
+                break;
+            case ENTRY_BAD_CRC:
+                EXPECT_FALSE(ref.stop == RefStop::Complete && crcMatches);
+                EXPECT_NE(ref.stop, RefStop::Audio);
+                break;
+            default:
+                ADD_FAILURE() << "unexpected status " << e.status;
+        }
+        compared++;
+    }
+    return compared;
+}
+
+// Every archive of the third-party fixtures that the engine reads through,
+// solid runs and audio entries among them.
 TEST(Differential, ThirdPartyArchives) {
     REQUIRE_SHARED(folder, "fixtures/real");
-    const char* const archives[] = {"Rar2.rar",       "BoatModernEnglish-regular-unpack20.rar",
-                                    "test_v2.rar",    "test_v2solid5.rar",
-                                    "AY.RAR",         "rar2_lz.rar",
-                                    "rar2_audio.rar", "AUDIO.RAR",
-                                    "AUTOREJ.RAR",    "BIGLZ.RAR",
-                                    "SOLID.RAR"};
-    for (const char* name : archives) {
-        const std::string path = folder + "/" + name;
-        std::vector<FixtureEntry> entries;
-        ExtractObserver observer{};
-        observer.onEntry = NoteEntry;
-        observer.headersOnly = 1;
-        ExtractArchiveObserved(path.c_str(), SkipAll, &entries, &observer, nullptr);
-        ASSERT_FALSE(entries.empty()) << name;
-        const Bytes file = ReadFileBytes(path);
-        Twin twin;
-        for (const FixtureEntry& e : entries) {
-            ASSERT_LE(e.dataOffset + static_cast<size_t>(e.header.packedSize), file.size());
-            const Bytes packed(file.begin() + e.dataOffset,
-                               file.begin() + e.dataOffset + e.header.packedSize);
-            twin.Entry(packed, e.header.unpackedSize, (e.header.blockFlags & 0x10) != 0, name);
-        }
+    int compared = 0;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        const std::string path = item.path().string();
+        const std::string ext = item.path().extension().string();
+        if (ext != ".rar" && ext != ".RAR" && ext != ".EXE") continue;
+        const EngineRun run = RunEngine(path);
+        if (run.result != EXTRACT_OK) continue;  // not an archive the engine reads
+        compared += ExpectSameAsReference(path, run);
+    }
+    EXPECT_GE(compared, 100);  // AY.RAR alone has 87 compressed entries
+}
+
+// The folder the corpus test packs: the shared corpus, or in the sanitizer
+// tree (SETUPKIT_SANITIZE) a copy of its small files, to keep that run short.
+fs::path CorpusProduct(const std::string& corpus, const TempDir& dir) {
+#ifdef SETUPKIT_SANITIZE
+    const fs::path small = dir.path() / "small";
+    fs::create_directories(small);
+    for (const auto& item : fs::directory_iterator(corpus))
+        if (item.is_regular_file() && item.file_size() <= 200000)
+            fs::copy_file(item.path(), small / item.path().filename());
+    return small;
+#else
+    static_cast<void>(dir);
+    return corpus;
+#endif
+}
+
+// The shared corpus packed by our packer at every compressing level (level 0
+// stores everything and leaves the decoders nothing to compare). About a
+// minute of CPU natively; the Windows tree leaves it to the native and
+// sanitizer trees (under Wine it takes longer than the tree's test limit).
+TEST(Differential, CorpusAtEveryLevel) {
+#ifdef _WIN32
+    GTEST_SKIP() << "run in the native and sanitizer trees";
+#endif
+    REQUIRE_SHARED(corpus, "corpus");
+    TempDir dir;
+    const fs::path product = CorpusProduct(corpus, dir);
+    for (int level = 1; level <= 5; level++) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        PackOptions options;
+        options.productDir = product;
+        options.output = dir.File("corpus" + std::to_string(level) + ".rar");
+        options.level = level;
+        options.verify = false;  // the engine's run below tests it
+        PackReport report;
+        ASSERT_EQ(PackProduct(options, &report), PACK_OK);
+        const std::string path = options.output.string();
+        const EngineRun run = RunEngine(path);
+        ASSERT_EQ(run.result, EXTRACT_OK);
+        for (const EngineEntry& e : run.entries) EXPECT_EQ(e.status, ENTRY_OK);
+        EXPECT_GT(ExpectSameAsReference(path, run), 0);
+        fs::remove(path);
+    }
+}
+
+// ---- Invalid streams ---------------------------------------------------------
+
+// The comparison itself: what it lets pass on a stream that ran out, and what
+// it must catch.
+TEST(Differential, AgreementCatchesEveryKindOfDifference) {
+    const Bytes abc = BytesOf("abc");
+    const Bytes abcd = BytesOf("abcd");
+    const Bytes longer = Join(abc, Bytes(kLargestMatch + 1, 'x'));
+    const struct {
+        const char* what;
+        RefStop stop;  // the reference's, after writing "abc"
+        Bytes engine;
+        DecodeOutcome outcome;
+        uint32_t size;  // of the entry
+        bool agree;
+    } cases[] = {
+        {"same bytes, complete", RefStop::Complete, abc, DECODE_COMPLETE, 3, true},
+        {"one byte differs", RefStop::Complete, BytesOf("abd"), DECODE_COMPLETE, 3, false},
+        {"one byte more", RefStop::Complete, abcd, DECODE_COMPLETE, 3, false},
+        {"complete against audio", RefStop::Complete, abc, DECODE_AUDIO, 3, false},
+        {"audio on both", RefStop::Audio, abc, DECODE_AUDIO, 9, true},
+        {"ran out on both, one step more", RefStop::InputEnded, abcd, DECODE_INPUT_ENDED, 9,
+         true},
+        {"ran out, more than a step more", RefStop::InputEnded, longer, DECODE_INPUT_ENDED,
+         999, false},
+        {"ran out, the engine's shorter", RefStop::InputEnded, BytesOf("ab"),
+         DECODE_INPUT_ENDED, 9, false},
+        {"ran out, the engine's last step made up the size", RefStop::InputEnded, abcd,
+         DECODE_COMPLETE, 4, true},
+        {"ran out, the engine complete short of the size", RefStop::InputEnded, abcd,
+         DECODE_COMPLETE, 9, false},
+        {"ran out against audio", RefStop::InputEnded, abc, DECODE_AUDIO, 9, false},
+        {"unknown: nothing compared", RefStop::Unknown, BytesOf("zz"), DECODE_AUDIO, 3, true},
+    };
+    for (const auto& c : cases) {
+        const RefEntry reference{abc, c.stop};
+        EXPECT_EQ(Disagreement(reference, c.engine, c.outcome, c.size).empty(), c.agree) << c.what;
     }
 }
 
@@ -200,7 +358,8 @@ TEST(Differential, StreamsCutShort) {
         const Bytes part(packed.begin(), packed.begin() + static_cast<long>(cut));
         twin.Entry(part, static_cast<uint32_t>(data.size()), false,
                    "cut at " + std::to_string(cut));
-        // The same bytes again as a solid continuation of what was left.
+        // The same bytes again as a solid continuation of what was left
+        // (compared only where the cut left the state defined).
         twin.Entry(part, 5000, true, "solid after cut at " + std::to_string(cut));
     }
 }

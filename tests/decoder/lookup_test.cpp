@@ -60,15 +60,15 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> LengthSets(uint32_t n)
 void ExpectSameForEveryPeek(CodeTable* table, const Alphabet& a, const std::string& label) {
     std::vector<uint32_t> lookup(1u << a.lookupBits);
     BuildLookupTable(table, lookup.data(), a.lookupBits, a.extra);
-    std::unique_ptr<ExtractContext> ctx(new ExtractContext());
+    std::unique_ptr<LzDecoder> d(new LzDecoder());
     int failures = 0;
     for (uint32_t peek = 0; peek <= 0xFFFF && failures < 5; peek++) {
-        ctx->inputBuffer[0] = static_cast<uint8_t>(peek >> 8);
-        ctx->inputBuffer[1] = static_cast<uint8_t>(peek);
-        ctx->inputPos = 0;
-        ctx->inputBit = 0;
-        const uint32_t expected = DecodeSymbol(ctx.get(), table);
-        const uint32_t expectedLength = ctx->inputPos * 8 + ctx->inputBit;
+        d->inputBuffer[0] = static_cast<uint8_t>(peek >> 8);
+        d->inputBuffer[1] = static_cast<uint8_t>(peek);
+        d->inputPos = 0;
+        d->inputBit = 0;
+        const uint32_t expected = DecodeSymbol(d.get(), table);
+        const uint32_t expectedLength = d->inputPos * 8 + d->inputBit;
         const uint64_t wide =
             static_cast<uint64_t>(peek) << 48 | 0xABCDEF;  // later bits do not matter
         const uint32_t entry = FullEntry(lookup[peek >> (16 - a.lookupBits)], table, wide, a.extra);

@@ -1,14 +1,13 @@
 // The LZ loop, match copying, the window and its flushing, solid runs and
-// the early stops, on hand-made streams. Most run through the whole engine
-// (an archive around the packed bytes); the rest call DecodeEntry on a
-// zeroed context to look at the decoder's state.
+// the early stops, on hand-made streams decoded by the decoder alone.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "bit_writer.h"
-#include "decoder_harness.h"
+#include "direct_decoder.h"
 #include "engine/decoder.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -39,12 +38,14 @@ void FillWithMatches(BitWriter& w, Expected& e, size_t total, uint32_t distance)
     }
 }
 
-EntryOutcome RunOne(const Bytes& packed, const Bytes& expected) {
-    ArchiveWriter a;
-    a.Add(PackedEntry("one", packed, expected));
-    RunOutcome run = RunArchive(a);
-    EXPECT_EQ(run.entries.size(), 1u);
-    return run.entries.empty() ? EntryOutcome{} : run.entries[0];
+// A non-solid entry of expected's size on a fresh decoder must come out as
+// expected, complete.
+void ExpectDecodes(const Bytes& packed, const Bytes& expected) {
+    DirectDecoder d;
+    const Bytes out = d.Decode(packed, static_cast<uint32_t>(expected.size()), false);
+    EXPECT_EQ(d.outcome(), DECODE_COMPLETE);
+    ASSERT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
 }
 
 TEST(SlotTables, MatchTheListedValues) {
@@ -66,9 +67,7 @@ TEST(DecodeEntry, LiteralsAndARepeatOfTheLastByte) {
     PutUniformHeader(w);
     PutLiterals(w, "ab");
     PutMatch(w, 5, 1);  // distance 1, length 5: "bbbbb"
-    const EntryOutcome e = RunOne(w.Finish(), BytesOf("abbbbbb"));
-    EXPECT_EQ(e.status, ENTRY_OK);
-    EXPECT_EQ(e.output, BytesOf("abbbbbb"));
+    ExpectDecodes(w.Finish(), BytesOf("abbbbbb"));
 }
 
 TEST(DecodeEntry, EveryKindOfMatch) {
@@ -91,9 +90,7 @@ TEST(DecodeEntry, EveryKindOfMatch) {
     w.Put(260, kMainCodeBits);  // 4th newest distance (10, 7, 7, 7): 10...
     w.Put(0, kLengthCodeBits);  // ...length slot 0: 2
     e.Copy(2, 10);
-    const EntryOutcome o = RunOne(w.Finish(), e.out);
-    EXPECT_EQ(o.status, ENTRY_OK);
-    EXPECT_EQ(o.output, e.out);
+    ExpectDecodes(w.Finish(), e.out);
 }
 
 // The length bonuses for far distances; the new match's coded length is 3,
@@ -113,10 +110,10 @@ TEST(DecodeEntry, LengthGrowsWithDistance) {
         w.Put(0, kLengthCodeBits);   // ...length slot 0: 2
         DirectDecoder d;
         const Bytes out = d.Decode(w.Finish(), c.newLength + c.oldLength, false);
-        EXPECT_EQ(d.ctx()->lastLength, c.oldLength) << std::hex << c.distance;
-        EXPECT_EQ(d.ctx()->lastDistance, c.distance);
+        EXPECT_EQ(d.state()->lastLength, c.oldLength) << std::hex << c.distance;
+        EXPECT_EQ(d.state()->lastDistance, c.distance);
         EXPECT_EQ(out.size(), c.newLength + c.oldLength) << std::hex << c.distance;
-        EXPECT_EQ(d.ctx()->remainingUnpacked, -1);
+        EXPECT_EQ(d.state()->remainingUnpacked, -1);
     }
 }
 
@@ -130,8 +127,8 @@ TEST(DecodeEntry, LargestMatchIs260Bytes) {
     w.Put(0, 16);                   // ...extra 0: distance 262145, two bonuses
     DirectDecoder d;
     const Bytes out = d.Decode(w.Finish(), 261, false);
-    EXPECT_EQ(d.ctx()->lastLength, kLargestMatch);
-    EXPECT_EQ(d.ctx()->lastDistance, 262145u);
+    EXPECT_EQ(d.state()->lastLength, kLargestMatch);
+    EXPECT_EQ(d.state()->lastDistance, 262145u);
     Bytes expected(261, 0);  // the bytes 262145 back are the cleared window
     expected[0] = 'A';
     EXPECT_EQ(out, expected);
@@ -144,9 +141,7 @@ TEST(DecodeEntry, RepeatAndOldDistanceRightAfterANonSolidStart) {
     w.Put(257, kMainCodeBits);  // newest ring distance: 0...
     w.Put(1, kLengthCodeBits);  // ...length slot 1: 3
     // Distance 0 copies the byte at the write position itself: 0 after the reset.
-    const EntryOutcome o = RunOne(w.Finish(), Bytes(3, 0));
-    EXPECT_EQ(o.status, ENTRY_OK);
-    EXPECT_EQ(o.output, Bytes(3, 0));
+    ExpectDecodes(w.Finish(), Bytes(3, 0));
 
     BitWriter w2;
     PutUniformHeader(w2);
@@ -154,14 +149,14 @@ TEST(DecodeEntry, RepeatAndOldDistanceRightAfterANonSolidStart) {
     PutLiterals(w2, "z");
     DirectDecoder d;
     memset(d.window(), 0x55, kWindowSize);  // the non-solid start must clear it
-    d.ctx()->windowUsed = kWindowSize;
-    d.ctx()->oldDistances[0] = 99;
-    d.ctx()->lastLength = 7;
+    d.state()->windowUsed = kWindowSize;
+    d.state()->oldDistances[0] = 99;
+    d.state()->lastLength = 7;
     EXPECT_EQ(d.Decode(w2.Finish(), 1, false), BytesOf("z"));  // the repeat counted nothing
-    EXPECT_EQ(d.ctx()->oldDistanceCount, 1u);  // but its distance went into the ring
-    EXPECT_EQ(d.ctx()->oldDistances[0], 0u);
-    EXPECT_EQ(d.ctx()->lastLength, 0u);
-    EXPECT_EQ(d.ctx()->remainingUnpacked, -1);
+    EXPECT_EQ(d.state()->oldDistanceCount, 1u);  // but its distance went into the ring
+    EXPECT_EQ(d.state()->oldDistances[0], 0u);
+    EXPECT_EQ(d.state()->lastLength, 0u);
+    EXPECT_EQ(d.state()->remainingUnpacked, -1);
     for (uint32_t i = 4099; i < kWindowSize; i += 4099) ASSERT_EQ(d.window()[i], 0) << i;
 }
 
@@ -174,13 +169,10 @@ TEST(DecodeEntry, NonSolidStartClearsWhatThePreviousEntryWrote) {
     BitWriter second;
     PutUniformHeader(second);
     PutMatch(second, 3, kWindowSize);  // the bytes 1 MiB back: where "abcde" was
-    ArchiveWriter a;
-    a.Add(PackedEntry("one", first.Finish(), BytesOf("abcdefg")))
-        .Add(PackedEntry("two", second.Finish(), Bytes(5, 0)));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 2u);
-    EXPECT_EQ(run.entries[1].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].output, Bytes(5, 0));
+    DirectDecoder d;
+    EXPECT_EQ(d.Decode(first.Finish(), 7, false), BytesOf("abcdefg"));
+    EXPECT_EQ(d.Decode(second.Finish(), 5, false), Bytes(5, 0));
+    EXPECT_EQ(d.outcome(), DECODE_COMPLETE);
 }
 
 // The last match is copied whole: the surplus is output, and it stays in the
@@ -192,24 +184,18 @@ TEST(DecodeEntry, LastMatchOvershootsTheSize) {
     PutMatch(w, 10, 1);  // 10 bytes with one byte still due
     DirectDecoder d;
     EXPECT_EQ(d.Decode(w.Finish(), 2, false), Bytes(11, 'a'));
-    EXPECT_EQ(d.ctx()->remainingUnpacked, -10);
+    EXPECT_EQ(d.state()->remainingUnpacked, -10);
 
     BitWriter first;
     PutUniformHeader(first);
     PutLiterals(first, "ab");
     PutMatch(first, 10, 2);  // "ababababab", 9 bytes past the size of 3
-    TestEntry one = PackedEntry("one", first.Finish(), BytesOf("abababababab"));
-    one.overrideUnpackedSize = true;
-    one.unpackedSize = 3;
     BitWriter second;
     PutMatch(second, 3, 1);  // the last byte of the surplus, three times
-    ArchiveWriter a;
-    a.Add(one).Add(PackedEntry("two", second.Finish(), BytesOf("bbb"), true));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 2u);
-    EXPECT_EQ(run.entries[0].output, BytesOf("abababababab"));
-    EXPECT_EQ(run.entries[1].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].output, BytesOf("bbb"));
+    DirectDecoder run;
+    EXPECT_EQ(run.Decode(first.Finish(), 3, false), BytesOf("abababababab"));
+    EXPECT_EQ(run.Decode(second.Finish(), 3, true), BytesOf("bbb"));
+    EXPECT_EQ(run.outcome(), DECODE_COMPLETE);
 }
 
 // Over 1 MiB of output: literals across the window's end, a match whose
@@ -228,11 +214,8 @@ TEST(DecodeEntry, WindowWrapAndTheLargestDistance) {
     e.Copy(6, 8);
     PutMatch(w, 3, kWindowSize);  // length 3 + 2 bonuses
     e.Copy(5, kWindowSize);
-    const EntryOutcome o = RunOne(w.Finish(), e.out);
-    EXPECT_EQ(o.status, ENTRY_OK);
-    ASSERT_EQ(o.output.size(), e.out.size());
-    EXPECT_TRUE(o.output == e.out);
-    EXPECT_EQ(Bytes(o.output.end() - 11, o.output.end()), BytesOf("CDEFGH12345"));
+    ExpectDecodes(w.Finish(), e.out);
+    EXPECT_EQ(Bytes(e.out.end() - 11, e.out.end()), BytesOf("CDEFGH12345"));
 }
 
 // Free window space is (flushPos - writePos) & mask: a flush comes before a
@@ -263,15 +246,15 @@ TEST(FlushWindow, PendingBytesThatWrapGoOutInTwoPieces) {
     for (uint32_t i = 0; i < 16; i++) d.window()[kWindowSize - 16 + i] = static_cast<uint8_t>(i);
     for (uint32_t i = 0; i < 5; i++) d.window()[i] = static_cast<uint8_t>(100 + i);
     d.Collect();
-    d.ctx()->flushPos = kWindowSize - 16;
-    d.ctx()->writePos = 5;
-    FlushWindow(d.ctx());
+    d.state()->flushPos = kWindowSize - 16;
+    d.state()->writePos = 5;
+    FlushWindow(d.state());
     EXPECT_EQ(d.WriteCalls(), 2u);
     const Bytes out = d.Collected();
     ASSERT_EQ(out.size(), 21u);
     EXPECT_EQ(out[15], 15);
     EXPECT_EQ(out[16], 100);
-    EXPECT_EQ(d.ctx()->flushPos, 5u);
+    EXPECT_EQ(d.state()->flushPos, 5u);
 }
 
 TEST(DecodeEntry, EmptyEntryStillReadsItsHeader) {
@@ -280,8 +263,8 @@ TEST(DecodeEntry, EmptyEntryStillReadsItsHeader) {
     DirectDecoder d;
     EXPECT_EQ(d.Decode(w.Finish(), 0, false), Bytes());
     EXPECT_EQ(d.WriteCalls(), 1u);  // the final flush, of nothing
-    EXPECT_EQ(d.ctx()->mainTable.symbolCount, kMainSymbols);
-    EXPECT_EQ(d.ctx()->remainingUnpacked, -1);
+    EXPECT_EQ(d.state()->mainTable.symbolCount, kMainSymbols);
+    EXPECT_EQ(d.state()->remainingUnpacked, -1);
 }
 
 // A refill at every offset around the thresholds: a table header in the
@@ -305,8 +288,8 @@ TEST(DecodeEntry, RefillsAroundTheThresholds) {
         }
         PutMatch(w, 258, 4000);
         e.Copy(258, 4000);
-        const EntryOutcome o = RunOne(w.Finish(), e.out);
-        ASSERT_EQ(o.status, ENTRY_OK) << before;
+        SCOPED_TRACE(before);
+        ExpectDecodes(w.Finish(), e.out);
     }
 }
 
@@ -326,10 +309,10 @@ TEST(DecodeEntry, DecodesOnOverTheBytesMovedByAnEmptyRefill) {
     DirectDecoder d;
     const Bytes out = d.Decode(packed, static_cast<uint32_t>(e.out.size()), false);
     EXPECT_TRUE(out == e.out);
-    EXPECT_FALSE(d.ctx()->inputExhausted);
+    EXPECT_EQ(d.outcome(), DECODE_COMPLETE);
     // 1948 header bits, then 9 per literal: the first step above byte 8162
-    // starts at byte 8163.
-    EXPECT_EQ(d.ctx()->inputTop, 8163u & 31);
+    // starts at byte 8163, which the refill moves to 8163 & 31.
+    EXPECT_EQ(d.ReadsAt(), (std::vector<uint32_t>{0, 8163 & 31}));
 }
 
 TEST(SolidRun, WindowHistoryAndTablesCarryOver) {
@@ -342,24 +325,17 @@ TEST(SolidRun, WindowHistoryAndTablesCarryOver) {
     second.Put(257, kMainCodeBits);  // newest distance, 8...
     second.Put(1, kLengthCodeBits);  // ...length slot 1: 3
     PutLiterals(second, "Z");
-    ArchiveWriter a;
-    a.Add(PackedEntry("one", first.Finish(), BytesOf("abcdefghabcdefgh")))
-        .Add(PackedEntry("two", second.Finish(), BytesOf("abcdefghabcZ"), true));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 2u);
-    EXPECT_EQ(run.entries[0].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].output, BytesOf("abcdefghabcZ"));
+    DirectDecoder run;
+    EXPECT_EQ(run.Decode(first.Finish(), 16, false), BytesOf("abcdefghabcdefgh"));
+    EXPECT_EQ(run.Decode(second.Finish(), 12, true), BytesOf("abcdefghabcZ"));
+    EXPECT_EQ(run.outcome(), DECODE_COMPLETE);
 }
 
 TEST(SolidRun, FirstEntryFlaggedSolidDecodesAgainstEmptyTables) {
     // Fresh tables: every step is literal 0 and takes 15 bits; 30 bytes hold 16.
-    ArchiveWriter a;
-    a.Add(PackedEntry("solid", Bytes(30, 0xC7), Bytes(16, 0), true));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 1u);
-    EXPECT_EQ(run.entries[0].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[0].output, Bytes(16, 0));
+    DirectDecoder d;
+    EXPECT_EQ(d.Decode(Bytes(30, 0xC7), 16, true), Bytes(16, 0));
+    EXPECT_EQ(d.outcome(), DECODE_COMPLETE);
 }
 
 // Main symbol 269 and a small header: 'a' and 'b' get one-bit codes (0 and 1).
@@ -393,14 +369,10 @@ TEST(SolidRun, TableHeaderAtTheEndOfAnEntryServesTheNext) {
     PutUniformHeader(first);
     PutLiterals(first, "abc");
     PutTwoLetterHeader(first);  // after the last symbol, for the next entry
-    ArchiveWriter a;
-    a.Add(PackedEntry("one", first.Finish(), BytesOf("abc")))
-        .Add(PackedEntry("two", Abba(), BytesOf("abba"), true));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 2u);
-    EXPECT_EQ(run.entries[0].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].output, BytesOf("abba"));
+    DirectDecoder run;
+    EXPECT_EQ(run.Decode(first.Finish(), 3, false), BytesOf("abc"));
+    EXPECT_EQ(run.Decode(Abba(), 4, true), BytesOf("abba"));
+    EXPECT_EQ(run.outcome(), DECODE_COMPLETE);
 }
 
 // The first entry (8,180 packed bytes) ends after a refill that got nothing,
@@ -419,25 +391,11 @@ TEST(SolidRun, TrailingHeaderAfterAnEmptyRefillIsRead) {
     PutTwoLetterHeader(first);
     const Bytes packed = first.Finish();
     ASSERT_EQ(packed.size(), 8180u);
-    ArchiveWriter a;
-    a.Add(PackedEntry("one", packed, e.out)).Add(PackedEntry("two", Abba(), BytesOf("abba"), true));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 2u);
-    EXPECT_EQ(run.entries[0].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].output, BytesOf("abba"));
-}
-
-// An audio header for one channel, all 257 lengths 0.
-void PutAudioHeader(BitWriter& w) {
-    w.Put(1, 1);  // audio flag
-    w.Put(0, 1);  // add flag
-    w.Put(0, 2);  // channels - 1
-    for (uint32_t i = 0; i < 19; i++) w.Put(i == 18 ? 1 : 0, 4);  // pre-code: only 18
-    w.Put(0, 1);    // pre 18: zero run...
-    w.Put(127, 7);  // ...of 138
-    w.Put(0, 1);    // pre 18: zero run...
-    w.Put(108, 7);  // ...of 119: 257 in all
+    DirectDecoder run;
+    EXPECT_TRUE(run.Decode(packed, static_cast<uint32_t>(e.out.size()), false) == e.out);
+    EXPECT_EQ(run.outcome(), DECODE_COMPLETE);
+    EXPECT_EQ(run.Decode(Abba(), 4, true), BytesOf("abba"));
+    EXPECT_EQ(run.outcome(), DECODE_COMPLETE);
 }
 
 TEST(Audio, HeaderAtTheStartStopsTheEntryAtOnce) {
@@ -446,12 +404,7 @@ TEST(Audio, HeaderAtTheStartStopsTheEntryAtOnce) {
     w.Put(0x5A5A5A, 24);  // audio data, not decoded
     DirectDecoder d;
     EXPECT_EQ(d.Decode(w.Finish(), 1000, false), Bytes());
-    EXPECT_TRUE(d.ctx()->audioSeen);
-    EXPECT_EQ(d.ctx()->audioBlock, 0x8000u);
-
-    const EntryOutcome o = RunOne(w.Finish(), Bytes(1000, 7));
-    EXPECT_EQ(o.status, ENTRY_UNSUPPORTED_AUDIO);
-    EXPECT_FALSE(o.kept);
+    EXPECT_EQ(d.outcome(), DECODE_AUDIO);
 }
 
 TEST(Audio, HeaderInTheMiddleEndsTheOutputThere) {
@@ -463,11 +416,7 @@ TEST(Audio, HeaderInTheMiddleEndsTheOutputThere) {
     w.Put(0x5A5A5A, 24);  // audio data, not decoded
     DirectDecoder d;
     EXPECT_EQ(d.Decode(w.Finish(), 1000, false), BytesOf("abc"));
-    EXPECT_TRUE(d.ctx()->audioSeen);
-    EXPECT_FALSE(d.ctx()->inputExhausted);
-
-    const EntryOutcome o = RunOne(w.Finish(), Bytes(1000, 7));
-    EXPECT_EQ(o.status, ENTRY_UNSUPPORTED_AUDIO);
+    EXPECT_EQ(d.outcome(), DECODE_AUDIO);
 }
 
 TEST(Audio, TrailingAudioHeaderStopsTheNextSolidEntry) {
@@ -476,21 +425,13 @@ TEST(Audio, TrailingAudioHeaderStopsTheNextSolidEntry) {
     PutLiterals(first, "abc");
     first.Put(kSymbolNewTables, kMainCodeBits);  // main: new table header, for the next entry
     PutAudioHeader(first);
-    ArchiveWriter a;
-    a.Add(PackedEntry("one", first.Finish(), BytesOf("abc")))
-        .Add(PackedEntry("two", Bytes(40, 0x33), Bytes(100, 1), true))
-        .Add(PackedEntry("three", Bytes(40, 0x33), Bytes(100, 1), true));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 3u);
-    EXPECT_EQ(run.entries[0].status, ENTRY_OK);
-    EXPECT_EQ(run.entries[1].status, ENTRY_UNSUPPORTED_AUDIO);
-    EXPECT_EQ(run.entries[2].status, ENTRY_UNSUPPORTED_AUDIO);  // still in the audio block
-
     DirectDecoder d;
     EXPECT_EQ(d.Decode(first.Finish(), 3, false), BytesOf("abc"));
-    EXPECT_FALSE(d.ctx()->audioSeen);  // the entry itself was complete
+    EXPECT_EQ(d.outcome(), DECODE_COMPLETE);  // the entry itself was complete
     EXPECT_EQ(d.Decode(Bytes(40, 0x33), 100, true), Bytes());
-    EXPECT_TRUE(d.ctx()->audioSeen);
+    EXPECT_EQ(d.outcome(), DECODE_AUDIO);
+    EXPECT_EQ(d.Decode(Bytes(40, 0x33), 100, true), Bytes());
+    EXPECT_EQ(d.outcome(), DECODE_AUDIO);  // still in the audio block
 }
 
 // An entry without packed data reads its table header from the bytes the
@@ -499,18 +440,16 @@ TEST(Audio, TrailingAudioHeaderStopsTheNextSolidEntry) {
 TEST(Exhausted, EntryWithoutPackedDataIsTruncatedNotAudio) {
     BitWriter w;
     PutAudioHeader(w);
-    ArchiveWriter a;
-    a.Add(PackedEntry("audio", w.Finish(), Bytes(10, 1)))
-        .Add(PackedEntry("empty", Bytes(), Bytes(10, 2)))
-        .Add(PackedEntry("short", Bytes(3, 0x80), Bytes(10, 3)));
-    const RunOutcome run = RunArchive(a);
-    ASSERT_EQ(run.entries.size(), 3u);
-    EXPECT_EQ(run.entries[0].status, ENTRY_UNSUPPORTED_AUDIO);
-    EXPECT_EQ(run.entries[1].status, ENTRY_TRUNCATED);
-    EXPECT_EQ(run.entries[2].status, ENTRY_TRUNCATED);  // audio flag, then too short
+    DirectDecoder d;
+    d.Decode(w.Finish(), 10, false);
+    EXPECT_EQ(d.outcome(), DECODE_AUDIO);
+    d.Decode(Bytes(), 10, false);
+    EXPECT_EQ(d.outcome(), DECODE_INPUT_ENDED);
+    d.Decode(Bytes(3, 0x80), 10, false);
+    EXPECT_EQ(d.outcome(), DECODE_INPUT_ENDED);  // audio flag, then too short
 }
 
-TEST(Exhausted, TruncatedEntryIsReportedAsTruncated) {
+TEST(Exhausted, TruncatedEntryStopsWhereItsDataEnds) {
     BitWriter w;
     Expected e;
     PutUniformHeader(w);
@@ -520,9 +459,10 @@ TEST(Exhausted, TruncatedEntryIsReportedAsTruncated) {
     }
     Bytes packed = w.Finish();
     packed.resize(packed.size() / 2);
-    const EntryOutcome o = RunOne(packed, e.out);
-    EXPECT_EQ(o.status, ENTRY_TRUNCATED);
-    EXPECT_FALSE(o.kept);
+    DirectDecoder d;
+    const Bytes out = d.Decode(packed, static_cast<uint32_t>(e.out.size()), false);
+    EXPECT_EQ(d.outcome(), DECODE_INPUT_ENDED);
+    EXPECT_LT(out.size(), e.out.size());
 }
 
 // Streams that make no output once their packed bytes are used up: without
@@ -557,8 +497,32 @@ TEST(Exhausted, StepsWithoutOutputEndWithTheInput) {
         w.Put(kLzTotal - at - 11, 7);  // ...to the total
         DirectDecoder d;
         const Bytes out = d.Decode(w.Finish(), 0x7FFFFFFF, false);
-        EXPECT_TRUE(d.ctx()->inputExhausted) << only;
+        EXPECT_EQ(d.outcome(), DECODE_INPUT_ENDED) << only;
         EXPECT_LT(out.size(), 100000u) << only;
+    }
+}
+
+// Random packed data: every run must end (the test finishing is the check:
+// without the stop at the end of the packed data some of these never did),
+// stay inside its buffers (the sanitizer tree runs this under
+// AddressSanitizer and UBSan) and produce at most the size plus one match's
+// surplus.
+TEST(Robustness, RandomPackedData) {
+    const uint32_t packedSizes[] = {0, 1, 5, 17, 300, 8191, 8192, 8193, 20000};
+    const uint32_t unpackedSizes[] = {0, 1, 1000, 300000, 0x7FFFFFFF};
+    uint32_t seed = 1;
+    for (const uint32_t packed : packedSizes) {
+        for (const uint32_t unpacked : unpackedSizes) {
+            const Bytes data = RandomBytes(packed, seed++);
+            DirectDecoder d;
+            const Bytes first = d.Decode(data, unpacked, false);
+            EXPECT_LE(first.size(), static_cast<uint64_t>(unpacked) + kLargestMatch - 1);
+            // The same bytes again as a solid continuation of that state.
+            const Bytes second = d.Decode(data, unpacked, true);
+            EXPECT_LE(second.size(), static_cast<uint64_t>(unpacked) + kLargestMatch - 1);
+            EXPECT_TRUE(d.state()->remainingUnpacked < 0 || d.outcome() != DECODE_COMPLETE)
+                << packed << " " << unpacked;
+        }
     }
 }
 

@@ -1,9 +1,66 @@
-// The plain decompressor kept as the reference for the engine's fast one:
-// given the same context and packed data, the two must write the same bytes
-// and leave the same decoder state.
+// A second reading of the version-2.0 LZ format, written for clarity in the
+// manner of zlib's puff: the packed bytes as one buffer read a bit at a time,
+// Huffman codes walked a bit at a time, the output a plain vector. It shares
+// nothing with engine/ (no header, no table, no state) so that comparing the
+// two catches a misreading of the format in either.
+//
+// Where the format leaves a choice, this reads it as the engine documents
+// its own: a repeat of the previous length at the very first position repeats
+// 0; lengths past a table header's total are kept as 0; bits that lead to no
+// code end after 15 bits at the index the code lengths give, or at the first
+// entry of the symbol list when that index is past the alphabet, and symbol
+// lists keep what an earlier build left past their coded symbols; an entry
+// whose packed data runs out stops there; an audio block ends its entry (it
+// is detected, not decoded).
 #pragma once
+#include <array>
 #include <cstdint>
+#include <vector>
 
-#include "engine/context.h"
+// How one entry ended.
+enum class RefStop {
+    Complete,    // its size was reached (the last match may pass it)
+    InputEnded,  // a step needed bits past the packed data; nothing of that step was output
+    Audio,       // a table header announced an audio block, which is not decoded
+    Unknown,     // a solid entry after an entry whose packed data ran out, or whose
+                 // trailing table header did: its state is not defined by the format
+};
 
-void RefDecodeEntry(ExtractContext* ctx, uint8_t* window, int solid);
+struct RefEntry {
+    std::vector<uint8_t> output;  // every byte the entry produced, in order
+    RefStop stop;
+};
+
+// The decoder's state lives as long as the object: a solid entry goes on from
+// the window, the distances and the tables of the entry decoded before it.
+class ReferenceDecoder {
+public:
+    ReferenceDecoder() { Restart(); }
+    RefEntry Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid);
+    // Back to the state of a new run: no tables, no history, a cleared window.
+    void Restart();
+
+    // One canonical Huffman code, as the latest table header gave it.
+    struct Code {
+        uint32_t alphabet = 0;             // symbols of the latest build; 0 before any
+        uint32_t count[16] = {};           // codes of each length, 1..15
+        std::vector<uint16_t> symbols;     // coded symbols by length, then value
+    };
+
+private:
+    class Bits;
+    uint32_t DecodeSymbol(Bits& in, const Code& code);
+    void ReadTables(Bits& in);
+    void Copy(uint32_t length, uint32_t distance, std::vector<uint8_t>& out);
+    void ClearHistory();
+
+    std::vector<uint8_t> window_;
+    uint32_t writePos_ = 0;
+    std::array<uint32_t, 4> oldDistances_{};
+    uint32_t matches_ = 0;  // since the last non-solid start; picks the ring's slot
+    uint32_t lastLength_ = 0, lastDistance_ = 0;
+    std::array<uint8_t, 1028> savedLengths_{};
+    Code pre_, main_, distance_, length_;
+    bool audio_ = false;   // the latest table header announced an audio block
+    bool unknown_ = false; // the state rests on bits past an entry's packed data
+};

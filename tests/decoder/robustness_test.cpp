@@ -1,37 +1,15 @@
-// Hostile packed data: random bytes, truncated and damaged real streams. Every
-// run must end (the test finishing is the check: without the stop at the end
-// of the packed data some of these never did), stay inside its buffers (the
-// sanitizer tree runs this under AddressSanitizer and UBSan), produce at most
-// the size plus one match's surplus, and never report damaged data as good.
+// Hostile packed data through the whole engine: random bytes, truncated and
+// damaged real streams. Every run must end, stay inside its buffers (the
+// sanitizer tree runs this under AddressSanitizer and UBSan) and never report
+// damaged data as good. (Random data in the decoder alone: lzdecode_test.cpp.)
 #include <gtest/gtest.h>
 
 #include "decoder_harness.h"
-#include "engine/decoder.h"
 
 namespace {
 
 bool IsFailure(EntryStatus s) {
     return s == ENTRY_BAD_CRC || s == ENTRY_TRUNCATED || s == ENTRY_UNSUPPORTED_AUDIO;
-}
-
-TEST(Robustness, RandomPackedDataInTheDecoder) {
-    const uint32_t packedSizes[] = {0, 1, 5, 17, 300, 8191, 8192, 8193, 20000};
-    const uint32_t unpackedSizes[] = {0, 1, 1000, 300000, 0x7FFFFFFF};
-    uint32_t seed = 1;
-    for (const uint32_t packed : packedSizes) {
-        for (const uint32_t unpacked : unpackedSizes) {
-            const Bytes data = RandomBytes(packed, seed++);
-            DirectDecoder d;
-            const Bytes first = d.Decode(data, unpacked, false);
-            EXPECT_LE(first.size(), static_cast<uint64_t>(unpacked) + kLargestMatch - 1);
-            // The same bytes again as a solid continuation of that state.
-            const Bytes second = d.Decode(data, unpacked, true);
-            EXPECT_LE(second.size(), static_cast<uint64_t>(unpacked) + kLargestMatch - 1);
-            ExtractContext* ctx = d.ctx();
-            EXPECT_TRUE(ctx->remainingUnpacked < 0 || ctx->inputExhausted || ctx->audioSeen)
-                << packed << " " << unpacked;
-        }
-    }
 }
 
 TEST(Robustness, RandomPackedDataThroughTheEngine) {
@@ -84,8 +62,9 @@ std::vector<RealEntry> RealStreams(const std::string& folder) {
         c.found.clear();
         ExtractObserver observer{};
         observer.onEntry = NoteEntry;
-        observer.headersOnly = 1;
-        ExtractArchiveObserved(path.c_str(), SkipAll, &c, &observer, nullptr);
+        observer.headersOnly = true;
+        EXPECT_EQ(ExtractArchiveObserved(path.c_str(), SkipAll, &c, &observer, nullptr), EXTRACT_OK)
+            << name;
         const Bytes file = ReadFileBytes(path);
         for (const auto& [offset, h] : c.found) {
             if (static_cast<size_t>(offset) + h.packedSize > file.size()) continue;

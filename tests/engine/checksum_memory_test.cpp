@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "engine/checksum.h"
-#include "engine/context.h"
 #include "engine/memory.h"
 #include "support/testutil.h"
 
@@ -25,14 +24,14 @@ TEST(Checksum, Crc32OfKnownInputs) {
 TEST(Checksum, FastCrc32MatchesTheByteTable) {
     uint32_t table[256];
     BuildCrcTable(table);
-    std::unique_ptr<ExtractContext> ctx(new ExtractContext());
-    BuildCrcTable(ctx.get());
-    const int carryless = ctx->crcCarryless;
+    std::unique_ptr<CrcTables> tables(new CrcTables());
+    BuildCrcTables(tables.get());
+    const bool carryless = tables->carryless;
     const Bytes data = RandomBytes(5000, 42);
     const Bytes picks = RandomBytes(3 * 400, 43);
-    for (const int useCarryless : {0, 1}) {
+    for (const bool useCarryless : {false, true}) {
         if (useCarryless && !carryless) continue;  // this CPU has only the portable path
-        ctx->crcCarryless = useCarryless;
+        tables->carryless = useCarryless;
         for (int i = 0; i < 400; i++) {
             const uint32_t offset = picks[3 * i] % 16;
             const uint32_t n = i < 200 ? i : (picks[3 * i + 1] * 19u + i) % (4900 - offset);
@@ -40,22 +39,14 @@ TEST(Checksum, FastCrc32MatchesTheByteTable) {
             const uint8_t* p = data.data() + offset;
             const uint32_t start = picks[3 * i + 1] * 0x01010101u;  // any register value
             const uint32_t expected = UpdateCrc32(table, start, p, n);
-            EXPECT_EQ(UpdateCrc32(ctx.get(), start, p, n), expected)
+            EXPECT_EQ(UpdateCrc32(tables.get(), start, p, n), expected)
                 << "carry-less " << useCarryless << " offset " << offset << " length " << n;
-            EXPECT_EQ(UpdateCrc32(ctx.get(), UpdateCrc32(ctx.get(), start, p, split), p + split,
+            EXPECT_EQ(UpdateCrc32(tables.get(), UpdateCrc32(tables.get(), start, p, split), p + split,
                                   n - split),
                       expected)
                 << "carry-less " << useCarryless << " length " << n << " split at " << split;
         }
     }
-}
-
-TEST(Checksum, Sum16AddsAndRotates) {
-    EXPECT_EQ(UpdateSum16(0, "abc", 3), 0x0556);
-    EXPECT_EQ(UpdateSum16(0x1234, "abc", 0), 0x1234);
-    // The rotation carries the top bit round: 0x8000 + 0 rotates to 0x0001.
-    const uint8_t zero = 0;
-    EXPECT_EQ(UpdateSum16(0x8000, &zero, 1), 0x0001);
 }
 
 TEST(Memory, AllocZeroedAndFreeAndClear) {

@@ -311,7 +311,7 @@ LimitedRun ExtractUnderFileSizeLimit(const TempDir& dir, const std::string& arch
         EngineRun run;
         run.firstCall = WriteAll(dir);
         ExtractObserver observer = {};
-        observer.keepGoing = keepGoing ? 1 : 0;
+        observer.keepGoing = keepGoing;
         LimitedRun out = {};
         out.result = run.Run(archive, &observer);
         out.firstStatus = run.statuses.empty() ? ENTRY_NOT_CHECKED : run.statuses[0].second;
@@ -426,8 +426,8 @@ TEST(Extract, ObserverCanTestEverythingAndKeepGoing) {
     EngineRun run;
     run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
     ExtractObserver observer = {};
-    observer.verifySkipped = 1;
-    observer.keepGoing = 1;
+    observer.verifySkipped = true;
+    observer.keepGoing = true;
     EXPECT_EQ(run.Run(path, &observer), EXTRACT_OK);
     ASSERT_EQ(run.statuses.size(), 4u);
     EXPECT_EQ(run.statuses[0].second, ENTRY_BAD_CRC);

@@ -47,7 +47,7 @@ TEST(Fixtures, EveryArchiveIsWalkedToItsLastEntry) {
         SCOPED_TRACE(f.file);
         EngineRun run;
         ExtractObserver observer = {};
-        observer.headersOnly = 1;
+        observer.headersOnly = true;
         EXPECT_EQ(run.Run(Fixture(f.file), &observer), EXTRACT_OK);
         EXPECT_EQ(run.headers.size(), f.entries);
         EXPECT_EQ(run.report.archiveOffset, f.archiveOffset);
@@ -62,8 +62,8 @@ TEST(Fixtures, StoredEntriesPassAndOldMethodsAreUnsupported) {
         EngineRun run;
         run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
         ExtractObserver observer = {};
-        observer.verifySkipped = 1;
-        observer.keepGoing = 1;
+        observer.verifySkipped = true;
+        observer.keepGoing = true;
         ASSERT_EQ(run.Run(Fixture(f.file), &observer), EXTRACT_OK);
         ASSERT_EQ(run.headers.size(), run.statuses.size());
         for (size_t i = 0; i < run.headers.size(); i++) {

@@ -79,6 +79,14 @@ Bytes ZeroLengthRepeats() {
     return w.Finish();
 }
 
+// An audio block, which the engine does not decode, then bytes of its data.
+Bytes AudioStream() {
+    BitWriter w;
+    PutAudioHeader(w);
+    w.Put(0x5A5A5A, 24);
+    return w.Finish();
+}
+
 Bytes ManyEmptyBlocks(int count) {
     ArchiveWriter a;
     a.AddStored("a", kAlpha);
@@ -186,6 +194,10 @@ std::vector<HostileCase> Cases() {
         {"a long run of zero-length repeats",
          ArchiveWriter().Add(Compressed("repeats", ZeroLengthRepeats(), 0x7FFFFFFF)).bytes(),
          EXTRACT_BAD_CRC, BAD_ARCHIVE_NONE, 1, ENTRY_TRUNCATED},
+        {"an audio block: detected, not decoded",
+         ArchiveWriter().Add(Compressed("audio", AudioStream(), 1000, Bytes(1000, 7))).bytes(),
+         EXTRACT_BAD_CRC,
+         BAD_ARCHIVE_NONE, 1, ENTRY_UNSUPPORTED_AUDIO},
         {"a solid entry before any non-solid one: zeros from empty tables, not its data",
          ArchiveWriter().Add(Compressed("solid", RandomBytes(600, 3), 300, RandomBytes(300, 4), true)).bytes(),
          EXTRACT_BAD_CRC, BAD_ARCHIVE_NONE, 1, ENTRY_BAD_CRC},
@@ -215,9 +227,9 @@ Walk WalkWith(const std::string& path, bool headersOnly) {
     Walk walk;
     ExtractObserver observer{};
     observer.onEntry = NoteOffset;
-    observer.headersOnly = headersOnly ? 1 : 0;
-    observer.verifySkipped = 1;
-    observer.keepGoing = 1;
+    observer.headersOnly = headersOnly;
+    observer.verifySkipped = true;
+    observer.keepGoing = true;
     walk.result = ExtractArchiveObserved(path.c_str(), SkipAll, &walk, &observer, nullptr);
     return walk;
 }

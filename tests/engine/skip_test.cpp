@@ -2,12 +2,11 @@
 // run is wanted, and reported in order all the same.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "compressor/encoder.h"
-#include "engine/context.h"
-#include "engine/driver.h"
 #include "engine_run.h"
 
 namespace {
@@ -169,8 +168,8 @@ TEST(SkippedEntries, DamageCountsOnlyWhereItIsDecoded) {
     {
         EngineRun run = Wanting({});
         ExtractObserver observer = {};
-        observer.verifySkipped = 1;
-        observer.keepGoing = 1;
+        observer.verifySkipped = true;
+        observer.keepGoing = true;
         EXPECT_EQ(run.Run(path, &observer), EXTRACT_OK);
         ASSERT_EQ(run.statuses.size(), entries.size());
         EXPECT_EQ(run.statuses[3].second, ENTRY_BAD_CRC);
@@ -178,26 +177,65 @@ TEST(SkippedEntries, DamageCountsOnlyWhereItIsDecoded) {
     }
 }
 
-// A run that wants nothing never writes a byte into the window; wanting the
-// last entry decodes its whole solid run.
+// Bytes this process has read from files so far (Linux's count, which every
+// read adds to); -1 where the system does not say.
+int64_t BytesReadSoFar() {
+#ifdef _WIN32
+    return -1;  // (under Wine the path would reach Wine's own count)
+#else
+    FILE* io = fopen("/proc/self/io", "r");
+    if (!io) return -1;
+    long long value = -1;
+    if (fscanf(io, "rchar: %lld", &value) != 1) value = -1;
+    fclose(io);
+    return value;
+#endif
+}
+
+// A run that wants nothing reads no packed data at all: only the headers.
+// Wanting the last entry decodes its whole solid run, and only that run.
 TEST(SkippedEntries, NothingWantedDecodesNothing) {
+    if (BytesReadSoFar() < 0) GTEST_SKIP() << "the system does not count the bytes read";
     TempDir dir;
     const std::string path = dir.File("solid.rar");
-    WriteFileBytes(path, SolidArchive(Entries()));
-    for (bool wantLast : {false, true}) {
+    const std::vector<SolidEntry> entries = Entries();
+    WriteFileBytes(path, SolidArchive(entries));
+    EngineRun walk;
+    ExtractObserver headersOnly = {};
+    headersOnly.headersOnly = true;
+    ASSERT_EQ(walk.Run(path, &headersOnly), EXTRACT_OK);
+    uint64_t dataBytes = 0, lastRun = 0;
+    for (const FileHeader& h : walk.headers) {
+        dataBytes += h.packedSize;
+        if (h.method != METHOD_STORED && !(h.blockFlags & FLAG_SOLID)) lastRun = 0;
+        if (h.method != METHOD_STORED) lastRun += h.packedSize;  // f.txt, g.txt, h.txt
+    }
+    const uint64_t headerBytes = std::filesystem::file_size(path) - dataBytes;
+    for (const bool wantLast : {false, true}) {
         SCOPED_TRACE(wantLast ? "last wanted" : "none wanted");
-        ExtractContext* ctx = CreateExtractContext();
-        ASSERT_NE(ctx, nullptr);
-        ctx->archivePath = path.c_str();
-        ctx->userValue = &wantLast;
-        ctx->callback = [](char* name, const uint8_t* data, uint32_t, void* user) {
-            const bool want = *static_cast<bool*>(user) && std::string(name) == "h.txt";
-            if (!data) name[0] = want ? '\x01' : '\0';
-            return 0;
-        };
-        EXPECT_EQ(RunExtraction(ctx), EXTRACT_OK);
-        if (wantLast) EXPECT_GT(ctx->windowUsed, 0u);
-        else EXPECT_EQ(ctx->windowUsed, 0u);
-        FreeAndClear(&ctx);
+        // Unbuffered, so the count is what the engine asked for.
+        FILE* archive = fopen(path.c_str(), "rb");
+        ASSERT_NE(archive, nullptr);
+        setvbuf(archive, nullptr, _IONBF, 0);
+        const int64_t before = BytesReadSoFar();
+        const ExtractResult result = ExtractArchiveFromStream(
+            archive,
+            [](char* name, const uint8_t* data, uint32_t, void* user) {
+                const bool want = *static_cast<bool*>(user) && std::string(name) == "h.txt";
+                if (!data) name[0] = want ? '\x01' : '\0';
+                return 0;
+            },
+            const_cast<bool*>(&wantLast), nullptr, nullptr);
+        const uint64_t read = static_cast<uint64_t>(BytesReadSoFar() - before);
+        fclose(archive);
+        EXPECT_EQ(result, EXTRACT_OK);
+        // The count includes the few hundred bytes of reading it.
+        constexpr uint64_t kSlack = 1024;
+        if (wantLast) {
+            EXPECT_GE(read, headerBytes + lastRun);
+            EXPECT_LT(read, headerBytes + lastRun + kSlack);
+        } else {
+            EXPECT_LT(read, headerBytes + kSlack);
+        }
     }
 }
