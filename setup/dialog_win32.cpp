@@ -105,9 +105,8 @@ Function LoadedFunction(const char* module, const char* name) {
 // works alike from a button, the Enter key or the context menu. Every
 // message answers FALSE, WM_INITDIALOG included (no focus is set by us).
 // While the installation runs, the dialog only answers and repaints:
-// nothing starts twice and nothing closes it.
-// The display's scale may change at any time, also while the installation
-// runs.
+// nothing starts twice and nothing closes it. The display's scale may
+// change at any time, also while the installation runs.
 INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DPICHANGED) OnDpiChanged(dialog, wParam, reinterpret_cast<const RECT*>(lParam));
     if (message == WM_FIT_TO_DPI) FitToDpi(dialog, static_cast<UINT>(wParam));

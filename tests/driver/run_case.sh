@@ -17,7 +17,7 @@ export WINEPREFIX="$work/prefix"
 # as each program starts, so it is set before any of the case's.
 if [ -n "${SETUPKIT_DRIVER_DPI:-}" ]; then
   wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-  WINEDEBUG=-all "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD     /d "$SETUPKIT_DRIVER_DPI" /f >/dev/null
+  WINEDEBUG=-all "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$SETUPKIT_DRIVER_DPI" /f >/dev/null
 fi
 status=0
 "$here/../../cmake/wine-run.sh" "$@" || status=$?

@@ -41,6 +41,7 @@ constexpr char NOTES_CLASS[] = "KelmoraNotesMain";
 constexpr char NOTES_SAVE_QUESTION[] = "Save the changes to your notes?";
 constexpr char UNINSTALLER[] = "UnInst.exe";
 constexpr char ITALIAN[] = "Italiano";  // Notes_IT.LNG
+constexpr char FRENCH[] = "Fran\xE7" "ais";  // Notes_FR.LNG, UTF-16: as the setup shows it in Windows-1252
 constexpr char COMPANY[] = "Kelmora Software";  // NOTES.INF, "Company"
 constexpr char PRODUCT_ICON[] = "SETUP.ICO";
 constexpr char CLASSIC_EDITION[] = "Classic-Edition (Windows 9x/ME)";
@@ -396,7 +397,7 @@ TEST_F(DrivenSetup, Defaults) {
     EXPECT_EQ(view.cancelText, texts.cancel);
     EXPECT_EQ(view.destinationLabel, texts.destinationLabel);
     EXPECT_EQ(view.languageColumn, texts.languageColumn);
-    for (const char* name : {texts.english, texts.german, ITALIAN}) {
+    for (const char* name : {texts.english, texts.german, ITALIAN, FRENCH}) {
         auto item = std::find_if(view.languages.begin(), view.languages.end(),
                                  [&](const LanguageItem& i) { return i.name == name; });
         EXPECT_TRUE(item != view.languages.end()) << name;
@@ -679,12 +680,14 @@ std::string ControlName(const ControlBox& c) { return c.windowClass + " " + std:
 }  // namespace
 
 // (i) The dialog at the display's scale (the case's prefix has it before the
-// setup starts): per-monitor aware, every control inside the dialog and
+// setup starts), every control shown (a Quick Launch folder exists):
+// per-monitor aware and on the screen, every control inside the dialog and
 // clear of the others, the header icon at the size the scale asks for,
 // every language name whole in its column. Cancel then ends it as cancelled.
 TEST_F(DrivenSetup, FitsTheDisplaysScale) {
     const std::string wanted = Environment("SETUPKIT_DRIVER_DPI");
     const UINT dpi = wanted.empty() ? 96 : static_cast<UINT>(std::stoul(wanted));
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, QuickLaunchFolder().c_str(), nullptr), ERROR_SUCCESS);
     StartedProgram program;
     HWND dialog = Start(&program, setup);
     ASSERT_NE(dialog, nullptr);
