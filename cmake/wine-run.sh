@@ -2,7 +2,8 @@
 # Runs a Windows program under wine64 for CTest and the demo. A throw-away
 # prefix keeps the tests away from the user's own Wine set-up; the add-on
 # installers (Mono, Gecko) are skipped since nothing here needs them. Without
-# a display, the program runs under Xvfb so that windows can still be made.
+# a display, the program runs under Xvfb so that windows can still be made,
+# on a screen of SETUPKIT_SCREEN (WIDTHxHEIGHTxDEPTH, default 1024x768x24).
 : "${WINEPREFIX:=${SETUPKIT_WINEPREFIX:-/tmp/setupkit-wine-$(id -u)}}"
 export WINEPREFIX
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
@@ -20,7 +21,7 @@ if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1; then
   # makes in it fails. Wait for the old session to end before starting, and
   # for this one to end while its display is still there.
   wineserver -w 2>/dev/null || true
-  exec xvfb-run -a -s "-screen 0 1024x768x24" sh -c \
+  exec xvfb-run -a -s "-screen 0 ${SETUPKIT_SCREEN:-1024x768x24}" sh -c \
     '"$0" "$@"; rc=$?; wineserver -w 2>/dev/null; exit $rc' "$WINE" "$@"
 fi
 exec "$WINE" "$@"

@@ -10,6 +10,7 @@
 // Cancel is the system's IDCANCEL (2).
 #define IDC_HEADER 1001              // product name and version
 #define IDC_EDITION 1002             // edition combo box
+#define IDC_HEADER_ICON 1003         // the product's icon, top right, at the display's scale
 #define IDC_LANGUAGES 1010           // language list view
 #define IDC_DESTINATION_LABEL 1031
 #define IDC_DESTINATION 1032         // destination folder edit box

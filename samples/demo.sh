@@ -35,19 +35,29 @@ trap 'wineserver -w 2>/dev/null || true' EXIT
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Starting $DIST/Setup.exe under Wine; close the dialog to finish."
-  cmake/wine-run.sh "$DIST/Setup.exe"
+  status=0
+  cmake/wine-run.sh "$DIST/Setup.exe" || status=$?
+  # A Unix process keeps the exit code's low byte: 1602 arrives as 66, 1603 as 67.
+  case $status in
+    0) echo "Setup.exe ended with exit code 0: installed." ;;
+    66) echo "Setup.exe ended with exit code 1602: cancelled." ;;
+    67) echo "Setup.exe ended with exit code 1603: the installation failed." ;;
+    *) echo "Setup.exe ended with status $status." ;;
+  esac
   exit 0
 fi
 
 echo "No display: running $DIST/Setup.exe under Xvfb, driven by $DRIVER."
 group=$(sed -n 's/^Group=//p' "$PRODUCT"/*.INF | tr -d '\r')
 id=$(sed -n 's/^ID=//p' "$PRODUCT"/*.INF | tr -d '\r')
-cmake/wine-run.sh "$DRIVER" install "$DIST/Setup.exe" "$group" "$id" --screenshot "$DIST/demo-dialog.bmp"
-if [ -f "$DIST/demo-dialog.bmp" ]; then
+shot=$DIST/demo-dialog.bmp
+rm -f "$shot" "${shot%.bmp}.png"
+cmake/wine-run.sh "$DRIVER" install "$DIST/Setup.exe" "$group" "$id" --screenshot "$shot"
+if [ -f "$shot" ]; then
   # Debian's ImageMagick; a plain "convert" on PATH may be another program.
   magick=$(command -v convert-im6.q16 || echo /usr/bin/convert)
-  "$magick" "$DIST/demo-dialog.bmp" "$DIST/demo-dialog.png" && rm -f "$DIST/demo-dialog.bmp"
-  echo "Screenshot of the dialog: $DIST/demo-dialog.png"
+  "$magick" "$shot" "${shot%.bmp}.png" && rm -f "$shot" && shot=${shot%.bmp}.png
+  echo "Screenshot of the dialog: $PWD/$shot"
 fi
 echo
 echo "Uninstalling through the registered uninstaller:"

@@ -10,15 +10,16 @@ const ListColumn LanguageColumns[2] = {
 };
 
 int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth,
-                        int32_t scrollBarWidth) {
+                        int32_t scrollBarWidth, uint32_t dpi) {
     int32_t width = columns[index].width;
-    if (width >= 0) return width;
+    if (width >= 0) return ScaledPixels(width, dpi);
     int32_t taken = 0;
     for (int i = 0; columns[i].textId != 0; ++i)
         if (columns[i].width > 0) taken += columns[i].width;
     // The scroll bar's room is always kept, whether or not one shows.
-    width = clientWidth - taken - (scrollBarWidth + 4);
-    return width < MIN_FILL_COLUMN_WIDTH ? MIN_FILL_COLUMN_WIDTH : width;
+    width = clientWidth - ScaledPixels(taken + 4, dpi) - scrollBarWidth;
+    const int32_t least = ScaledPixels(MIN_FILL_COLUMN_WIDTH, dpi);
+    return width < least ? least : width;
 }
 
 const uint16_t ContextMenuIds[4] = {TEXT_SELECT_ALL, TEXT_DESELECT_ALL, TEXT_INVERT_SELECTION, 0};

@@ -9,18 +9,25 @@
 // One column description of a list view; text id 0 ends a list.
 struct ListColumn {
     uint16_t textId;
-    int32_t width;    // pixels; negative: fill the room the others leave
+    int32_t width;    // pixels at 96 DPI; negative: fill the room the others leave
     uint32_t format;  // LVCFMT_LEFT 0, RIGHT 1, CENTER 2 (two lowest bits)
 };
 extern const ListColumn LanguageColumns[2];
 
-// Smallest width of a filling column, in pixels.
+// Smallest width of a filling column, in pixels at 96 DPI.
 constexpr int32_t MIN_FILL_COLUMN_WIDTH = 100;
-// Width of column index in columns: a positive width as given; a negative
-// one gets clientWidth - (sum of all positive widths) - (scrollBarWidth + 4),
-// at least MIN_FILL_COLUMN_WIDTH. scrollBarWidth is SM_CXVSCROLL.
+// The display scale the template's pixel figures are given for.
+constexpr uint32_t BASE_DPI = 96;
+// pixels at 96 DPI, scaled to dpi (rounded to the nearest pixel).
+inline int32_t ScaledPixels(int32_t pixels, uint32_t dpi) {
+    return static_cast<int32_t>((pixels * static_cast<int64_t>(dpi) + BASE_DPI / 2) / BASE_DPI);
+}
+// Width of column index in columns at dpi (clientWidth and scrollBarWidth,
+// SM_CXVSCROLL, are pixels at that DPI): a positive width scaled; a
+// negative one gets clientWidth - (sum of all positive widths + 4) scaled -
+// scrollBarWidth, at least MIN_FILL_COLUMN_WIDTH scaled.
 int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth,
-                        int32_t scrollBarWidth);
+                        int32_t scrollBarWidth, uint32_t dpi);
 
 // Commands of the language list's context menu, in menu order, ended by 0.
 extern const uint16_t ContextMenuIds[4];

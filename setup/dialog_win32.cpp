@@ -5,6 +5,7 @@
 #include "engine/extract.h"
 #include "resources/resource_ids.h"
 #include "setup/destination_win32.h"
+#include "setup/install_rules.h"
 #include "setup/install_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
@@ -17,6 +18,15 @@ static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its contr
 
 namespace {
 
+// Posted by WM_DPICHANGED to itself: what the dialog units do not scale
+// follows once the system has scaled the rest (wParam: the new DPI).
+constexpr UINT WM_FIT_TO_DPI = WM_APP;
+
+// What the dialog ends with, WinMain's exit code.
+SetupExitCode outcome;
+// The header icon made for the present scale.
+HICON headerIcon;
+
 // The wait cursor over the dialog while the installation runs.
 INT_PTR ShowWaitCursor(HWND dialog) {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -24,12 +34,28 @@ INT_PTR ShowWaitCursor(HWND dialog) {
     return TRUE;
 }
 
+// A result of RunInstallation that refused the destination before anything
+// was written: none (-1, without a message), a relative one, one behind a
+// link. The user may choose another, or leave as one who cancelled; every
+// other failure is the installation's.
+bool DestinationRefused(HWND dialog, int result) {
+    return result == INSTALL_RELATIVE_DESTINATION || result == INSTALL_DESTINATION_LINK ||
+           GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) == 0;
+}
+
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
-    case IDC_INSTALL:
-        if (RunInstallation(dialog) == 0) PostMessageA(dialog, WM_CLOSE, 0, 0);
+    case IDC_INSTALL: {
+        const int result = RunInstallation(dialog);
+        if (result == 0) {
+            outcome = SETUP_INSTALLED;
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+        } else if (!DestinationRefused(dialog, result)) {
+            outcome = SETUP_FAILED;
+        }
         break;
+    }
     case IDCANCEL:
         PostMessageA(dialog, WM_CLOSE, 0, 0);
         break;
@@ -55,21 +81,42 @@ void OnContextMenu(HWND dialog, HWND source) {
     if (source && source == GetDlgItem(dialog, IDC_LANGUAGES)) ShowLanguageMenu(dialog);
 }
 
+// The dialog moved to a monitor of another scale: it takes the place and
+// size the system suggests, and the system scales the template's controls
+// and font once this returns (per-monitor v2); the rest follows after that.
+void OnDpiChanged(HWND dialog, WPARAM wParam, const RECT* suggested) {
+    SetWindowPos(dialog, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    PostMessageA(dialog, WM_FIT_TO_DPI, HIWORD(wParam), 0);
+}
+
+// A function that newer systems export from a module the program has
+// loaded already (user32, comctl32), or null. GetModuleHandle looks in no
+// folder, where LoadLibrary would look into the program's own first.
+template <typename Function>
+Function LoadedFunction(const char* module, const char* name) {
+    // Through void (*)(): GCC takes that type as the one that converts to any.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(module), name)));
+}
+
 }  // namespace
 
 // The notification code in wParam's high word is not looked at: a command
 // works alike from a button, the Enter key or the context menu. Every
 // message answers FALSE, WM_INITDIALOG included (no focus is set by us).
 // While the installation runs, the dialog only answers and repaints:
-// nothing starts twice and nothing closes it.
-INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// nothing starts twice and nothing closes it. The display's scale may
+// change at any time, also while the installation runs.
+INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DPICHANGED) OnDpiChanged(dialog, wParam, reinterpret_cast<const RECT*>(lParam));
+    if (message == WM_FIT_TO_DPI) FitToDpi(dialog, static_cast<UINT>(wParam));
     if (IsInstallationRunning()) return message == WM_SETCURSOR ? ShowWaitCursor(dialog) : FALSE;
     switch (message) {
     case WM_INITDIALOG:
         InitSetupDialog(dialog);
         break;
     case WM_CLOSE:
-        EndDialog(dialog, 0);
+        EndDialog(dialog, outcome);
         break;
     case WM_CONTEXTMENU:
         OnContextMenu(dialog, reinterpret_cast<HWND>(wParam));
@@ -85,10 +132,12 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void InitSetupDialog(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    outcome = SETUP_CANCELLED;
     CenterWindow(dialog);
     // SetClassLongPtrA is SetClassLongA on 32-bit Windows; the 64-bit headers
     // have only the pointer-sized form.
     SetClassLongPtrA(dialog, GCLP_HICON, reinterpret_cast<LONG_PTR>(g_state->icon));
+    ShowHeaderIcon(dialog, WindowDpi(dialog));
     ApplyDialogTexts(dialog, DialogTextIds);
     if (!list) return;
     InsertListColumns(list, LanguageColumns);
@@ -105,8 +154,10 @@ void InitSetupDialog(HWND dialog) {
     // as a damaged archive does; OK then refuses to install.
     int usable = SettleProductNames(g_state);
     InitDestination(dialog);
-    if (scan != EXTRACT_OK || !usable)
+    if (scan != EXTRACT_OK || !usable) {
+        outcome = SETUP_FAILED;
         ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+    }
 }
 
 void CenterWindow(HWND window) {
@@ -117,4 +168,45 @@ void CenterWindow(HWND window) {
     int x = CenteredOrigin(desktop.right - desktop.left, own.right - own.left);
     int y = CenteredOrigin(desktop.bottom - desktop.top, own.bottom - own.top);
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FitToDpi(HWND dialog, UINT dpi) {
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    ShowHeaderIcon(dialog, dpi);
+    SetHeaderFont(dialog, dpi);
+    FitListColumns(list, LanguageColumns, dpi);
+    RemakeLanguageCheckBoxes(list);
+}
+
+UINT WindowDpi(HWND window) {
+    typedef UINT(WINAPI * DpiForWindow)(HWND);
+    if (auto dpiFor = LoadedFunction<DpiForWindow>("user32.dll", "GetDpiForWindow")) return dpiFor(window);
+    HDC screen = GetDC(nullptr);
+    const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+int SystemMetricForDpi(int index, UINT dpi) {
+    typedef int(WINAPI * MetricForDpi)(int, UINT);
+    if (auto metricFor = LoadedFunction<MetricForDpi>("user32.dll", "GetSystemMetricsForDpi"))
+        return metricFor(index, dpi);
+    return GetSystemMetrics(index);
+}
+
+void ShowHeaderIcon(HWND dialog, UINT dpi) {
+    // LoadIconWithScaleDown (comctl32 6, which the manifest asks for; Vista
+    // on) scales a larger image down where LoadImage would stretch a
+    // smaller one up. Systems before have no other scale than the system's,
+    // at which the template's icon came.
+    typedef HRESULT(WINAPI * ScaleDownLoader)(HINSTANCE, const wchar_t*, int, int, HICON*);
+    auto load = LoadedFunction<ScaleDownLoader>("comctl32.dll", "LoadIconWithScaleDown");
+    const int size = ScaledPixels(32, dpi);  // SM_CXICON at that scale
+    HICON icon = nullptr;
+    if (!load || load(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDI_SETUP), size, size, &icon) != S_OK) return;
+    // The control takes the icon's size. The template's icon is a shared
+    // one, which stays; the one made here before goes.
+    SendDlgItemMessageA(dialog, IDC_HEADER_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    if (headerIcon) DestroyIcon(headerIcon);
+    headerIcon = icon;
 }

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "engine/memory.h"
 #include "setup/strings.h"
 
 static void SetLanguageState(HWND list, int index, UINT state) {
@@ -63,4 +64,16 @@ void InvertLanguageChecks(HWND list) {
         SetLanguageState(list, i, InvertedLanguageState(GetLanguageState(list, i)));
     }
     SetCursor(previous);
+}
+
+void RemakeLanguageCheckBoxes(HWND list) {
+    const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    // Setting the style again ticks every item off: the ticks are kept aside.
+    uint8_t* images = static_cast<uint8_t*>(AllocZeroed(static_cast<size_t>(count) + 1));
+    if (!images) return;
+    for (int i = 0; i < count; ++i) images[i] = static_cast<uint8_t>(StateImageOf(GetLanguageState(list, i)));
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, 0);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+    for (int i = 0; i < count; ++i) SetLanguageState(list, i, static_cast<UINT>(images[i]) << 12);
+    FreeBlock(images);
 }

@@ -18,3 +18,7 @@ UINT GetLanguageState(HWND list, int index);
 void CheckAllLanguages(HWND list);
 void UncheckAllLanguages(HWND list);
 void InvertLanguageChecks(HWND list);
+// The check boxes are images the list makes when it gets its check-box
+// style, at the scale of that moment: made again (after a change of the
+// display's scale), each item keeping its state image.
+void RemakeLanguageCheckBoxes(HWND list);

@@ -7,18 +7,24 @@
 #include "setup/string_tables.h"
 
 void InsertListColumns(HWND list, const ListColumn* columns) {
-    RECT client = {};
-    GetClientRect(list, &client);
-    int32_t scrollBar = GetSystemMetrics(SM_CXVSCROLL);
     for (int i = 0; columns[i].textId != 0; ++i) {
         LVCOLUMNA column = {};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = static_cast<int>(columns[i].format & 3);
-        column.cx = ListColumnWidth(columns, i, client.right - client.left, scrollBar);
         column.pszText = const_cast<char*>("");
         column.iSubItem = 0;
         SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
     }
+    FitListColumns(list, columns, WindowDpi(list));
+}
+
+void FitListColumns(HWND list, const ListColumn* columns, UINT dpi) {
+    RECT client = {};
+    GetClientRect(list, &client);
+    int32_t scrollBar = SystemMetricForDpi(SM_CXVSCROLL, dpi);
+    for (int i = 0; columns[i].textId != 0; ++i)
+        SendMessageA(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(i),
+                     ListColumnWidth(columns, i, client.right - client.left, scrollBar, dpi));
 }
 
 void SetListColumnTexts(HWND list, const ListColumn* columns) {

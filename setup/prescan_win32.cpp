@@ -1,17 +1,19 @@
 #include "setup/prescan_win32.h"
 
 #include "resources/resource_ids.h"
+#include "setup/dialog_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/state.h"
 #include "setup/strings.h"
 
 namespace {
 
-// The header label's font. Only the height is set at use; the font object
-// made from it stays in use for the dialog's life and is never released.
+// The header label's font. Only the height is set at use.
 LOGFONTA HeaderFont = {
     0, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STRING_PRECIS, CLIP_STROKE_PRECIS,
     DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
+// The font object the label has; it goes once the label has its next one.
+HFONT headerFont;
 
 void ShowDescription(void* context, const ProductDescription* description) {
     HWND dialog = static_cast<HWND>(context);
@@ -23,11 +25,7 @@ void ShowDescription(void* context, const ProductDescription* description) {
 
     char header[PATH_CAPACITY];
     BuildDescriptionHeader(description, header, PATH_CAPACITY);
-    HDC dc = GetDC(dialog);
-    HeaderFont.lfHeight = MulDiv(-18, GetDeviceCaps(dc, LOGPIXELSY), 72);  // 18 points
-    ReleaseDC(dialog, dc);
-    HFONT font = CreateFontIndirectA(&HeaderFont);
-    if (font) SendDlgItemMessageA(dialog, IDC_HEADER, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+    SetHeaderFont(dialog, WindowDpi(dialog));
     SetDlgItemTextA(dialog, IDC_HEADER, header);
 }
 
@@ -58,6 +56,15 @@ ScanSink DialogSink(HWND dialog) {
 }
 
 }  // namespace
+
+void SetHeaderFont(HWND dialog, UINT dpi) {
+    HeaderFont.lfHeight = MulDiv(-18, static_cast<int>(dpi), 72);  // 18 points
+    HFONT font = CreateFontIndirectA(&HeaderFont);
+    if (!font) return;  // the label keeps the font it has
+    SendDlgItemMessageA(dialog, IDC_HEADER, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (headerFont) DeleteObject(headerFont);
+    headerFont = font;
+}
 
 int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue) {
     ScanSink sink = DialogSink(static_cast<HWND>(userValue));

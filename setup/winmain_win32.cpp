@@ -9,16 +9,17 @@
 #include "setup/process_start_win32.h"
 #include "setup/state.h"
 
-// The command line is ignored, and the exit code is always 0.
+// The command line is ignored. The exit code is the dialog's result (a
+// SetupExitCode); a setup that cannot even show its dialog has failed.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RestrictLibrarySearch();  // first: nothing has loaded a library on demand yet
     UseAnsiCodePage();
     g_state = static_cast<SetupState*>(AllocZeroed(sizeof(SetupState)));
-    if (!g_state) return 0;
+    if (!g_state) return SETUP_FAILED;
     OleInitialize(nullptr);  // the folder browser and the shell links need COM
     InitSetupState(instance);
-    DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETUP), nullptr, SetupDialogProc, 0);
+    INT_PTR result = DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETUP), nullptr, SetupDialogProc, 0);
     OleUninitialize();
     ReleaseSetupState();
-    return 0;
+    return result < 0 ? SETUP_FAILED : static_cast<int>(result);
 }

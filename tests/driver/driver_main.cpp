@@ -5,10 +5,11 @@
 //   setup_driver uninstall GROUP PRODUCT_ID
 //
 // install starts the setup, prints what its dialog offers, saves a
-// screenshot of it, takes every default (OK), answers the message and prints
-// what was installed: the folder's files, the registry values and the
-// shortcuts with their targets. Exit status 0 when the setup reported
-// success and ended with exit code 0.
+// screenshot of it (the caller names it once it has converted it), takes
+// every default (OK), answers the message and prints what was installed:
+// the folder's files, the registry values and the shortcuts with their
+// targets. Exit status 0 when the setup reported success and ended with
+// exit code 0. What the programs show is printed in UTF-8.
 // uninstall starts the uninstaller the setup registered, answers its
 // questions with Yes (or OK) and prints what is left. Exit status 0 when
 // nothing is (folder, files, registry values, shortcuts), 1 when something
@@ -39,6 +40,9 @@ int Fail(const char* what) {
     return 1;
 }
 
+// What the programs show is Windows-1252 text; the terminal reads UTF-8.
+void Say(const std::string& text) { fputs(Utf8FromAnsi(text).c_str(), stdout); }
+
 int Install(const std::string& setup, const std::string& group, const std::string& productId,
             const std::string& screenshot) {
     StartedProgram program;
@@ -46,18 +50,13 @@ int Install(const std::string& setup, const std::string& group, const std::strin
     HWND dialog = WaitForSetupDialog(program);
     if (!dialog) return Fail("the setup showed no dialog");
     const DialogView view = ReadDialog(dialog, program);
-    fputs(Describe(view).c_str(), stdout);
-    if (!screenshot.empty()) {
-        if (CaptureWindow(dialog, screenshot))
-            printf("Screenshot of the dialog: %s\n", screenshot.c_str());
-        else
-            fprintf(stderr, "setup_driver: no screenshot\n");
-    }
-    printf("Pressing %s...\n", view.okText.c_str());
+    Say(Describe(view));
+    if (!screenshot.empty() && !CaptureWindow(dialog, screenshot)) fprintf(stderr, "setup_driver: no screenshot\n");
+    Say("Pressing " + view.okText + "...\n");
     ClickButton(dialog, IDC_INSTALL);
     MessageBoxView box;
     if (!WaitForMessageBox(program, INSTALL_MS, &box)) return Fail("no message after OK");
-    printf("Message \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+    Say("Message \"" + box.caption + "\": " + box.text + "\n");
     AnswerMessageBox(box);
     const DWORD exitCode = program.WaitForExit(INSTALL_MS);
     printf("Setup ended with exit code %lu.\n\n", static_cast<unsigned long>(exitCode));
@@ -65,7 +64,7 @@ int Install(const std::string& setup, const std::string& group, const std::strin
     OleInitialize(nullptr);
     const InstallationView installed = ReadInstallation(view.destination, group, productId);
     OleUninitialize();
-    printf("Installed into %s:\n%s", view.destination.c_str(), Describe(installed).c_str());
+    Say("Installed into " + view.destination + ":\n" + Describe(installed));
     return exitCode == 0 && !installed.files.empty() ? 0 : 1;
 }
 
@@ -77,7 +76,7 @@ int Uninstall(const std::string& group, const std::string& productId) {
         fprintf(stderr, "setup_driver: no uninstaller to start for %s\n", group.c_str());
         return 3;
     }
-    for (const MessageBoxView& box : messages) printf("Message \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
+    for (const MessageBoxView& box : messages) Say("Message \"" + box.caption + "\": " + box.text + "\n");
     // The folder goes last, once the copy that finishes the work is done with it.
     for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES;
          waited += 500)
@@ -87,15 +86,16 @@ int Uninstall(const std::string& group, const std::string& productId) {
     OleUninitialize();
     const bool nothingLeft = left.files.empty() && !left.installLocationFound && !left.uninstallKeyFound &&
                              left.links.empty() && GetFileAttributesA(destination.c_str()) == INVALID_FILE_ATTRIBUTES;
-    printf("Left in %s and elsewhere:\n%s", destination.c_str(), Describe(left).c_str());
-    if (nothingLeft) printf("Everything is gone: the folder %s, its files, the registry values and the shortcuts.\n",
-                            destination.c_str());
+    Say("Left in " + destination + " and elsewhere:\n" + Describe(left));
+    if (nothingLeft)
+        Say("Everything is gone: the folder " + destination + ", its files, the registry values and the shortcuts.\n");
     return nothingLeft ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReadInScreenPixels();
     if (argc == 4 && !strcmp(argv[1], "uninstall")) {
         PreferUnmanagedWindows("UnInst.exe");
         return Uninstall(argv[2], argv[3]);

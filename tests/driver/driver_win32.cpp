@@ -361,6 +361,8 @@ void ClickButton(HWND dialog, int id) { PostMessageA(GetDlgItem(dialog, id), BM_
 
 void ClickCloseBox(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
+void PressEscape(HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }
+
 std::vector<std::string> WatchStatusLine(HWND dialog, const StartedProgram& program, DWORD milliseconds) {
     std::vector<std::string> seen;
     HWND status = GetDlgItem(dialog, IDC_STATUS);
@@ -372,6 +374,47 @@ std::vector<std::string> WatchStatusLine(HWND dialog, const StartedProgram& prog
         if (!text.empty() && (seen.empty() || seen.back() != text)) seen.push_back(text);
     }
     return seen;
+}
+
+// ---- Layout, in the screen's pixels
+
+void ReadInScreenPixels() { SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2); }
+
+LayoutView ReadLayout(HWND dialog, const StartedProgram& program) {
+    LayoutView view;
+    view.dpi = GetDpiForWindow(dialog);
+    // The awareness alone: Wine keeps no version of it for another
+    // process's window (the manifest tests read "PerMonitorV2" itself).
+    view.perMonitorAware =
+        GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(dialog)) == DPI_AWARENESS_PER_MONITOR_AWARE;
+    GetClientRect(dialog, &view.client);
+    MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&view.client), 2);
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child)) continue;
+        ControlBox box;
+        box.id = GetDlgCtrlID(child);
+        box.windowClass = ClassOf(child);
+        GetWindowRect(child, &box.rect);
+        view.controls.push_back(box);
+    }
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    view.languageColumnWidth = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0));
+    const LRESULT count = SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        LanguageLabel label;
+        label.name = ListItemText(list, program.handle(), i);
+        RemoteMemory memory(program.handle(), sizeof(RECT) + ITEM_TEXT_CAPACITY);
+        RECT room = {LVIR_LABEL, 0, 0, 0};
+        if (memory.Write(0, &room, sizeof room) &&
+            SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(memory.address())) &&
+            memory.Read(0, &room, sizeof room))
+            label.room = room.right - room.left;
+        if (memory.Write(sizeof(RECT), label.name.c_str(), label.name.size() + 1))
+            label.textWidth = static_cast<int>(
+                SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(memory.address() + sizeof(RECT))));
+        view.languages.push_back(label);
+    }
+    return view;
 }
 
 // ---- Message boxes
@@ -717,4 +760,16 @@ std::string WindowsPath(const std::string& path) {
     std::string windows = "Z:" + path;
     std::replace(windows.begin(), windows.end(), '/', '\\');
     return windows;
+}
+
+std::string Utf8FromAnsi(const std::string& text) {
+    if (text.empty()) return text;
+    const int n = static_cast<int>(text.size());
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), n, &wide[0], static_cast<int>(wide.size()));
+    const int wn = static_cast<int>(wide.size());
+    std::string utf8(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wn, nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wn, &utf8[0], static_cast<int>(utf8.size()), nullptr, nullptr);
+    return utf8;
 }

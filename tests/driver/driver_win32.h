@@ -88,12 +88,42 @@ void SetCheckBox(HWND dialog, int id, bool checked);
 void ClickButton(HWND dialog, int id);
 // The window's close box (the system menu's Close).
 void ClickCloseBox(HWND window);
+// The Esc key, as the dialog's message loop gets it.
+void PressEscape(HWND dialog);
 // The status line, sampled from now until a message box of the program
 // shows or the time is up: each text it showed, in order, empty ones left
 // out.
 std::vector<std::string> WatchStatusLine(HWND dialog, const StartedProgram& program, DWORD milliseconds);
 // A window's text, asked across processes (WM_GETTEXT).
 std::string TextOf(HWND window);
+
+// ---- Layout, in the screen's pixels
+
+// Makes this process per-monitor DPI aware, so that it reads other
+// programs' windows, and copies them off the screen, in the screen's own
+// pixels whatever their scale. Call it before making any window.
+void ReadInScreenPixels();
+
+struct ControlBox {
+    int id = 0;
+    std::string windowClass;
+    RECT rect = {};  // screen coordinates
+};
+struct LanguageLabel {
+    std::string name;
+    int room = 0;       // the width the list gives the item's text (LVIR_LABEL)
+    int textWidth = 0;  // the width of the text in the list's font
+};
+// What the dialog's scale made of it.
+struct LayoutView {
+    UINT dpi = 0;        // the dialog's, as the system keeps it
+    bool perMonitorAware = false;  // the dialog follows its monitor's scale
+    RECT client = {};    // the dialog's client area, screen coordinates
+    std::vector<ControlBox> controls;  // the visible ones
+    int languageColumnWidth = 0;
+    std::vector<LanguageLabel> languages;
+};
+LayoutView ReadLayout(HWND dialog, const StartedProgram& program);
 
 // ---- Message boxes
 
@@ -201,3 +231,6 @@ std::string ReadWholeFile(const std::string& path);
 bool WriteWholeFile(const std::string& path, const std::string& data);
 // A Unix path as Wine's drive Z: shows it; other paths stay as they are.
 std::string WindowsPath(const std::string& path);
+// Text the programs give in the ANSI code page (Windows-1252 here), in
+// UTF-8 for a terminal or a log.
+std::string Utf8FromAnsi(const std::string& text);

@@ -11,7 +11,8 @@
 // with), SETUPKIT_DRIVER_EPOCH (the SOURCE_DATE_EPOCH it was packed with),
 // SETUPKIT_DRIVER_SCREENSHOT (a BMP file for the dialog, optional),
 // SETUPKIT_EXPECT_LANGUAGE (US, DE or IT: the system locale's interface
-// language, default US).
+// language, default US), SETUPKIT_DRIVER_DPI (the display's scale the
+// case's prefix was given, default 96).
 #include <windows.h>
 #include <shlobj.h>
 
@@ -40,10 +41,16 @@ constexpr char NOTES_CLASS[] = "KelmoraNotesMain";
 constexpr char NOTES_SAVE_QUESTION[] = "Save the changes to your notes?";
 constexpr char UNINSTALLER[] = "UnInst.exe";
 constexpr char ITALIAN[] = "Italiano";  // Notes_IT.LNG
+constexpr char FRENCH[] = "Fran\xE7" "ais";  // Notes_FR.LNG, UTF-16: as the setup shows it in Windows-1252
 constexpr char COMPANY[] = "Kelmora Software";  // NOTES.INF, "Company"
 constexpr char PRODUCT_ICON[] = "SETUP.ICO";
 constexpr char CLASSIC_EDITION[] = "Classic-Edition (Windows 9x/ME)";
 constexpr char XP_EDITION[] = "XP-Edition";
+
+// The setup's exit codes.
+constexpr DWORD INSTALLED = 0;
+constexpr DWORD CANCELLED = 1602;
+constexpr DWORD FAILED = 1603;
 
 constexpr DWORD INSTALL_MS = 120000;
 constexpr DWORD EXIT_MS = 30000;
@@ -115,8 +122,9 @@ std::vector<std::string> Names(const std::vector<InstalledFile>& files) {
     return names;
 }
 
+// The programs' texts are Windows-1252; the log is UTF-8.
 void Print(const std::string& text) {
-    fputs(text.c_str(), stdout);
+    fputs(Utf8FromAnsi(text).c_str(), stdout);
     fflush(stdout);
 }
 
@@ -166,6 +174,7 @@ std::string ProgramFilesDir() {
 class DrivenSetup : public ::testing::Test {
 protected:
     void SetUp() override {
+        ReadInScreenPixels();
         OleInitialize(nullptr);  // IShellLink for reading the shortcuts back
         product = WindowsPath(Environment("SETUPKIT_DRIVER_PRODUCT"));
         const std::string source = WindowsPath(Environment("SETUPKIT_DRIVER_SETUP"));
@@ -233,7 +242,7 @@ protected:
         EXPECT_EQ(box.text, std::string(GROUP) + texts.installedSuffix);
         EXPECT_EQ(box.caption, view.caption);
         EXPECT_TRUE(AnswerMessageBox(box));
-        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u) << "the setup did not end with exit code 0";
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), INSTALLED);
     }
 
     // A first installation with every default.
@@ -388,7 +397,7 @@ TEST_F(DrivenSetup, Defaults) {
     EXPECT_EQ(view.cancelText, texts.cancel);
     EXPECT_EQ(view.destinationLabel, texts.destinationLabel);
     EXPECT_EQ(view.languageColumn, texts.languageColumn);
-    for (const char* name : {texts.english, texts.german, ITALIAN}) {
+    for (const char* name : {texts.english, texts.german, ITALIAN, FRENCH}) {
         auto item = std::find_if(view.languages.begin(), view.languages.end(),
                                  [&](const LanguageItem& i) { return i.name == name; });
         EXPECT_TRUE(item != view.languages.end()) << name;
@@ -508,22 +517,29 @@ TEST_F(DrivenSetup, DamagedPayload) {
         ExpectWhole(defaultDestination + "\\" + file.name, expected.sources[at - expected.names.begin()]);
     }
 
+    // Left after the failure it showed: the exit code says the install failed.
     ClickButton(dialog, IDCANCEL);
-    EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+    EXPECT_EQ(program.WaitForExit(EXIT_MS), FAILED);
 }
 
-// (d) Cancel, then the close box: exit code 0 and nothing installed.
-TEST_F(DrivenSetup, CancelAndCloseBox) {
-    for (const bool closeBox : {false, true}) {
-        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+// (d) Cancel, the close box and Esc: the exit code says the user cancelled,
+// and nothing is installed.
+TEST_F(DrivenSetup, CancelCloseBoxOrEscape) {
+    const struct {
+        const char* what;
+        void (*press)(HWND dialog);
+    } ways[] = {
+        {"Cancel", [](HWND dialog) { ClickButton(dialog, IDCANCEL); }},
+        {"the close box", ClickCloseBox},
+        {"Esc", PressEscape},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
         StartedProgram program;
         HWND dialog = Start(&program, setup);
         ASSERT_NE(dialog, nullptr);
-        if (closeBox)
-            ClickCloseBox(dialog);
-        else
-            ClickButton(dialog, IDCANCEL);
-        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+        way.press(dialog);
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), CANCELLED);
         ExpectNothingInstalled(defaultDestination);
     }
 }
@@ -650,6 +666,73 @@ TEST_F(DrivenSetup, UninstallerRemovesWhatTheSetupMade) {
     EXPECT_TRUE(left.links.empty());
     EXPECT_EQ(GetFileAttributesA((ProgramsFolder() + "\\" + GROUP).c_str()), INVALID_FILE_ATTRIBUTES)
         << "the Start-menu group stayed";
+}
+
+namespace {
+
+std::string RectText(const RECT& r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+std::string ControlName(const ControlBox& c) { return c.windowClass + " " + std::to_string(c.id); }
+
+}  // namespace
+
+// (i) The dialog at the display's scale (the case's prefix has it before the
+// setup starts), every control shown (a Quick Launch folder exists):
+// per-monitor aware and on the screen, every control inside the dialog and
+// clear of the others, the header icon at the size the scale asks for,
+// every language name whole in its column. Cancel then ends it as cancelled.
+TEST_F(DrivenSetup, FitsTheDisplaysScale) {
+    const std::string wanted = Environment("SETUPKIT_DRIVER_DPI");
+    const UINT dpi = wanted.empty() ? 96 : static_cast<UINT>(std::stoul(wanted));
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, QuickLaunchFolder().c_str(), nullptr), ERROR_SUCCESS);
+    StartedProgram program;
+    HWND dialog = Start(&program, setup);
+    ASSERT_NE(dialog, nullptr);
+    See(dialog, program);
+    const LayoutView layout = ReadLayout(dialog, program);
+    Print("At " + std::to_string(layout.dpi) + " DPI the dialog's client area is " + RectText(layout.client) + "\n");
+    for (const ControlBox& c : layout.controls) Print("  " + ControlName(c) + " " + RectText(c.rect) + "\n");
+    EXPECT_EQ(layout.dpi, dpi);
+    EXPECT_TRUE(layout.perMonitorAware);
+    RECT screen = {}, shown = {}, own = {};
+    GetWindowRect(GetDesktopWindow(), &screen);
+    GetWindowRect(dialog, &own);
+    IntersectRect(&shown, &own, &screen);
+    EXPECT_TRUE(EqualRect(&shown, &own)) << "the dialog " << RectText(own) << " leaves the screen " << RectText(screen);
+
+    for (size_t i = 0; i < layout.controls.size(); ++i) {
+        const ControlBox& a = layout.controls[i];
+        RECT inside = {};
+        IntersectRect(&inside, &a.rect, &layout.client);
+        EXPECT_TRUE(EqualRect(&inside, &a.rect)) << ControlName(a) << " is cut by the dialog's edge";
+        for (size_t j = i + 1; j < layout.controls.size(); ++j) {
+            const ControlBox& b = layout.controls[j];
+            RECT both = {};
+            EXPECT_FALSE(IntersectRect(&both, &a.rect, &b.rect)) << ControlName(a) << " overlaps " << ControlName(b);
+        }
+    }
+    const auto icon = std::find_if(layout.controls.begin(), layout.controls.end(),
+                                   [](const ControlBox& c) { return c.id == IDC_HEADER_ICON; });
+    ASSERT_TRUE(icon != layout.controls.end()) << "no header icon";
+    EXPECT_EQ(icon->rect.right - icon->rect.left, MulDiv(32, dpi, 96));
+    EXPECT_EQ(icon->rect.bottom - icon->rect.top, MulDiv(32, dpi, 96));
+    ASSERT_FALSE(layout.languages.empty());
+    for (const LanguageLabel& label : layout.languages) {
+        Print("  " + label.name + ": " + std::to_string(label.textWidth) + " of " + std::to_string(label.room) +
+              " pixels\n");
+        EXPECT_GT(label.textWidth, 0) << label.name;
+        EXPECT_GE(label.room, label.textWidth) << label.name << " is cut";
+    }
+
+    const std::string screenshot = WindowsPath(Environment("SETUPKIT_DRIVER_SCREENSHOT"));
+    if (!screenshot.empty()) {
+        EXPECT_TRUE(CaptureWindow(dialog, screenshot)) << screenshot;
+    }
+    ClickButton(dialog, IDCANCEL);
+    EXPECT_EQ(program.WaitForExit(EXIT_MS), CANCELLED);
 }
 
 // ---- An elevated setup's defences: nothing beside Setup.exe, in the
@@ -860,8 +943,9 @@ TEST_F(DrivenSetup, RelativeOrLinkedDestinationIsRefused) {
     }
     EXPECT_TRUE(ListFolder(linkTarget).empty()) << "something was written behind the link";
     EXPECT_EQ(GetFileAttributesA((downloads + "\\" + GROUP).c_str()), INVALID_FILE_ATTRIBUTES);
+    // Refused folders are no failed installation: leaving is cancelling.
     ClickButton(dialog, IDCANCEL);
-    EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+    EXPECT_EQ(program.WaitForExit(EXIT_MS), CANCELLED);
     ExpectNothingInstalled(defaultDestination);
 }
 

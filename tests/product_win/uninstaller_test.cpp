@@ -312,4 +312,5 @@ TEST(UninstallerManifest, AsksForAdministratorRightsAndNamesItsWindowsLikeTheSet
     EXPECT_EQ(RunLevelOf(UNINSTALLER_PATH, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
     EXPECT_EQ(uiAccess, 0u);
     ExpectEverySupportedOs(UNINSTALLER_PATH);
+    ExpectPerMonitorAware(UNINSTALLER_PATH);
 }

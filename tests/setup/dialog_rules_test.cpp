@@ -50,13 +50,34 @@ TEST(EditionItems, SourcesAndPreselection) {
 }
 
 TEST(ListColumnWidth, FillColumnTakesTheRest) {
-    EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, 140, 16), 120);
-    EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, 110, 16), 100);  // at least 100
-    EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, 0, 16), 100);
+    EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, 140, 16, 96), 120);
+    EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, 110, 16, 96), 100);  // at least 100
+    EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, 0, 16, 96), 100);
     const ListColumn mixed[] = {{1, 50, 0}, {2, -1, 0}, {3, 30, 1}, {0, 0, 0}};
-    EXPECT_EQ(ListColumnWidth(mixed, 0, 400, 16), 50);
-    EXPECT_EQ(ListColumnWidth(mixed, 1, 400, 16), 400 - 80 - 20);
-    EXPECT_EQ(ListColumnWidth(mixed, 2, 400, 16), 30);
+    EXPECT_EQ(ListColumnWidth(mixed, 0, 400, 16, 96), 50);
+    EXPECT_EQ(ListColumnWidth(mixed, 1, 400, 16, 96), 400 - 80 - 20);
+    EXPECT_EQ(ListColumnWidth(mixed, 2, 400, 16, 96), 30);
+}
+
+// The client and the scroll bar come in pixels at the display's DPI; the
+// rule's own figures (the 4 pixels, the least width, fixed widths) scale.
+TEST(ListColumnWidth, ScalesWithTheDisplay) {
+    const struct {
+        uint32_t dpi;
+        int32_t client, scrollBar, expected;
+    } rows[] = {
+        {144, 210, 24, 210 - 24 - 6},  // 150 %
+        {192, 280, 32, 280 - 32 - 8},  // 200 %
+        {120, 175, 20, 175 - 20 - 5},  // 125 %
+        {144, 150, 24, 150},           // at least 100 at 96 DPI
+        {192, 100, 32, 200},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ListColumnWidth(LanguageColumns, 0, r.client, r.scrollBar, r.dpi), r.expected) << r.dpi;
+    const ListColumn mixed[] = {{1, 50, 0}, {2, -1, 0}, {3, 30, 1}, {0, 0, 0}};
+    EXPECT_EQ(ListColumnWidth(mixed, 0, 600, 24, 144), 75);
+    EXPECT_EQ(ListColumnWidth(mixed, 1, 600, 24, 144), 600 - 126 - 24);
+    EXPECT_EQ(ListColumnWidth(mixed, 2, 600, 24, 144), 45);
 }
 
 TEST(DialogLists, ColumnsMenuAndFixedLanguages) {

@@ -437,6 +437,80 @@ TEST_F(SetupDialog, ContextMenuCommandsReachTheList) {
     EXPECT_EQ(Items(list), (Strings{"English:2", "Espa\xF1ol :1", "Francais :1", "German:1", "Italiano:1"}));
 }
 
+// ---- The display's scale
+
+namespace {
+
+// What follows the scale by hand: the header's font height and icon size,
+// the language column's width.
+struct Scaled {
+    LONG fontHeight;
+    SIZE icon;
+    int column;
+};
+
+Scaled ScaledParts(HWND dialog) {
+    Scaled parts = {};
+    LOGFONTA font = {};
+    GetObjectA(reinterpret_cast<HFONT>(SendDlgItemMessageA(dialog, IDC_HEADER, WM_GETFONT, 0, 0)), sizeof font, &font);
+    parts.fontHeight = font.lfHeight;
+    RECT icon = {};
+    GetWindowRect(GetDlgItem(dialog, IDC_HEADER_ICON), &icon);
+    parts.icon = {icon.right - icon.left, icon.bottom - icon.top};
+    parts.column = static_cast<int>(SendDlgItemMessageA(dialog, IDC_LANGUAGES, LVM_GETCOLUMNWIDTH, 0, 0));
+    return parts;
+}
+
+// The width the language column must have at dpi: the list's client area
+// less the scroll bar's room at that scale.
+int ExpectedColumn(HWND list, UINT dpi) {
+    RECT client = {};
+    GetClientRect(list, &client);
+    return std::max<int>(client.right - GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) - MulDiv(4, dpi, 96),
+                    MulDiv(100, dpi, 96));
+}
+
+}  // namespace
+
+TEST_F(SetupDialog, StartsAtItsMonitorsScale) {
+    Open();
+    const UINT dpi = GetDpiForWindow(dialog);
+    const Scaled parts = ScaledParts(dialog);
+    EXPECT_EQ(parts.fontHeight, -MulDiv(18, dpi, 72));
+    EXPECT_EQ(parts.icon.cx, MulDiv(32, dpi, 96));
+    EXPECT_EQ(parts.icon.cy, MulDiv(32, dpi, 96));
+    EXPECT_EQ(parts.column, ExpectedColumn(list, dpi));
+}
+
+// Moved to a monitor of another scale, the dialog takes the place the
+// system suggests; once the system has scaled the template's controls (a
+// message later), the header's font and icon and the language column follow,
+// and the check boxes are made again with every item's tick kept.
+TEST_F(SetupDialog, FollowsItsMonitorToAnotherScale) {
+    Open();
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = 0x1000;
+    SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+    const Strings ticks = Items(list);
+    for (UINT dpi : {144u, 192u, 120u, 96u}) {
+        SCOPED_TRACE(dpi);
+        RECT suggested = {40, 30, 40 + MulDiv(500, dpi, 96), 30 + MulDiv(360, dpi, 96)};
+        SendMessageA(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        PumpMessages();
+        RECT now = {};
+        GetWindowRect(dialog, &now);
+        EXPECT_TRUE(EqualRect(&now, &suggested));
+        const Scaled parts = ScaledParts(dialog);
+        EXPECT_EQ(parts.fontHeight, -MulDiv(18, dpi, 72));
+        EXPECT_EQ(parts.icon.cx, MulDiv(32, dpi, 96));
+        EXPECT_EQ(parts.icon.cy, MulDiv(32, dpi, 96));
+        EXPECT_EQ(parts.column, ExpectedColumn(list, dpi));
+        EXPECT_EQ(Items(list), ticks);
+        EXPECT_NE(SendMessageA(list, LVM_GETIMAGELIST, LVSIL_STATE, 0), 0) << "no check boxes";
+    }
+}
+
 // ---- Closing running copies
 
 namespace {

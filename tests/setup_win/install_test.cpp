@@ -617,9 +617,15 @@ TEST_F(Installation, TheDialogAnswersWhileALargeProductInstalls) {
 
 namespace {
 
+// What a user does in the dialog: presses a button, or the close box, or Esc.
+constexpr int PRESS_CLOSE_BOX = -1;
+constexpr int PRESS_ESCAPE = -2;
+
 struct Click {
     DWORD dialogThread;
-    WORD command;  // 0: the close box
+    // In order: button ids (sent, so that an installation one starts has
+    // ended when the next comes), then at most one PRESS_ that ends it.
+    std::vector<int> presses;
     std::string destination;
 };
 
@@ -631,7 +637,7 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
     return FALSE;
 }
 
-// Waits for the modal dialog to show, then presses a button in it.
+// Waits for the modal dialog to show, then presses what the click says.
 DWORD WINAPI PressButton(LPVOID parameter) {
     Click* click = static_cast<Click*>(parameter);
     HWND dialog = nullptr;
@@ -639,13 +645,14 @@ DWORD WINAPI PressButton(LPVOID parameter) {
         EnumThreadWindows(click->dialogThread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
         if (!dialog) Sleep(10);
     }
-    if (!click->destination.empty())
-        SendDlgItemMessageA(dialog, IDC_DESTINATION, WM_SETTEXT, 0,
-                            reinterpret_cast<LPARAM>(click->destination.c_str()));
-    if (click->command) {
-        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(click->command, BN_CLICKED), 0);
-    } else {
-        PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
+    SendDlgItemMessageA(dialog, IDC_DESTINATION, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(click->destination.c_str()));
+    for (int press : click->presses) {
+        if (press == PRESS_CLOSE_BOX)
+            PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else if (press == PRESS_ESCAPE)
+            PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);  // the dialog's loop makes it IDCANCEL
+        else
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
     }
     return 0;
 }
@@ -663,28 +670,62 @@ INT_PTR RunModal(Click& click) {
 }  // namespace
 
 TEST_F(Installation, OkInTheModalDialogInstallsAndCloses) {
-    Click click = {0, IDC_INSTALL, destination};
-    EXPECT_EQ(RunModal(click), 0);
+    Click click = {0, {IDC_INSTALL}, destination};
+    EXPECT_EQ(RunModal(click), SETUP_INSTALLED);
     EXPECT_EQ(Text(Installed("Kedit.exe")), "xp main program");
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text,
               std::string(SAMPLE_GROUP) + " has been successfully installed.");
 }
 
-TEST_F(Installation, CancelInTheModalDialogInstallsNothing) {
-    Click click = {0, IDCANCEL, destination};
-    EXPECT_EQ(RunModal(click), 0);
-    EXPECT_NE(PathMissing(destination.c_str()), 0);
-    EXPECT_TRUE(recorder.messages().empty());
+// The dialog's result is the program's exit code: 1602 for a user who
+// left before anything failed, 1603 for one who left after a failure was
+// shown (a broken setup's at the start too), 0 once it installed.
+TEST_F(Installation, TheDialogsResultSaysHowItEnded) {
+    const std::string inTheWay = files.File("in the way");  // a file where a folder would have to be
+    WriteFileBytes(inTheWay, BytesOf("a file"));
+    const std::string failing = inTheWay + "\\Sample Editor";
+    const Bytes whole = SampleArchive().bytes();
+    const Bytes cutShort(whole.begin(), whole.begin() + whole.size() / 2);
+    const struct {
+        const char* what;
+        std::vector<int> presses;
+        std::string destination;
+        const Bytes* archive;
+        INT_PTR result;
+        size_t messages;
+    } cases[] = {
+        {"Cancel", {IDCANCEL}, destination, &whole, SETUP_CANCELLED, 0},
+        {"the close box", {PRESS_CLOSE_BOX}, destination, &whole, SETUP_CANCELLED, 0},
+        {"Esc", {PRESS_ESCAPE}, destination, &whole, SETUP_CANCELLED, 0},
+        {"OK without a destination, then Cancel", {IDC_INSTALL, IDCANCEL}, "", &whole, SETUP_CANCELLED, 0},
+        // Refused before anything was written: no failed installation.
+        {"a relative destination, then Cancel", {IDC_INSTALL, IDCANCEL}, "Sample Editor", &whole, SETUP_CANCELLED, 1},
+        {"a failed run, then Cancel", {IDC_INSTALL, IDCANCEL}, failing, &whole, SETUP_FAILED, 1},
+        {"a failed run, then the close box", {IDC_INSTALL, PRESS_CLOSE_BOX}, failing, &whole, SETUP_FAILED, 1},
+        {"a broken setup, then Cancel", {IDCANCEL}, destination, &cutShort, SETUP_FAILED, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(archive, *c.archive);
+        // What the pre-scan reads, as a program starting anew has it.
+        for (char* field : {state->productId, state->groupName, state->windowClass, state->languageBaseName})
+            field[0] = 0;
+        const size_t before = recorder.messages().size();
+        Click click = {0, c.presses, c.destination};
+        EXPECT_EQ(RunModal(click), c.result);
+        EXPECT_EQ(recorder.messages().size() - before, c.messages);
+        EXPECT_NE(PathMissing(destination.c_str()), 0);
+    }
 }
 
 TEST_F(Installation, CancelAndTheCloseBoxLeaveARunningCopyAlone) {
     // Before, the closer started as the dialog opened and destroyed every
     // window of the product's class, unsaved work and all.
     RunningProduct product(true);
-    for (WORD command : {WORD(IDCANCEL), WORD(0)}) {
-        Click click = {0, command, destination};
-        EXPECT_EQ(RunModal(click), 0);
+    for (int press : {IDCANCEL, PRESS_CLOSE_BOX}) {
+        Click click = {0, {press}, destination};
+        EXPECT_EQ(RunModal(click), SETUP_CANCELLED);
     }
     EXPECT_TRUE(product.Running());
     EXPECT_TRUE(product.events().empty());
@@ -700,8 +741,8 @@ TEST_F(Installation, OkAsksARunningCopyToCloseBeforeAnythingIsExtracted) {
         Seen* s = static_cast<Seen*>(p);
         s->files = FolderContents(s->destination).size();
     }, &seen);
-    Click click = {0, IDC_INSTALL, destination};
-    EXPECT_EQ(RunModal(click), 0);
+    Click click = {0, {IDC_INSTALL}, destination};
+    EXPECT_EQ(RunModal(click), SETUP_INSTALLED);
     product.WaitUntilGone();
     EXPECT_EQ(product.events(), std::vector<std::string>{"close"});
     EXPECT_EQ(seen.files, 0u);

@@ -411,7 +411,9 @@ TEST(Manifest, BothStubsAskForAdministratorRightsAndNameTheirWindows) {
     // setup could not create its folder below Program Files and wrote no
     // uninstall entry. User account control itself does not exist under
     // Wine; what it reads does. Without supportedOS ids Windows runs the
-    // program with the compatibility behaviour of Windows Vista.
+    // program with the compatibility behaviour of Windows Vista; without
+    // DPI awareness it stretches a bitmap of the dialog, blurred, on any
+    // display scaled above 100 %.
     const struct {
         const char* stub;
         const char* architecture;
@@ -427,6 +429,7 @@ TEST(Manifest, BothStubsAskForAdministratorRightsAndNameTheirWindows) {
         EXPECT_EQ(RunLevelOf(s.stub, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
         EXPECT_EQ(uiAccess, 0u);
         ExpectEverySupportedOs(s.stub);
+        ExpectPerMonitorAware(s.stub);
     }
 }
 

@@ -429,6 +429,28 @@ void ExpectEverySupportedOs(const std::string& program) {
         EXPECT_TRUE(IsEqualGUID(found[i], kSupportedOs[i].guid)) << kSupportedOs[i].windows;
 }
 
+void ExpectPerMonitorAware(const std::string& program) {
+    HANDLE context = ManifestContext(program);
+    ASSERT_NE(context, INVALID_HANDLE_VALUE) << program;
+    const struct {
+        const char* what;
+        const wchar_t* space;
+        const wchar_t* name;
+        const wchar_t* value;
+    } settings[] = {
+        {"dpiAware", L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true"},
+        {"dpiAwareness", L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness", L"PerMonitorV2"},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.what);
+        wchar_t value[64] = {};
+        SIZE_T written = 0;
+        EXPECT_TRUE(QueryActCtxSettingsW(0, context, setting.space, setting.name, value, 63, &written));
+        EXPECT_TRUE(std::wstring(value) == setting.value);
+    }
+    ReleaseActCtx(context);
+}
+
 std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name,
                         const std::string& description) {
     std::string compatibility;
@@ -453,6 +475,10 @@ std::string OurManifest(const std::string& architecture, const std::string& vers
            "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
            "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
            "</requestedPrivileges></security></trustInfo>"
+           "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>"
+           "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"
+           "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>"
+           "</windowsSettings></application>"
            "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>" + compatibility +
            "</application></compatibility>"
            "</assembly>";

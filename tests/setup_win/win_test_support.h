@@ -139,8 +139,9 @@ void PumpMessages();
 std::string ManifestText(const std::string& program);
 // The manifest our programs carry, as ManifestText gives it: the
 // assembly's identity, the common controls 6, administrator rights
-// (requireAdministrator, no UI access) and the supported Windows versions
-// (kSupportedOs).
+// (requireAdministrator, no UI access), per-monitor (v2) DPI awareness
+// with system awareness for systems that know no dpiAwareness, and the
+// supported Windows versions (kSupportedOs).
 std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name,
                         const std::string& description);
 // The supportedOS ids our manifests list, Windows Vista to Windows 10/11.
@@ -153,6 +154,11 @@ extern const SupportedOs kSupportedOs[5];
 // in their order. Like RunLevelOf, it takes manifests of this process's
 // architecture only.
 void ExpectEverySupportedOs(const std::string& program);
+// The system's own manifest reader finds the display-scaling settings in
+// the program: dpiAwareness "PerMonitorV2" (Windows 10 1607 on), and
+// dpiAware "true", which systems before read instead. Like RunLevelOf, it
+// takes manifests of this process's architecture only.
+void ExpectPerMonitorAware(const std::string& program);
 // The run level the system's own manifest reader finds in the program, as
 // Windows does when it starts it (-1: no context, -2: no answer). The
 // reader takes manifests of this process's own architecture only.
