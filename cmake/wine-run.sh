@@ -4,7 +4,11 @@
 # installers (Mono, Gecko) are skipped since nothing here needs them. Without
 # a display, the program runs under Xvfb so that windows can still be made,
 # on a screen of SETUPKIT_SCREEN (WIDTHxHEIGHTxDEPTH, default 1024x768x24).
-: "${WINEPREFIX:=${SETUPKIT_WINEPREFIX:-/tmp/setupkit-wine-$(id -u)}}"
+# One prefix per checkout: two checkouts testing at once must not share a
+# Wine session (each waits for the other's to end, and windows could land on
+# the other's display).
+checkout=$(cd "$(dirname "$0")/.." && pwd | cksum | cut -d' ' -f1)
+: "${WINEPREFIX:=${SETUPKIT_WINEPREFIX:-/tmp/setupkit-wine-$(id -u)-$checkout}}"
 export WINEPREFIX
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export WINEDEBUG="${WINEDEBUG:--all}"
