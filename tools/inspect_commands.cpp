@@ -18,6 +18,7 @@ namespace {
 struct RunTotals {
     unsigned files = 0, folders = 0, passed = 0, failed = 0;
     unsigned long long unpacked = 0, packed = 0;
+    bool columnsShown = false;  // list: the column header is printed once an archive shows an entry
 };
 
 int ReportEngineFailure(const char* path, ExtractResult result, const ExtractReport& report) {
@@ -44,8 +45,18 @@ int TakeSingleFile(int argc, char** argv, const char* usage, const char** file) 
 
 // ---- list -------------------------------------------------------------
 
+// The column header, printed only when there is something to list: a file
+// with no archive gets its one error line and nothing before it.
+void ShowListColumns(RunTotals* totals) {
+    if (totals->columnsShown) return;
+    totals->columnsShown = true;
+    printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio",
+           "Date       Time", "Attr", "Meth", "Ver", "S", "CRC-32", "Name");
+}
+
 void ListEntry(const FileHeader* h, const char* name, int32_t, void* user) {
     RunTotals* totals = static_cast<RunTotals*>(user);
+    ShowListColumns(totals);
     const bool folder = IsDirectoryEntry(*h);
     if (folder) {
         totals->folders++;
@@ -80,10 +91,12 @@ int RunList(int argc, char** argv) {
     observer.onEntry = ListEntry;
     observer.headersOnly = true;
     ExtractReport report;
-    printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio",
-           "Date       Time", "Attr", "Meth", "Ver", "S", "CRC-32", "Name");
     const ExtractResult result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
-    if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
+    if (result != EXTRACT_OK) {
+        fflush(stdout);  // the entries listed before the fault come before its line
+        return ReportEngineFailure(file, result, report);
+    }
+    ShowListColumns(&totals);
     printf("%u file%s, %u folder%s, %llu bytes, %llu packed (%s); archive at offset %d%s%s\n",
            totals.files, totals.files == 1 ? "" : "s", totals.folders,
            totals.folders == 1 ? "" : "s", totals.unpacked, totals.packed,

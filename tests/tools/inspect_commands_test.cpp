@@ -62,6 +62,26 @@ TEST(InspectCommands, ExitStatuses) {
     EXPECT_EQ(RunCommand(RunExtract, {good, "--bogus"}), EXIT_USAGE);
 }
 
+// A file with no archive gets its error line only: no column header or
+// anything else on standard output before it.
+TEST(InspectCommands, NothingIsPrintedBeforeAnArchiveIsFound) {
+    TempDir dir;
+    const std::string none = dir.File("none.bin");
+    WriteFileBytes(none, BytesOf("no archive here"));
+    for (auto command : {RunList, RunTest}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunCommand(command, {none}), EXIT_BAD_INPUT);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    const std::string good = dir.File("good.rar");
+    ArchiveWriter().AddStored("a.txt", BytesOf("hello")).WriteTo(good);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunCommand(RunList, {good}), EXIT_SUCCESS_ALL);
+    const std::string listed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listed.rfind("      Size     Packed", 0), 0u) << listed;
+    EXPECT_NE(listed.find("a.txt"), std::string::npos) << listed;
+}
+
 TEST(InspectCommands, ExtractRecreatesFoldersAndKeepsGoingPastFailures) {
     TempDir dir;
     TestEntry broken;
