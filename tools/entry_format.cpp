@@ -39,6 +39,17 @@ std::string FormatRatio(uint64_t packed, uint64_t unpacked) {
     return text;
 }
 
+std::string FormatSize(uint64_t bytes) {
+    char text[32];
+    if (bytes < 1000)
+        snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    else if (bytes < 1000000)
+        snprintf(text, sizeof text, "%.1f KB", bytes / 1e3);
+    else
+        snprintf(text, sizeof text, "%.1f MB", bytes / 1e6);
+    return text;
+}
+
 const char* StatusText(EntryStatus status) {
     switch (status) {
         case ENTRY_OK: return "OK";

@@ -19,6 +19,7 @@
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
 #include "tools/commands.h"
+#include "tools/entry_format.h"
 #include "tools/shipped_files.h"
 
 namespace fs = std::filesystem;
@@ -284,11 +285,17 @@ int Pack(int argc, char** argv) {
     if (result == PACK_OK && !quiet) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
-        fprintf(stderr, "%s: %u files%s, %.1f MB packed into %.1f MB (%.1f%%, stub %llu bytes) in %.1f s\n",
-                output, report.entries, report.uninstallerAdded ? " (our UnInst.exe among them)" : "",
-                report.unpackedBytes / 1e6, report.outputBytes / 1e6,
-                report.unpackedBytes ? 100.0 * report.outputBytes / report.unpackedBytes : 100.0,
-                static_cast<unsigned long long>(report.stubBytes), seconds);
+        // The ratio is the archive's own: the stub is a fixed cost beside it,
+        // which would make a small product look as if it grew.
+        const unsigned long long archiveBytes = report.outputBytes - report.stubBytes;
+        fprintf(stderr, "%s: %u files%s, %s packed to %.1f%% (%s)", output, report.entries,
+                report.uninstallerAdded ? " (our UnInst.exe among them)" : "",
+                FormatSize(report.unpackedBytes).c_str(),
+                report.unpackedBytes ? 100.0 * archiveBytes / report.unpackedBytes : 100.0,
+                FormatSize(archiveBytes).c_str());
+        if (report.stubBytes)
+            fprintf(stderr, ", plus the %llu KiB stub,", static_cast<unsigned long long>((report.stubBytes + 1023) / 1024));
+        fprintf(stderr, " in %.1f s\n", seconds);
     }
     return ExitStatusFor(result);
 }

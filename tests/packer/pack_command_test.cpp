@@ -174,7 +174,19 @@ TEST(PackCommand, SummaryReachesLogsToo) {
     // Without our uninstaller, whether or not one is found beside the tool.
     EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--no-uninstaller"}), EXIT_SUCCESS_ALL);
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find(c.out + ": 1 files"), std::string::npos) << log;
+    EXPECT_NE(log.find(c.out + ": 1 files, 5.0 KB packed to "), std::string::npos) << log;
+    EXPECT_EQ(log.find("stub"), std::string::npos) << log;
+    // A setup's ratio is its archive's; the stub is named apart.
+    WriteFileBytes(c.dir.File("stub.exe"), MinimalProgram(true, kStubResourceName, kStubResourceText));
+    const uint64_t stubKiB = (fs::file_size(c.dir.File("stub.exe")) + 1023) / 1024;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Pack({c.product, "-o", c.out, "--stub", c.dir.File("stub.exe"), "--no-uninstaller"}), EXIT_SUCCESS_ALL);
+    const std::string setupLog = testing::internal::GetCapturedStderr();
+    const size_t ratio = setupLog.find("packed to ");
+    ASSERT_NE(ratio, std::string::npos) << setupLog;
+    EXPECT_LT(std::atof(setupLog.c_str() + ratio + 10), 100.0) << setupLog;
+    EXPECT_NE(setupLog.find(", plus the " + std::to_string(stubKiB) + " KiB stub, in "), std::string::npos)
+        << setupLog;
     testing::internal::CaptureStderr();
     EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
