@@ -17,13 +17,6 @@ static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its contr
 
 namespace {
 
-// The wait cursor over the dialog while the installation runs.
-INT_PTR ShowWaitCursor(HWND dialog) {
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
-    return TRUE;
-}
-
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
@@ -60,10 +53,10 @@ void OnContextMenu(HWND dialog, HWND source) {
 // The notification code in wParam's high word is not looked at: a command
 // works alike from a button, the Enter key or the context menu. Every
 // message answers FALSE, WM_INITDIALOG included (no focus is set by us).
-// While the installation runs, the dialog only answers and repaints:
-// nothing starts twice and nothing closes it.
-INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (IsInstallationRunning()) return message == WM_SETCURSOR ? ShowWaitCursor(dialog) : FALSE;
+// While the installation runs, the dialog only answers, repaints and takes
+// the run's messages: nothing starts twice and nothing closes it.
+INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsInstallationRunning()) return AnswerDuringInstallation(dialog, message, wParam, lParam);
     switch (message) {
     case WM_INITDIALOG:
         InitSetupDialog(dialog);
