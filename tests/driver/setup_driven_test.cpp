@@ -429,6 +429,24 @@ protected:
         EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", PRODUCT_ID, &found), destination);
     }
 
+    // The setup at path run over version 1 in destination: it fails with
+    // message, after its status line named a file (begun) or before, and
+    // leaves version 1 as it was.
+    void UpdateAndExpectVersion1(const std::string& path, const std::string& destination, const Snapshot& before,
+                                 const std::string& message, bool begun) {
+        StartedProgram program;
+        HWND dialog = Start(&program, path);
+        ASSERT_NE(dialog, nullptr);
+        ClickButton(dialog, IDC_INSTALL);
+        MessageBoxView box = AwaitMessage(program);
+        EXPECT_EQ(box.text, message);
+        ASSERT_TRUE(AnswerMessageBox(box));
+        EXPECT_EQ(ReadDialog(dialog, program).status.empty(), !begun) << "the status line: when the run failed";
+        ExpectVersion1(destination, before);
+        ClickButton(dialog, IDCANCEL);
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+    }
+
     // A setup of version 2 as its user downloaded it.
     std::string Version2(const char* variable) {
         const std::string source = WindowsPath(Environment(variable));
@@ -720,17 +738,7 @@ TEST_F(DrivenSetup, DamagedUpdateLeavesVersion1) {
     bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
     const std::string damaged = downloads + "\\Setup-v2.exe";
     ASSERT_TRUE(WriteWholeFile(damaged, bytes));
-
-    StartedProgram program;
-    HWND dialog = Start(&program, damaged);
-    ASSERT_NE(dialog, nullptr);
-    ClickButton(dialog, IDC_INSTALL);
-    MessageBoxView box = AwaitMessage(program);
-    EXPECT_EQ(box.text, texts.brokenFile);
-    ASSERT_TRUE(AnswerMessageBox(box));
-    ExpectVersion1(defaultDestination, before);
-    ClickButton(dialog, IDCANCEL);
-    EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+    UpdateAndExpectVersion1(damaged, defaultDestination, before, texts.brokenFile, true);
 }
 
 // Version 2 whose last file is held open, as a program reading it holds it:
@@ -788,19 +796,8 @@ TEST_F(DrivenSetup, FullDiskLeavesVersion1) {
     const int half = static_cast<int>(ExpectedFiles("xp", {}).names.size() + 1) / 2;
     ASSERT_GE(files, half) << "the disk holds too few files";
     for (int i = 0; i < half; ++i) DeleteFileA((filler + "\\" + std::to_string(files - 1 - i)).c_str());
-    {
-        StartedProgram program;
-        HWND dialog = Start(&program, Version2("SETUPKIT_DRIVER_SETUP_V2"));
-        ASSERT_NE(dialog, nullptr);
-        ClickButton(dialog, IDC_INSTALL);
-        MessageBoxView box = AwaitMessage(program);
-        EXPECT_EQ(box.text, SystemText(ERROR_DISK_FULL));
-        ASSERT_TRUE(AnswerMessageBox(box));
-        EXPECT_FALSE(ReadDialog(dialog, program).status.empty()) << "the run had begun";
-        ExpectVersion1(destination, before);
-        ClickButton(dialog, IDCANCEL);
-        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
-    }
+    UpdateAndExpectVersion1(Version2("SETUPKIT_DRIVER_SETUP_V2"), destination, before, SystemText(ERROR_DISK_FULL),
+                            true);
     for (int i = 0; i < files - half; ++i) DeleteFileA((filler + "\\" + std::to_string(i)).c_str());
 
     // Room first: all but 32 KiB of the disk taken, far less than version 2.
@@ -808,19 +805,9 @@ TEST_F(DrivenSetup, FullDiskLeavesVersion1) {
     ASSERT_TRUE(GetDiskFreeSpaceExA((disk + "\\").c_str(), &available, nullptr, nullptr));
     ASSERT_GT(available.QuadPart, 32768u);
     ASSERT_TRUE(WriteWholeFile(filler + "\\bytes", std::string(available.QuadPart - 32768, 'x')));
-    {
-        StartedProgram program;
-        HWND dialog = Start(&program, Version2("SETUPKIT_DRIVER_SETUP_V2"));
-        ASSERT_NE(dialog, nullptr);
-        ClickButton(dialog, IDC_INSTALL);
-        MessageBoxView box = AwaitMessage(program);
-        EXPECT_EQ(box.text, SystemText(ERROR_DISK_FULL));
-        ASSERT_TRUE(AnswerMessageBox(box));
-        EXPECT_EQ(ReadDialog(dialog, program).status, "") << "an entry was written before the room was known";
-        ExpectVersion1(destination, before);
-        ClickButton(dialog, IDCANCEL);
-        EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
-    }
+    // The status line never named a file: nothing was written.
+    UpdateAndExpectVersion1(Version2("SETUPKIT_DRIVER_SETUP_V2"), destination, before, SystemText(ERROR_DISK_FULL),
+                            false);
 }
 
 // A disk that fills half way, as a file-size limit makes one wherever the
@@ -847,20 +834,10 @@ TEST_F(DrivenSetup, WriteFailureHalfWayLeavesVersion1) {
 
     ASSERT_NO_FATAL_FAILURE(InstallDefaults());
     const Snapshot before = PrepareVersion1(defaultDestination);
-    StartedProgram program;
     // Started where it was built: a copy would run into the limit itself.
     const std::string large = WindowsPath(Environment("SETUPKIT_DRIVER_SETUP_V2_LARGE"));
     PreferUnmanagedWindows(large.substr(large.find_last_of('\\') + 1));
-    HWND dialog = Start(&program, large);
-    ASSERT_NE(dialog, nullptr);
-    ClickButton(dialog, IDC_INSTALL);
-    MessageBoxView box = AwaitMessage(program);
-    EXPECT_EQ(box.text, SystemText(expected));
-    ASSERT_TRUE(AnswerMessageBox(box));
-    EXPECT_FALSE(ReadDialog(dialog, program).status.empty()) << "the run had begun";
-    ExpectVersion1(defaultDestination, before);
-    ClickButton(dialog, IDCANCEL);
-    EXPECT_EQ(program.WaitForExit(EXIT_MS), 0u);
+    UpdateAndExpectVersion1(large, defaultDestination, before, SystemText(expected), true);
 }
 
 // A run ended half way (killed while it writes version 2, here once its
