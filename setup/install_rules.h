@@ -33,10 +33,10 @@ void SetEditionCode(InstallJob* job, EditionCode code);
 
 // Answers whether the language list holds an item with this code whose
 // check box is cleared (state image 1). A list without the code, or no list
-// at all, answers 0. The Win32 program: GetDlgItem (dialog, 1010),
-// FindLanguageItem, LVM_GETITEMSTATE with LVIS_STATEIMAGEMASK.
+// at all, answers 0.
 typedef int (*LanguageUncheckedFn)(void* context, LanguageCode code);
-// The same question put to the job's snapshot (the context is the job).
+// The question put to the job's snapshot of the list (the context is the
+// job), which the install run asks instead of the list itself.
 int IsUncheckedInJob(void* job, LanguageCode code);
 
 // Edition filter: for a name inside a folder, 1 when that folder equals the
