@@ -37,8 +37,9 @@ struct PackOptions {
     // with the product's data when the product has none; empty: none added.
     std::filesystem::path uninstaller;
     // With no uninstaller: why ours is missing, a warning for a product
-    // without one of its own.
+    // without one of its own; or why none is wanted, a note.
     std::string uninstallerMissing;
+    std::string uninstallerLeftOut;
     // The product's version resource and icon on the stub and our
     // uninstaller (packer/product_identity.h).
     IdentityOptions identity;

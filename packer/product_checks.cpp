@@ -283,10 +283,16 @@ const char* NameProblemOf(int problem) {
 void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::string>* errors) {
     PreScanPlay scan;
     PlayPreScan(files, &scan);
-    if (const int problem = CheckGroupName(scan.state.groupName))
-        errors->push_back("the group name '" + Cp1252ToUtf8(scan.state.groupName) +
-                          "' (INF \"Group\", else the product name in FILE_ID.DIZ) has " +
-                          NameProblemOf(problem) + ": the setup would install nothing");
+    const std::string group = "the group name '" + Cp1252ToUtf8(scan.state.groupName) +
+                              "' (INF \"Group\", else the product name in FILE_ID.DIZ)";
+    if (const int problem = CheckGroupName(scan.state.groupName)) {
+        errors->push_back(group + " has " + NameProblemOf(problem) + ": the setup would install nothing");
+    } else if (FindSeparator(scan.state.groupName)) {
+        // The setup takes it as a path of folders, and names keys and links
+        // after it as well.
+        errors->push_back(group + " has a separator: Windows lists no uninstall entry whose key name holds "
+                          "one, and the setup's shortcuts named after it could not be made");
+    }
     if (const int problem = CheckProductId(scan.state.productId))
         errors->push_back("the product ID '" + Cp1252ToUtf8(scan.state.productId) + "' (INF \"ID\") has " +
                           NameProblemOf(problem) + ": the setup would not keep the install location");

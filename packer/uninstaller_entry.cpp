@@ -1,9 +1,12 @@
 #include "packer/uninstaller_entry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <set>
 
+#include "engine/checksum.h"
 #include "packer/exclusive_file.h"
 #include "packer/pe_image.h"
 #include "packer/setup_play.h"
@@ -22,6 +25,36 @@ std::string Shown(const fs::path& p) { return p.u8string(); }
 void Append(std::vector<uint8_t>* out, const std::string& text) {
     out->insert(out->end(), text.begin(), text.end());
     out->push_back(0);
+}
+
+void AppendLittle32(std::vector<uint8_t>* out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// The CRC-32 of a file's bytes.
+bool FileCrc(const fs::path& path, uint32_t* crc) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> chunk(1u << 20);
+    uint32_t value = 0xFFFFFFFFu;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0)
+        value = UpdateCrc32(value, chunk.data(), static_cast<size_t>(in.gcount()));
+    *crc = ~value;
+    return !in.bad();
+}
+
+// Whether some edition installs the file, with every language chosen.
+bool InstalledBySomeEdition(const SetupState& state, const ProductFile& file) {
+    for (const EditionFolder& e : kEditions) {
+        InstallJob job{};
+        SetEditionCode(&job, PackCode(e.code, 3));
+        CopyBounded(job.destination, "C:\\", PATH_CAPACITY);
+        char name[PATH_CAPACITY] = {};
+        CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
+        char target[PATH_CAPACITY];
+        if (PlanInstallEntry(&state, &job, name, target, nullptr, nullptr) != PLAN_SKIP) return true;
+    }
+    return false;
 }
 
 fs::path TemporaryPath() {
@@ -45,7 +78,7 @@ PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* 
         return PACK_REFUSED;
     }
     if (image->size() >= UNINSTALL_FOOTER_SIZE &&
-        UninstallPayloadSize(image->data() + image->size() - UNINSTALL_FOOTER_SIZE, image->size())) {
+        CarriesUninstallData(image->data() + image->size() - UNINSTALL_FOOTER_SIZE, image->size())) {
         report->errors.push_back(shown + ": already carries a product's data; give the uninstaller as built");
         return PACK_REFUSED;
     }
@@ -90,38 +123,41 @@ bool ProductHasUninstaller(const std::vector<ProductFile>& files) {
     return false;
 }
 
-UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files) {
+bool UninstallFactsOf(const std::vector<ProductFile>& files, UninstallFacts* facts, std::string* unreadable) {
     // The fields the setup's pre-scan fills from the descriptors, with the
     // window class defaulting to the group name as at dialog start.
     PreScanPlay play;
     PlayPreScan(files, &play);
     SetupState& state = play.state;
     if (!state.windowClass[0]) CopyBounded(state.windowClass, state.groupName, FIELD_CAPACITY);
-    UninstallFacts facts;
-    facts.productId = state.productId;
-    facts.groupName = state.groupName;
-    facts.windowClass = state.windowClass;
-    facts.installLocationKey = INSTALL_LOCATION_KEY;
+    *facts = UninstallFacts{};
+    facts->productId = state.productId;
+    facts->groupName = state.groupName;
+    facts->windowClass = state.windowClass;
+    facts->installLocationKey = INSTALL_LOCATION_KEY;
     char keyPath[LONG_PATH_CAPACITY];
-    if (BuildUninstallKeyPath(state.groupName, keyPath, LONG_PATH_CAPACITY)) facts.uninstallKey = keyPath;
+    if (BuildUninstallKeyPath(state.groupName, keyPath, LONG_PATH_CAPACITY)) facts->uninstallKey = keyPath;
 
-    // Every file that some edition installs with every language chosen.
-    std::set<std::string> seen;
+    // Every file that some edition installs with every language chosen,
+    // with its version under its name.
+    std::map<std::string, size_t> seen;  // folded name part -> index in facts->names
     for (const ProductFile& file : files) {
-        for (const EditionFolder& e : kEditions) {
-            InstallJob job{};
-            SetEditionCode(&job, PackCode(e.code, 3));
-            CopyBounded(job.destination, "C:\\", PATH_CAPACITY);
-            char name[PATH_CAPACITY] = {};
-            CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
-            char target[PATH_CAPACITY];
-            if (!PlanInstallEntry(&state, &job, name, target, nullptr, nullptr)) continue;
-            const std::string part = NamePartOf(file.storedName);
-            if (seen.insert(FoldedName(part)).second) facts.names.push_back(part);
-            break;
+        if (!InstalledBySomeEdition(state, file)) continue;
+        const std::string part = NamePartOf(file.storedName);
+        const auto at = seen.emplace(FoldedName(part), facts->names.size());
+        if (at.second) facts->names.push_back(UninstallName{part, {}});
+        if (file.source.empty()) continue;
+        FileVersion version{static_cast<uint32_t>(file.size), 0};
+        if (!FileCrc(file.source, &version.crc)) {
+            *unreadable = Shown(file.source);
+            return false;
         }
+        std::vector<FileVersion>& versions = facts->names[at.first->second].versions;
+        if (std::find(versions.begin(), versions.end(), version) == versions.end() &&
+            versions.size() < UNINSTALL_MAX_VERSIONS)
+            versions.push_back(version);
     }
-    return facts;
+    return true;
 }
 
 std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts) {
@@ -129,10 +165,16 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts) {
     for (const std::string* text : {&facts.productId, &facts.groupName, &facts.windowClass,
                                     &facts.installLocationKey, &facts.uninstallKey})
         Append(&out, *text);
-    for (const std::string& name : facts.names) Append(&out, name);
+    for (const UninstallName& name : facts.names) {
+        Append(&out, name.name);
+        out.push_back(static_cast<uint8_t>(name.versions.size()));
+        for (const FileVersion& version : name.versions) {
+            AppendLittle32(&out, version.size);
+            AppendLittle32(&out, version.crc);
+        }
+    }
     out.push_back(0);
-    const uint32_t size = static_cast<uint32_t>(out.size());
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(size >> shift));
+    AppendLittle32(&out, static_cast<uint32_t>(out.size()));
     out.insert(out.end(), UNINSTALL_SIGNATURE, UNINSTALL_SIGNATURE + UNINSTALL_SIGNATURE_SIZE);
     return out;
 }
@@ -157,12 +199,22 @@ std::string AddedNote(const PackOptions& options, const std::string& machine) {
            ") is added at the top for every edition (--no-uninstaller leaves it out)";
 }
 
-// Whether ours is to be added; the warning when it cannot be.
+// Whether ours is to be added; the note or warning when it is not.
 bool WantsOurs(const PackOptions& options, const ProductScan& scan, PackReport* report) {
     if (ProductHasUninstaller(scan.files)) return false;
-    if (!options.uninstaller.empty()) return true;
-    if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
-    return false;
+    if (!options.uninstallerLeftOut.empty()) report->notes.push_back(options.uninstallerLeftOut);
+    if (options.uninstaller.empty()) {
+        if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
+        return false;
+    }
+    PreScanPlay play;
+    PlayPreScan(scan.files, &play);
+    if (!play.state.groupName[0]) {
+        report->notes.push_back("the product has no group name, so nothing would register an uninstaller: "
+                                "none is added");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -185,7 +237,13 @@ PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& ide
     std::vector<ProductFile> files = scan->files;
     files.push_back(file);
     OrderEntries(&files);
-    const std::vector<uint8_t> trailer = UninstallTrailer(UninstallFactsOf(files));
+    UninstallFacts facts;
+    std::string unreadable;
+    if (!UninstallFactsOf(files, &facts, &unreadable)) {
+        report->errors.push_back(unreadable + ": cannot read it");
+        return PACK_INPUT_FAILED;
+    }
+    const std::vector<uint8_t> trailer = UninstallTrailer(facts);
     image.insert(image.end(), trailer.begin(), trailer.end());
     if ((result = WriteTemporary(image, temporary, report)) != PACK_OK) return result;
 

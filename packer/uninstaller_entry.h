@@ -11,11 +11,24 @@
 #include "packer/pack_product.h"
 #include "packer/product.h"
 
+// One version of a file the setup may install: its size and CRC-32.
+struct FileVersion {
+    uint32_t size, crc;
+    bool operator==(const FileVersion& other) const { return size == other.size && crc == other.crc; }
+};
+
+// A name part the setup may install, with every version of the file the
+// setup holds under it (top level and either edition).
+struct UninstallName {
+    std::string name;
+    std::vector<FileVersion> versions;
+};
+
 // What the uninstaller is told about a product.
 struct UninstallFacts {
     std::string productId, groupName, windowClass;
     std::string installLocationKey, uninstallKey;
-    std::vector<std::string> names;  // name parts, each once (ASCII case folded), in archive order
+    std::vector<UninstallName> names;  // each once (ASCII case folded), in archive order
 };
 
 // Our uninstaller's file name for the stub's processor: uninst-x86.exe for
@@ -29,17 +42,21 @@ const char* OurUninstallerNameFor(const std::filesystem::path& stub);
 bool ProductHasUninstaller(const std::vector<ProductFile>& files);
 
 // The facts for a product whose files (in archive order) include UnInst.exe.
-UninstallFacts UninstallFactsOf(const std::vector<ProductFile>& files);
+// Each file's version is read from its source; a file without one (ours,
+// whose data cannot hold its own checksum) has none. False when a source
+// cannot be read: *unreadable names it.
+bool UninstallFactsOf(const std::vector<ProductFile>& files, UninstallFacts* facts, std::string* unreadable);
 
 // Payload and footer, to be appended to the uninstaller's image.
 std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 
-// When options.uninstaller is set and the product has no uninstaller of its
-// own: writes ours, given the product's identity, with its trailer to a
+// When options.uninstaller is set, the product has no uninstaller of its own
+// and a group name (nothing would register one without it): writes ours, given the product's identity, with its trailer to a
 // temporary file (*temporary; the
 // caller removes it once the archive is written), adds that to scan->files
 // as UnInst.exe in archive order and says so in report->notes. Without
-// options.uninstaller, options.uninstallerMissing becomes a warning.
+// options.uninstaller, options.uninstallerMissing becomes a warning, or
+// options.uninstallerLeftOut a note.
 PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
                           std::filesystem::path* temporary, PackReport* report);
 // What AddUninstaller would do, for a plan: ours joins scan->files as

@@ -22,19 +22,21 @@ bool DispatchWaiting(HWND dialog, WPARAM* quitCode) {
 
 }  // namespace
 
-void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument) {
+void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument, const bool* ended) {
     KernelHandle thread(CreateThread(nullptr, 0, work, argument, 0, nullptr));
-    if (!thread.valid()) {
-        work(argument);
-        return;
-    }
-    HANDLE handle = thread.get();
     bool quit = false;
     WPARAM quitCode = 0;
-    // Messages sent by the work (status texts, list queries) are handled
-    // inside PeekMessage, so the work never waits on a blocked dialog.
-    while (MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
-        quit |= !DispatchWaiting(dialog, &quitCode);
-    WaitForSingleObject(handle, INFINITE);  // ended already, unless the wait itself failed
+    if (!thread.valid()) {
+        work(argument);
+        quit = !DispatchWaiting(dialog, &quitCode);
+    } else {
+        HANDLE handle = thread.get();
+        for (;;) {
+            const DWORD wait = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
+            quit |= !DispatchWaiting(dialog, &quitCode);
+            if (*ended || wait != WAIT_OBJECT_0 + 1) break;
+        }
+        WaitForSingleObject(handle, INFINITE);  // at its end already, unless the wait itself failed
+    }
     if (quit) PostQuitMessage(static_cast<int>(quitCode));
 }

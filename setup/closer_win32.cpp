@@ -5,54 +5,60 @@
 
 namespace {
 
-// Pause between rounds of WM_DESTROY, so that a window which outlives it
-// for a while does not keep a core busy.
-constexpr DWORD CLOSE_ROUND_PAUSE_MS = 50;
-constexpr DWORD CLOSE_GIVE_UP_MS = 5000;
-// A hung window is not waited for; one that answers may take as long as
-// its user needs to decide about saving.
-constexpr UINT CLOSE_ANSWER_WAIT_MS = 0x7FFFFFFF;
-constexpr UINT DESTROY_ANSWER_WAIT_MS = 1000;
-// Hung windows beyond this many are left to fail the run like any window
-// that stays.
-constexpr int HUNG_CAPACITY = 16;
+// How long a copy may take to answer WM_CLOSE, and then to end. A program
+// with nothing to save closes in well under a second; one that asks its
+// user to save holds the request until the user answers, which the setup
+// does not wait for: after three seconds it asks its own user instead.
+// Short enough that the setup never seems to hang, long enough for a
+// program to write its settings on the way out.
+constexpr UINT CLOSE_ANSWER_WAIT_MS = 3000;
+constexpr DWORD CLOSE_EXIT_WAIT_MS = 3000;
+// Programs waited for; copies beyond them count as running.
+constexpr int PROGRAM_CAPACITY = 16;
 
-struct HungWindows {
-    HWND windows[HUNG_CAPACITY];
-    int count;
+struct CloseRound {
+    HANDLE programs[PROGRAM_CAPACITY];  // of the windows that closed
+    int programCount;
+    int running;                        // copies known to run on
 };
 
 BOOL CALLBACK AskToClose(HWND window, LPARAM parameter) {
     char name[FIELD_CAPACITY + 1];
-    if (GetClassNameA(window, name, sizeof name) && EqualsIgnoreCase(name, g_state->windowClass)) {
-        DWORD_PTR answer;
-        HungWindows* hung = reinterpret_cast<HungWindows*>(parameter);
-        if (!SendMessageTimeoutA(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, CLOSE_ANSWER_WAIT_MS, &answer) &&
-            IsWindow(window) && hung->count < HUNG_CAPACITY)
-            hung->windows[hung->count++] = window;
+    if (!GetClassNameA(window, name, sizeof name) || !EqualsIgnoreCase(name, g_state->windowClass)) return TRUE;
+    CloseRound* round = reinterpret_cast<CloseRound*>(parameter);
+    // The files a copy holds are free only once its program has ended. The
+    // setup's own process is never waited for (its tests make windows of
+    // the class).
+    DWORD programId = 0;
+    GetWindowThreadProcessId(window, &programId);
+    HANDLE program = programId != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, programId) : nullptr;
+    DWORD_PTR answer;
+    if (IsWindowEnabled(window))
+        SendMessageTimeoutA(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, CLOSE_ANSWER_WAIT_MS, &answer);
+    if (!IsWindow(window) && program && round->programCount < PROGRAM_CAPACITY) {
+        round->programs[round->programCount++] = program;
+        return TRUE;
     }
+    if (IsWindow(window) || program) round->running++;
+    if (program) CloseHandle(program);
     return TRUE;
 }
 
 }  // namespace
 
-DWORD WINAPI CloseRunningInstances(LPVOID) {
+int CloseRunningInstances() {
     if (!g_state->windowClass[0]) return 0;
     // EnumWindows lists the windows before it calls back: one that closes
     // meanwhile does not cut the walk short.
-    HungWindows hung = {};
-    EnumWindows(AskToClose, reinterpret_cast<LPARAM>(&hung));
+    CloseRound round = {};
+    EnumWindows(AskToClose, reinterpret_cast<LPARAM>(&round));
     const DWORD start = GetTickCount();
-    for (;;) {
-        bool left = false;
-        for (int i = 0; i < hung.count; ++i) {
-            if (!IsWindow(hung.windows[i])) continue;
-            left = true;
-            DWORD_PTR answer;
-            SendMessageTimeoutA(hung.windows[i], WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, DESTROY_ANSWER_WAIT_MS,
-                                &answer);
-        }
-        if (!left || GetTickCount() - start > CLOSE_GIVE_UP_MS) return 0;
-        Sleep(CLOSE_ROUND_PAUSE_MS);
+    for (int i = 0; i < round.programCount; ++i) {
+        const DWORD waited = GetTickCount() - start;
+        if (WaitForSingleObject(round.programs[i], waited < CLOSE_EXIT_WAIT_MS ? CLOSE_EXIT_WAIT_MS - waited : 0) !=
+            WAIT_OBJECT_0)
+            round.running++;
+        CloseHandle(round.programs[i]);
     }
+    return round.running;
 }

@@ -27,20 +27,14 @@ SetupExitCode outcome;
 // The header icon made for the present scale.
 HICON headerIcon;
 
-// The wait cursor over the dialog while the installation runs.
-INT_PTR ShowWaitCursor(HWND dialog) {
-    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
-    return TRUE;
-}
-
-// A result of RunInstallation that refused the destination before anything
-// was written: none (-1, without a message), a relative one, one behind a
-// link. The user may choose another, or leave as one who cancelled; every
-// other failure is the installation's.
-bool DestinationRefused(HWND dialog, int result) {
+// A result of RunInstallation that wrote nothing and was no failure: the
+// destination refused (none, -1 without a message; a relative one; one
+// behind a link), or Cancel while a running copy stayed open. The user may
+// go on, or leave as one who cancelled; every other failure is the
+// installation's.
+bool EndedBeforeWriting(HWND dialog, int result) {
     return result == INSTALL_RELATIVE_DESTINATION || result == INSTALL_DESTINATION_LINK ||
-           GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) == 0;
+           result == INSTALL_CANCELLED || GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) == 0;
 }
 
 void OnCommand(HWND dialog, WORD id) {
@@ -51,7 +45,7 @@ void OnCommand(HWND dialog, WORD id) {
         if (result == 0) {
             outcome = SETUP_INSTALLED;
             PostMessageA(dialog, WM_CLOSE, 0, 0);
-        } else if (!DestinationRefused(dialog, result)) {
+        } else if (!EndedBeforeWriting(dialog, result)) {
             outcome = SETUP_FAILED;
         }
         break;
@@ -104,13 +98,13 @@ Function LoadedFunction(const char* module, const char* name) {
 // The notification code in wParam's high word is not looked at: a command
 // works alike from a button, the Enter key or the context menu. Every
 // message answers FALSE, WM_INITDIALOG included (no focus is set by us).
-// While the installation runs, the dialog only answers and repaints:
-// nothing starts twice and nothing closes it. The display's scale may
-// change at any time, also while the installation runs.
+// While the installation runs, the dialog only answers, repaints and takes
+// the run's messages: nothing starts twice and nothing closes it. The
+// display's scale may change at any time, also while the installation runs.
 INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DPICHANGED) OnDpiChanged(dialog, wParam, reinterpret_cast<const RECT*>(lParam));
     if (message == WM_FIT_TO_DPI) FitToDpi(dialog, static_cast<UINT>(wParam));
-    if (IsInstallationRunning()) return message == WM_SETCURSOR ? ShowWaitCursor(dialog) : FALSE;
+    if (IsInstallationRunning()) return AnswerDuringInstallation(dialog, message, wParam, lParam);
     switch (message) {
     case WM_INITDIALOG:
         InitSetupDialog(dialog);

@@ -1,6 +1,7 @@
 #include "setup/entry_files_win32.h"
 
 #include "setup/paths_win32.h"
+#include "setup/shortcuts_win32.h"
 #include "setup/strings.h"
 
 namespace {
@@ -11,6 +12,20 @@ constexpr uint32_t TEMPORARY_NAME_TRIES = 4096;
 // What an entry's stored attributes may set on its file.
 constexpr DWORD STORED_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+// A file at a target is taken to be moved aside, to have its read-only
+// flag cleared and to be deleted; whoever else has it open may go on
+// reading and writing it, but one that does not share deletion (a program
+// holding it in use) fails the run before anything is replaced.
+constexpr DWORD REPLACED_ACCESS = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// NtSetInformationFile, with the class of FILE_MODE_INFORMATION and its
+// bits (wdm.h).
+typedef LONG(NTAPI* SetFileInformationFn)(HANDLE file, ULONG_PTR* ioStatus, void* information, ULONG length,
+                                          int informationClass);
+constexpr int FILE_MODE_INFORMATION_CLASS = 16;
+constexpr ULONG FILE_WRITE_THROUGH_MODE = 0x2;
+constexpr ULONG FILE_SYNCHRONOUS_IO_NONALERT_MODE = 0x20;
 
 void Fail(InstallJob* job, int failure, DWORD systemError) {
     job->failure = failure;
@@ -26,39 +41,106 @@ BOOL SetTimeAndAttributes(HANDLE file, const FILETIME* written, DWORD attributes
     return SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
 }
 
+// Renames the file to the full path through its handle.
+BOOL RenameThrough(HANDLE file, const char* path, BOOL replace) {
+    union {
+        FILE_RENAME_INFO info;
+        BYTE bytes[sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t)];
+    } renameTo = {};
+    renameTo.info.ReplaceIfExists = replace;
+    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, renameTo.info.FileName, PATH_CAPACITY);
+    if (n <= 0) return FALSE;
+    renameTo.info.FileNameLength = static_cast<DWORD>(n - 1) * sizeof(wchar_t);
+    return SetFileInformationByHandle(file, FileRenameInfo, &renameTo, sizeof renameTo);
+}
+
+// The handle's file object in write-through mode, the mode MoveFileEx's
+// MOVEFILE_WRITE_THROUGH opens its source in: the file system then puts a
+// rename made through it on the disk before the call returns. Writes ran
+// through the cache before and were flushed once; only the renames wait.
+// The handle was opened for synchronous input and output, which the mode
+// keeps. Nothing when the system offers no such mode.
+void MakeWriteThrough(HANDLE file) {
+    SetFileInformationFn set = reinterpret_cast<SetFileInformationFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetInformationFile")));
+    ULONG_PTR ioStatus[2];
+    ULONG mode = FILE_WRITE_THROUGH_MODE | FILE_SYNCHRONOUS_IO_NONALERT_MODE;
+    if (set) set(file, ioStatus, &mode, sizeof mode, FILE_MODE_INFORMATION_CLASS);
+}
+
+// Whether a name the run tried was taken by something else, so that the
+// next one is worth a try. A folder of that name refuses with "access
+// denied" as well; only a name with nothing there says that the folder
+// itself refuses.
+bool NameTaken(DWORD error, const char* path) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+           (error == ERROR_ACCESS_DENIED && !PathMissing(path));
+}
+
+// Moves the file at the target, if any, aside under a backup name: opened
+// once, without following a link, and renamed through that handle, which
+// is kept for deleting or restoring it.
+int MoveTargetAside(InstallJob* job, PendingFile* file) {
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, file->targetPath, PATH_CAPACITY);
+    HANDLE old = CreateFileW(wide, REPLACED_ACCESS, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr);
+    DWORD error = ERROR_FILE_EXISTS;
+    if (old == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return 1;  // nothing to replace
+        Fail(job, INSTALL_PLACE_FAILED, error);       // in use, or a folder of that name
+        return 0;
+    }
+    for (uint32_t tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
+        char backup[PATH_CAPACITY];
+        if (!BuildTemporaryPath(file->targetPath, TEMPORARY_BACKUP, job->nextTemporary++, backup, PATH_CAPACITY)) {
+            error = ERROR_FILENAME_EXCED_RANGE;
+            break;
+        }
+        if (RenameThrough(old, backup, FALSE)) {
+            file->replaced = old;
+            return 1;
+        }
+        if (!NameTaken(error = GetLastError(), backup)) break;
+    }
+    CloseHandle(old);
+    Fail(job, INSTALL_PLACE_FAILED, error);
+    return 0;
+}
+
 }  // namespace
+
+BOOL DeleteFileThrough(HANDLE file) {
+    const FILETIME unchanged = {};
+    SetTimeAndAttributes(file, &unchanged, FILE_ATTRIBUTE_NORMAL);  // a read-only file cannot be deleted
+    FILE_DISPOSITION_INFO dispose = {TRUE};
+    const BOOL deleted = SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+    CloseHandle(file);
+    return deleted;
+}
 
 int CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file) {
     file->handle = nullptr;
+    file->replaced = nullptr;
+    file->placed = false;
     CopyBounded(file->targetPath, targetPath, PATH_CAPACITY);
     DWORD error = ERROR_FILE_EXISTS;
-    for (uint32_t counter = 0; counter < TEMPORARY_NAME_TRIES; ++counter) {
+    for (uint32_t tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         char temporary[PATH_CAPACITY];
-        if (!BuildTemporaryPath(targetPath, counter, temporary, PATH_CAPACITY)) {
-            // Only a target within a few characters of the limit gets here.
+        if (!BuildTemporaryPath(targetPath, TEMPORARY_NEW, job->nextTemporary++, temporary, PATH_CAPACITY)) {
+            // Only a target folder within a few characters of the limit gets here.
             Fail(job, INSTALL_NAME_TOO_LONG, 0);
             return 0;
         }
-        if (EqualsIgnoreCase(temporary, targetPath)) continue;
         wchar_t wide[PATH_CAPACITY];
-        if (!MultiByteToWideChar(CP_ACP, 0, temporary, -1, wide, PATH_CAPACITY)) {
-            error = GetLastError();
-            break;
-        }
+        ToWide(wide, temporary, PATH_CAPACITY);
         // CREATE_NEW: a file that is there already, or a link, is never
         // taken over; no one else may open it while it is ours.
-        HANDLE handle = CreateFileW(wide, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            file->handle = handle;
-            return 1;
-        }
-        error = GetLastError();
-        // A folder of that name refuses with "access denied" as well; only
-        // a name with nothing there says that the folder itself refuses.
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS &&
-            !(error == ERROR_ACCESS_DENIED && !PathMissing(temporary)))
-            break;
+        file->handle = CreateFileW(wide, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file->handle != INVALID_HANDLE_VALUE) return 1;
+        file->handle = nullptr;
+        if (!NameTaken(error = GetLastError(), temporary)) break;
     }
     Fail(job, EXTRACT_CREATE_FAILED, error);
     return 0;
@@ -71,53 +153,88 @@ uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t*
     return written;
 }
 
-void CompletePendingFile(PendingFile* file, const FileHeader* header) {
-    file->dosDateTime = header->dosDateTime;
-    file->attributes = header->attributes;
+int CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header) {
     // The stored time is local time; an invalid one leaves the file's own.
     FILETIME local, written = {};
-    if (!DosDateTimeToFileTime(static_cast<WORD>(file->dosDateTime >> 16),
-                               static_cast<WORD>(file->dosDateTime & 0xFFFF), &local) ||
+    if (!DosDateTimeToFileTime(static_cast<WORD>(header->dosDateTime >> 16),
+                               static_cast<WORD>(header->dosDateTime & 0xFFFF), &local) ||
         !LocalFileTimeToFileTime(&local, &written))
         written = FILETIME{};
-    const DWORD attributes = file->attributes & STORED_ATTRIBUTES;
+    const DWORD attributes = header->attributes & STORED_ATTRIBUTES;
     SetTimeAndAttributes(file->handle, &written, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
-}
-
-int CommitPendingFile(InstallJob* job, PendingFile* file) {
-    // Windows refuses to replace a read-only file: its flag goes first and
-    // comes back when the replacement fails.
-    const DWORD old = GetFileAttributesA(file->targetPath);
-    const bool readOnly = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) &&
-                          !(old & FILE_ATTRIBUTE_DIRECTORY);
-    if (readOnly) SetFileAttributesA(file->targetPath, old & ~FILE_ATTRIBUTE_READONLY);
-    // The full target path, replacing what is there.
-    union {
-        FILE_RENAME_INFO info;
-        BYTE bytes[sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t)];
-    } renameTo = {};
-    renameTo.info.ReplaceIfExists = TRUE;
-    const int n = MultiByteToWideChar(CP_ACP, 0, file->targetPath, -1, renameTo.info.FileName, PATH_CAPACITY);
-    renameTo.info.FileNameLength = n > 0 ? static_cast<DWORD>(n - 1) * sizeof(wchar_t) : 0;
-    if (n > 0 && SetFileInformationByHandle(file->handle, FileRenameInfo, &renameTo, sizeof renameTo)) {
-        CloseHandle(file->handle);
-        file->handle = nullptr;
-        return 1;
-    }
-    const DWORD error = GetLastError();
-    if (readOnly) SetFileAttributesA(file->targetPath, old);
-    DiscardPendingFile(file);
-    Fail(job, INSTALL_PLACE_FAILED, error);
+    // Whole on the disk before any old file is touched: after a power cut
+    // a renamed file is never empty. A full disk may show only here.
+    if (FlushFileBuffers(file->handle)) return 1;
+    Fail(job, EXTRACT_WRITE_FAILED, GetLastError());
     return 0;
 }
 
 void DiscardPendingFile(PendingFile* file) {
     if (!file->handle) return;
-    // A read-only file cannot be deleted: its stored attributes go first.
-    const FILETIME unchanged = {};
-    SetTimeAndAttributes(file->handle, &unchanged, FILE_ATTRIBUTE_NORMAL);
-    FILE_DISPOSITION_INFO dispose = {TRUE};
-    SetFileInformationByHandle(file->handle, FileDispositionInfo, &dispose, sizeof dispose);
-    CloseHandle(file->handle);
+    DeleteFileThrough(file->handle);
     file->handle = nullptr;
+    file->placed = false;
+}
+
+int PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i)
+        if (files[i].handle && !MoveTargetAside(job, &files[i])) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        PendingFile* file = &files[i];
+        if (!file->handle) continue;
+        MakeWriteThrough(file->handle);
+        // Never over anything: the target was moved aside, and whatever
+        // took its name meanwhile is not ours to replace.
+        if (!RenameThrough(file->handle, file->targetPath, FALSE)) {
+            Fail(job, INSTALL_PLACE_FAILED, GetLastError());
+            return 0;
+        }
+        file->placed = true;
+    }
+    return 1;
+}
+
+void FinishPendingFiles(PendingFile* files, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+        PendingFile* file = &files[i];
+        if (file->replaced) DeleteFileThrough(file->replaced);
+        if (file->handle) CloseHandle(file->handle);
+        file->replaced = file->handle = nullptr;
+    }
+}
+
+void RestorePendingFiles(PendingFile* files, uint32_t count) {
+    for (uint32_t i = count; i-- > 0;) {
+        PendingFile* file = &files[i];
+        DiscardPendingFile(file);
+        if (!file->replaced) continue;
+        // Over whatever holds the name now: only our own new file can, had
+        // its deletion failed. A backup that cannot go back stays under its
+        // name, where the next run takes it for a leftover.
+        RenameThrough(file->replaced, file->targetPath, TRUE);
+        CloseHandle(file->replaced);
+        file->replaced = nullptr;
+    }
+}
+
+void RemoveInstallLeftovers(const char* folder) {
+    char path[PATH_CAPACITY];
+    CopyBounded(path, folder, PATH_CAPACITY);
+    if (AppendPathPart(path, "~setupkit-*", PATH_CAPACITY) != APPEND_OK) return;  // IsInstallLeftoverName sorts them
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+            !IsInstallLeftoverName(found.cFileName))
+            continue;
+        CopyBounded(path, folder, PATH_CAPACITY);
+        if (AppendPathPart(path, found.cFileName, PATH_CAPACITY) != APPEND_OK) continue;
+        wchar_t wide[PATH_CAPACITY];
+        ToWide(wide, path, PATH_CAPACITY);
+        HANDLE leftover = CreateFileW(wide, REPLACED_ACCESS, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (leftover != INVALID_HANDLE_VALUE) DeleteFileThrough(leftover);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }

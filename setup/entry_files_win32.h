@@ -1,11 +1,17 @@
-// The files of the install run. Each entry is written into a file created
-// anew beside its target under a temporary name (CREATE_NEW: nothing that
-// is there already is ever taken over), and is written, given its time and
-// attributes and renamed over its target through the handle it was created
-// with, never opened again by name: between its checksum test and its
-// place nobody can swap it. It replaces the target only once it is complete
-// and checked, so that a run that fails (a damaged payload, a full disk, a
-// file in use) leaves every file of an earlier installation whole.
+// The files of the install run, which commits whole or not at all.
+//
+// Phase one: each entry is written into a file created anew beside its
+// target under a temporary name (CREATE_NEW: nothing that is there already
+// is ever taken over), given its time and attributes and flushed to the
+// disk, all through the handle it was created with; every handle stays
+// open. Phase two, once every entry is whole: each file at a target is
+// opened once, without following a link, and moved aside under a backup
+// name; each new file is renamed to its target (write-through); then the
+// backups are deleted. Until the last rename, any failure undoes it all:
+// each new file is deleted through its handle and each backup renamed back
+// through its own, so the folder holds what it held, with its times and
+// attributes. No file is opened again by name after it was taken, so
+// nobody can swap one between its test and its place.
 #pragma once
 #include <windows.h>
 
@@ -14,15 +20,12 @@
 #include "engine/extract.h"
 #include "setup/install_rules.h"
 
-// One entry's file from its creation to its place. The record holds all
-// that putting it in place needs, so that a run may as well keep every
-// entry's file open until the last one is checked and then commit them all;
-// the run commits each one as soon as it is complete.
+// One entry's file from its creation to its place.
 struct PendingFile {
-    HANDLE handle;                     // null when there is none
-    char targetPath[PATH_CAPACITY];   // where it goes
-    uint32_t dosDateTime;              // the entry's stored time and attributes
-    uint32_t attributes;
+    HANDLE handle;                     // the new file; null when there is none
+    HANDLE replaced;                   // the file that was at the target, moved aside; null when none
+    bool placed;                       // the new file has the target's name
+    char targetPath[PATH_CAPACITY];    // where it goes
 };
 
 // Creates the new, empty file for the entry at targetPath, the handle with
@@ -33,12 +36,31 @@ struct PendingFile {
 int CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file);
 // The engine's sink for it (OutputSink::write; the context is the record).
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError);
-// The complete, checked entry: its stored time and attributes, through the
-// handle.
-void CompletePendingFile(PendingFile* file, const FileHeader* header);
-// Renames it over its target (a read-only one too) and closes it. 0 when it
-// cannot: the file is discarded, the old target stays as it was, and
-// job->failure (INSTALL_PLACE_FAILED) and job->systemError say why.
-int CommitPendingFile(InstallJob* job, PendingFile* file);
-// Deletes it through its handle and closes it; nothing when there is none.
+// The complete, checked entry: its stored time and attributes, and its
+// bytes on the disk (FlushFileBuffers). 0 when the flush fails:
+// job->failure (EXTRACT_WRITE_FAILED) and job->systemError say why.
+int CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header);
+// Deletes the new file through its handle, wherever it is, and closes it;
+// nothing when there is none.
 void DiscardPendingFile(PendingFile* file);
+
+// Phase two over the run's files: every target moved aside, then every new
+// file renamed in. 0 when one step fails (job->failure INSTALL_PLACE_FAILED
+// and job->systemError say why); RestorePendingFiles then undoes what was
+// done. 1 once the last file has its place.
+int PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count);
+// After a successful PlacePendingFiles: the backups deleted (one the system
+// will not delete yet, a program still mapped, stays under its backup name
+// for a later run or the uninstaller), every handle closed.
+void FinishPendingFiles(PendingFile* files, uint32_t count);
+// At any point before that: every new file deleted, every backup back under
+// its target's name, every handle closed.
+void RestorePendingFiles(PendingFile* files, uint32_t count);
+
+// Deletes the file through its handle (a read-only one too: its flag goes
+// first) and closes the handle. FALSE when the system refuses (a program
+// still mapped).
+BOOL DeleteFileThrough(HANDLE file);
+// Deletes what a killed run left in folder: the files whose names
+// IsInstallLeftoverName knows (never a folder or a link).
+void RemoveInstallLeftovers(const char* folder);

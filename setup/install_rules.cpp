@@ -74,21 +74,59 @@ int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
     // device, and Windows drops a trailing dot or blank, so that 'a.txt.'
     // would overwrite 'a.txt'. None of them is a file to write.
     if (CheckNamePart(namePart, TextLength(namePart)) != NAMEPART_OK) return PLAN_SKIP;
+    // A name of the run's own temporary files: a later run would take the
+    // file for a leftover and delete it.
+    if (IsInstallLeftoverName(namePart)) return PLAN_SKIP;
     CopyBounded(targetPath, job->destination, PATH_CAPACITY);
     if (AppendPathPart(targetPath, namePart, PATH_CAPACITY) != APPEND_OK) return PLAN_TOO_LONG;
     return ApplyNamePartRules(job, namePart, targetPath) ? PLAN_INSTALL : PLAN_SKIP;
 }
 
-int BuildTemporaryPath(const char* targetPath, uint32_t counter, char* out, uint32_t capacity) {
-    char name[10] = {'~'};
-    uint32_t n = 1;
+namespace {
+
+// By TemporaryKind; the same length each.
+constexpr char TEMPORARY_NAMES[2][15] = {"~setupkit-new-", "~setupkit-old-"};
+constexpr uint32_t TEMPORARY_NAME_LENGTH = 14;
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+}  // namespace
+
+int BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t counter, char* out, uint32_t capacity) {
+    char name[TEMPORARY_NAME_LENGTH + 9];
+    memcpy(name, TEMPORARY_NAMES[kind], TEMPORARY_NAME_LENGTH);
+    uint32_t n = TEMPORARY_NAME_LENGTH;
     int shift = 28;
     while (shift > 0 && !(counter >> shift)) shift -= 4;  // no leading zeros
-    for (; shift >= 0; shift -= 4) name[n++] = "0123456789ABCDEF"[(counter >> shift) & 15];
+    for (; shift >= 0; shift -= 4) name[n++] = HEX_DIGITS[(counter >> shift) & 15];
     name[n] = 0;
     CopyBounded(out, targetPath, capacity);
     out[NamePartOffset(out)] = 0;  // the target's folder, its separator kept
     return AppendBounded(out, name, capacity) == APPEND_OK;
+}
+
+int IsInstallLeftoverName(const char* namePart) {
+    for (const char* kind : TEMPORARY_NAMES) {
+        uint32_t n = 0;
+        while (n < TEMPORARY_NAME_LENGTH && UpperAscii(namePart[n]) == UpperAscii(kind[n])) ++n;
+        if (n < TEMPORARY_NAME_LENGTH) continue;
+        const char* digits = namePart + n;
+        for (n = 0; digits[n]; ++n)
+            if (n == 8 || !strchr(HEX_DIGITS, UpperAscii(digits[n]))) return 0;
+        return n > 0;
+    }
+    return 0;
+}
+
+uint64_t SpaceForFile(uint32_t size) {
+    const uint64_t clusters = (uint64_t{size} + INSTALL_CLUSTER_BYTES - 1) / INSTALL_CLUSTER_BYTES;
+    return (clusters ? clusters : 1) * INSTALL_CLUSTER_BYTES;
+}
+
+int IsUncheckedInJob(void* job, LanguageCode code) {
+    const InstallJob* j = static_cast<const InstallJob*>(job);
+    for (uint32_t i = 0; i < j->uncheckedCount; ++i)
+        if (j->uncheckedLanguages[i] == code) return 1;
+    return 0;
 }
 
 int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity) {
@@ -120,6 +158,8 @@ uint32_t FailureSystemError(int result, uint32_t systemError) {
         return SYSTEM_ERROR_CANNOT_MAKE;
     case INSTALL_NAME_TOO_LONG:
         return SYSTEM_ERROR_FILENAME_EXCED_RANGE;
+    case INSTALL_NO_ROOM:
+        return SYSTEM_ERROR_DISK_FULL;
     case EXTRACT_NO_CONTEXT:
     case EXTRACT_NO_WINDOW:
     case EXTRACT_NO_COPY_BUFFER:

@@ -10,12 +10,19 @@
 struct SetupState;
 struct StringTable;
 
-// The run's working record; one per RunInstallation, zero-filled.
+// The run's working record; one per RunInstallation, zero-filled. What the
+// user chose is read into it on the dialog's thread when OK is pressed: the
+// run's own thread works from this snapshot and never asks a window.
 struct InstallJob {
-    void* dialog;                     // HWND of the setup dialog
+    void* dialog;                     // HWND of the setup dialog, for posted messages only
     char editionCode[4];              // edition folder, e.g. "xp", terminated
     char destination[PATH_CAPACITY];  // as the user left it in the edit box
     char mainProgram[PATH_CAPACITY];  // full path once met; empty until then
+    // The language list's unticked items (AllocZeroed; null when none).
+    LanguageCode* uncheckedLanguages;
+    uint32_t uncheckedCount;
+    bool startMenu, desktopIcon, quickLaunchIcon;  // the shortcut boxes
+    uint32_t nextTemporary;           // counter behind the run's temporary and backup names
     int failure;                      // an INSTALL_ or EXTRACT_ code that ended the run, or 0
     uint32_t systemError;             // the system's error code for it, 0 when not known
 };
@@ -26,9 +33,11 @@ void SetEditionCode(InstallJob* job, EditionCode code);
 
 // Answers whether the language list holds an item with this code whose
 // check box is cleared (state image 1). A list without the code, or no list
-// at all, answers 0. The Win32 program: GetDlgItem (dialog, 1010),
-// FindLanguageItem, LVM_GETITEMSTATE with LVIS_STATEIMAGEMASK.
+// at all, answers 0.
 typedef int (*LanguageUncheckedFn)(void* context, LanguageCode code);
+// The question put to the job's snapshot of the list (the context is the
+// job), which the install run asks instead of the list itself.
+int IsUncheckedInJob(void* job, LanguageCode code);
 
 // Edition filter: for a name inside a folder, 1 when that folder equals the
 // edition code (ignoring case) and *examined points behind the first
@@ -53,22 +62,33 @@ constexpr int PLAN_INSTALL = 1;   // installed at targetPath
 constexpr int PLAN_TOO_LONG = 2;  // destination + name part do not fit 259 characters
 // PLAN_INSTALL with targetPath (260 bytes) = destination + name part. Name
 // parts Windows cannot hold as a file (empty, ".", "..", device names,
-// trailing dots or blanks, forbidden characters) are skipped. An entry
+// trailing dots or blanks, forbidden characters) are skipped, and so are
+// the names of the run's own temporary files (IsInstallLeftoverName). An entry
 // whose path would have to be cut is never written under the cut name,
 // where it could meet another entry: PLAN_TOO_LONG, and the run ends.
 int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
                      char* targetPath, LanguageUncheckedFn isUnchecked, void* context);
 
-// Each entry is written under a temporary name beside its target and put in
-// place only once it is complete and checked, so that a failed run never
-// leaves a file of an earlier installation missing or cut. out := the
-// target's folder + "\~" + counter in hexadecimal ("~0", "~1F"): short, so
-// that it fits wherever the target does unless that is within a few
-// characters of the limit. Returns 0 when it does not fit. The Win32 side
-// takes the first such name that it can create anew and that is not the
-// target itself; as only one entry is in flight at a time, it can clash
-// neither with a file that was there nor with a product file.
-int BuildTemporaryPath(const char* targetPath, uint32_t counter, char* out, uint32_t capacity);
+// Temporary names of the run, beside the targets in the destination
+// folder: every entry is written under a new name and put in place only
+// once every entry is complete, each old file moved aside under a backup
+// name first (install_win32.h). out := the target's folder + "~setupkit-new-"
+// or "~setupkit-old-" + counter in hexadecimal ("~setupkit-new-1F"). The
+// names say whose they are to a user who finds one, and a later run or the
+// uninstaller takes them for what a killed run left (IsInstallLeftoverName).
+// Returns 0 when the name does not fit. The Win32 side takes the next name
+// it can create anew.
+enum TemporaryKind { TEMPORARY_NEW, TEMPORARY_BACKUP };
+int BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t counter, char* out, uint32_t capacity);
+// 1 for a name part BuildTemporaryPath makes (ASCII case ignored).
+int IsInstallLeftoverName(const char* namePart);
+
+// ---- Room
+// What a file of size bytes takes on the disk, counted generously: whole
+// clusters of 4 KiB (the common size of NTFS and FAT32 clusters and of
+// memory pages), at least one.
+constexpr uint64_t INSTALL_CLUSTER_BYTES = 4096;
+uint64_t SpaceForFile(uint32_t size);
 
 // ---- Registry texts
 constexpr const char INSTALL_LOCATION_KEY[] = "Software\\Kelmora";  // HKCU; value named productId
@@ -100,6 +120,12 @@ constexpr int INSTALL_RELATIVE_DESTINATION = -103;
 // The destination folder, or one above it, is a junction or symbolic link
 // (any reparse point): a folder a user may have made point anywhere.
 constexpr int INSTALL_DESTINATION_LINK = -104;
+// The files do not fit in the free space of the destination's volume:
+// nothing was written.
+constexpr int INSTALL_NO_ROOM = -105;
+// A running copy of the product stayed and the user chose Cancel: nothing
+// was written, and no message follows.
+constexpr int INSTALL_CANCELLED = -106;
 
 // System error codes the messages use (their winerror.h values).
 constexpr uint32_t SYSTEM_ERROR_NOT_ENOUGH_MEMORY = 8;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "engine/memory.h"
 #include "resources/resource_ids.h"
 #include "setup/answering_win32.h"
 #include "setup/closer_win32.h"
@@ -37,34 +38,152 @@ constexpr int INPUT_CONTROLS[] = {IDC_INSTALL,    IDCANCEL,         IDC_EDITION,
                                   IDC_LANGUAGES,  IDC_DESTINATION,  IDC_BROWSE,
                                   IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON};
 
-bool installationRunning = false;
+// Posted by the run's threads to the dialog: a path for the status line
+// (lParam: a copy from AllocZeroed, freed by the handler), and the end
+// of a step, each step's last message.
+constexpr UINT WM_INSTALL_STATUS = WM_APP + 1;
+constexpr UINT WM_INSTALL_STEP_ENDED = WM_APP + 2;
 
-// The work of the run's own thread and what it found; the engine's user
+// The dialog thread's view of the run.
+bool installationRunning = false;
+bool stepEnded = false;
+
+// The run's work on its own threads and what it found; the engine's user
 // value.
 struct InstallRun {
     InstallJob* job;
-    int result;
+    int result;             // the engine's, of the last pass
     ExtractReport report;
-    PendingFile pending;  // the entry being written
+    PendingFile* files;     // one per entry the count found (AllocZeroed)
+    uint32_t capacity, count;
+    PendingFile* current;   // the entry being written; null when skipped
+    uint64_t spaceNeeded;   // of the entries to install, on the disk
+    int copiesRunning;      // running copies of the product after asking
 };
 
-int IsLanguageUnchecked(void* dialog, LanguageCode code) {
-    HWND list = GetDlgItem(static_cast<HWND>(dialog), IDC_LANGUAGES);
-    if (!list) return 0;
-    int index = FindLanguageItem(list, code);
-    if (index < 0) return 0;
-    return !IsLanguageChosen(GetLanguageState(list, index));
+void PostStatus(HWND dialog, const char* text) {
+    const uint32_t size = TextLength(text) + 1;
+    char* copy = static_cast<char*>(AllocZeroed(size));
+    if (!copy) return;
+    CopyBounded(copy, text, size);
+    if (!PostMessageA(dialog, WM_INSTALL_STATUS, 0, reinterpret_cast<LPARAM>(copy))) FreeBlock(copy);
 }
 
-// EntryCallback of the run: plans the entry and creates its file, whose
-// handle the engine then writes through (OpenInstallOutput). Nonzero ends
-// the run after a failure of the setup's own (job->failure).
+void EndStep(const InstallRun* run) { PostMessageA(static_cast<HWND>(run->job->dialog), WM_INSTALL_STEP_ENDED, 0, 0); }
+
+// The nearest of the path and the folders above it that exists; empty when
+// none does.
+void NearestExistingFolder(const char* path, char* out) {
+    CopyBounded(out, path, PATH_CAPACITY);
+    while (out[0] && PathMissing(out)) StripLastComponent(out);
+}
+
+// The folders CreateDestination made below existing, deepest first, each
+// only when empty.
+void RemoveMadeFolders(const char* destination, const char* existing) {
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, destination, PATH_CAPACITY);
+    while (folder[0] && !SameFolder(folder, existing) && LiesInside(folder, existing)) {
+        RemoveDirectoryA(folder);
+        StripLastComponent(folder);
+    }
+}
+
+// Whether the entries fit in the free space of the destination's volume,
+// asked of the destination or the nearest folder above it that exists. A
+// volume that does not say is left to the writes.
+bool HasRoomFor(const char* destination, uint64_t needed) {
+    char folder[PATH_CAPACITY];
+    NearestExistingFolder(destination, folder);
+    AddTrailingSeparator(folder, PATH_CAPACITY);
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, folder, PATH_CAPACITY);
+    ULARGE_INTEGER available;
+    return !folder[0] || !GetDiskFreeSpaceExW(wide, &available, nullptr, nullptr) || needed <= available.QuadPart;
+}
+
+// ---- Step 2: what is to be installed, and whether it fits
+
+// ExtractObserver::onEntry of a headers-only pass: the entries the install
+// pass will write, by the same rules.
+void CountEntry(const FileHeader* header, const char* name, int32_t, void* userValue) {
+    if (header->attributes & ATTRIBUTE_DIRECTORY) return;  // the engine offers no folder
+    InstallRun* run = static_cast<InstallRun*>(userValue);
+    char entry[kNameBufferSize];
+    CopyBounded(entry, name, kNameBufferSize);
+    char target[PATH_CAPACITY];
+    switch (PlanInstallEntry(g_state, run->job, entry, target, IsUncheckedInJob, run->job)) {
+    case PLAN_INSTALL:
+        run->capacity++;
+        run->spaceNeeded += SpaceForFile(header->unpackedSize);
+        break;
+    case PLAN_TOO_LONG:
+        run->job->failure = INSTALL_NAME_TOO_LONG;  // before anything is written
+        break;
+    default:
+        break;
+    }
+}
+
+int SkipEntry(char* name, const uint8_t*, uint32_t, void*) {
+    name[0] = 0;
+    return 0;
+}
+
+DWORD WINAPI CountWorker(LPVOID parameter) {
+    InstallRun* run = static_cast<InstallRun*>(parameter);
+    InstallJob* job = run->job;
+    RemoveInstallLeftovers(job->destination);
+    ExtractObserver observer = {};
+    observer.headersOnly = 1;
+    observer.onEntry = CountEntry;
+    run->result = ExtractArchiveFromStream(g_state->archive, SkipEntry, run, &observer, &run->report);
+    job->mainProgram[0] = 0;  // met again by the install pass
+    if (run->result == EXTRACT_OK && !job->failure) {
+        run->files = static_cast<PendingFile*>(AllocZeroed(sizeof(PendingFile) * (run->capacity + 1)));
+        if (!run->files) {
+            run->result = EXTRACT_NO_CONTEXT;
+        } else if (!HasRoomFor(job->destination, run->spaceNeeded)) {
+            job->failure = INSTALL_NO_ROOM;
+        }
+    }
+    EndStep(run);
+    return 0;
+}
+
+// ---- Step 3
+
+DWORD WINAPI CloseWorker(LPVOID parameter) {
+    InstallRun* run = static_cast<InstallRun*>(parameter);
+    run->copiesRunning = CloseRunningInstances();
+    EndStep(run);
+    return 0;
+}
+
+// ---- Step 4
+
+// The record for the entry at target: a new one, or the one an earlier
+// entry of the same target took, its file discarded (the last one wins, as
+// when each replaced the other). Null when more entries come than counted.
+PendingFile* RecordFor(InstallRun* run, const char* target) {
+    for (uint32_t i = 0; i < run->count; ++i) {
+        if (!EqualsIgnoreCase(run->files[i].targetPath, target)) continue;
+        DiscardPendingFile(&run->files[i]);
+        return &run->files[i];
+    }
+    return run->count < run->capacity ? &run->files[run->count++] : nullptr;
+}
+
+// EntryCallback of the install pass: plans the entry and creates its file,
+// whose handle the engine then writes through (OpenInstallOutput). Nonzero
+// ends the run after a failure of the setup's own (job->failure).
 int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     InstallRun* run = static_cast<InstallRun*>(userValue);
     InstallJob* job = run->job;
-    if (job->failure) return 1;  // the previous entry could not take its place
+    run->current = nullptr;
+    if (job->failure) return 1;  // the previous entry could not be completed
     char target[PATH_CAPACITY];
-    switch (PlanInstallEntry(g_state, job, name, target, IsLanguageUnchecked, job->dialog)) {
+    switch (PlanInstallEntry(g_state, job, name, target, IsUncheckedInJob, job)) {
     case PLAN_SKIP:
         name[0] = 0;
         return 0;
@@ -74,42 +193,38 @@ int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     default:
         break;
     }
-    if (!CreatePendingFile(job, target, &run->pending)) return 1;
+    PendingFile* file = RecordFor(run, target);
+    if (!file) {
+        job->failure = EXTRACT_NO_CONTEXT;
+        return 1;
+    }
+    if (!CreatePendingFile(job, target, file)) return 1;
+    run->current = file;
     CopyBounded(name, target, PATH_CAPACITY);
-    SetDlgItemTextA(static_cast<HWND>(job->dialog), IDC_STATUS, target);
+    PostStatus(static_cast<HWND>(job->dialog), target);
     return 0;
 }
 
 bool OpenInstallOutput(const char*, const FileHeader*, void* userValue, OutputSink* sink, uint32_t*) {
     InstallRun* run = static_cast<InstallRun*>(userValue);
     sink->write = WritePendingFile;
-    sink->context = &run->pending;
-    return run->pending.handle != nullptr;
+    sink->context = run->current;
+    return run->current && run->current->handle;
 }
 
-// A written entry that is complete and checked takes its place; any other
-// outcome removes its file.
+// A written entry that is complete and checked is finished and flushed; it
+// takes its place with all the others once the pass is through.
 void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus status, void* userValue) {
     InstallRun* run = static_cast<InstallRun*>(userValue);
-    if (!run->pending.handle) return;  // skipped
+    if (!run->current) return;  // skipped
     if (status == ENTRY_OK) {
-        CompletePendingFile(&run->pending, header);
-        CommitPendingFile(run->job, &run->pending);
-        return;
+        CompletePendingFile(run->job, run->current, header);
+    } else if (!run->job->failure) {
+        // The engine ends the run with its own code for a failed entry; an
+        // entry it passes without having unpacked it is no complete file.
+        run->job->failure = EXTRACT_BAD_CRC;
     }
-    DiscardPendingFile(&run->pending);
-    // The engine ends the run with its own code for a failed entry; an
-    // entry it passes without having unpacked it is no complete file.
-    if (!run->job->failure) run->job->failure = EXTRACT_BAD_CRC;
-}
-
-void EnableInput(HWND dialog, BOOL enable) {
-    for (int id : INPUT_CONTROLS) EnableWindow(GetDlgItem(dialog, id), enable);
-    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, enable ? MF_ENABLED : MF_GRAYED);
-    // The focus may have been on a control that was disabled.
-    if (enable)
-        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_INSTALL)),
-                     TRUE);
+    run->current = nullptr;
 }
 
 void SetRegistryText(HKEY key, const char* valueName, const char* text) {
@@ -130,14 +245,12 @@ bool CreateKeyForWriting(HKEY root, const char* keyPath, RegistryKey* key) {
                            key->out(), nullptr) == ERROR_SUCCESS;
 }
 
-void CreateTickedShortcuts(HWND dialog, const char* mainProgram) {
+void CreateTickedShortcuts(const InstallJob* job) {
     // The shell's link objects live in a COM apartment of this thread.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) CreateStartMenuGroup(mainProgram);
-    if (IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON) == BST_CHECKED)
-        CreateDesktopShortcut(mainProgram, g_state->groupName);
-    if (IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON) == BST_CHECKED)
-        CreateQuickLaunchShortcut(mainProgram, g_state->groupName);
+    if (job->startMenu) CreateStartMenuGroup(job->mainProgram);
+    if (job->desktopIcon) CreateDesktopShortcut(job->mainProgram, g_state->groupName);
+    if (job->quickLaunchIcon) CreateQuickLaunchShortcut(job->mainProgram, g_state->groupName);
     if (SUCCEEDED(com)) CoUninitialize();
 }
 
@@ -153,26 +266,110 @@ int Outcome(const InstallRun* run, uint32_t* systemError) {
     return run->job->failure;
 }
 
-// The run's own thread: the running copies are closed, the archive
-// extracted, and after a success the installation recorded and the ticked
+// The archive extracted beside the targets, and only when every entry is
+// whole the files put in place, the installation recorded and the ticked
 // shortcuts made (the shell can take its time with them).
 DWORD WINAPI InstallWorker(LPVOID parameter) {
     InstallRun* run = static_cast<InstallRun*>(parameter);
     InstallJob* job = run->job;
-    CloseRunningInstances(nullptr);  // before anything is extracted
+    char existing[PATH_CAPACITY];
+    NearestExistingFolder(job->destination, existing);
+    CreateDestination(job->destination);  // an existing folder is fine
     ExtractObserver observer = {};
     observer.onEntryDone = OnInstallEntryDone;
     observer.openOutput = OpenInstallOutput;
     run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
-    DiscardPendingFile(&run->pending);  // a run that ended inside an entry
     uint32_t systemError;
-    if (Outcome(run, &systemError) != EXTRACT_OK) return 0;
-    HWND dialog = static_cast<HWND>(job->dialog);
-    SetDlgItemTextA(dialog, IDC_STATUS, "");
-    WriteInstallLocation(job->destination);
-    WriteUninstallEntry(job->destination, job->mainProgram);
-    if (job->mainProgram[0]) CreateTickedShortcuts(dialog, job->mainProgram);
+    if (Outcome(run, &systemError) == EXTRACT_OK && PlacePendingFiles(job, run->files, run->count)) {
+        FinishPendingFiles(run->files, run->count);
+        WriteInstallLocation(job->destination);
+        WriteUninstallEntry(job->destination, job->mainProgram);
+        if (job->mainProgram[0]) CreateTickedShortcuts(job);
+    } else {
+        RestorePendingFiles(run->files, run->count);
+        RemoveMadeFolders(job->destination, existing);
+    }
+    EndStep(run);
     return 0;
+}
+
+// ---- On the dialog's thread
+
+void EnableInput(HWND dialog, BOOL enable) {
+    for (int id : INPUT_CONTROLS) EnableWindow(GetDlgItem(dialog, id), enable);
+    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, enable ? MF_ENABLED : MF_GRAYED);
+    // The focus may have been on a control that was disabled.
+    if (enable)
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_INSTALL)),
+                     TRUE);
+}
+
+// What the user chose, read into the job: 1, or 0 when OK cannot run (no
+// destination, no edition box). The unticked languages go into a block of
+// their own (job->uncheckedLanguages): EXTRACT_NO_CONTEXT in job->failure
+// when there is no memory for it.
+int ReadChoices(HWND dialog, InstallJob* job) {
+    job->dialog = dialog;
+    if (!GetDlgItemTextA(dialog, IDC_DESTINATION, job->destination, PATH_CAPACITY)) return 0;
+    if (!job->destination[0]) return 0;
+    HWND combo = GetDlgItem(dialog, IDC_EDITION);
+    if (!combo) return 0;
+    LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (index < 0) index = 0;
+    SetEditionCode(job, static_cast<EditionCode>(SendMessageA(combo, CB_GETITEMDATA,
+                                                              static_cast<WPARAM>(index), 0)));
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    const int items = list ? static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
+    if (items > 0) {
+        job->uncheckedLanguages = static_cast<LanguageCode*>(AllocZeroed(sizeof(LanguageCode) * items));
+        if (!job->uncheckedLanguages) job->failure = EXTRACT_NO_CONTEXT;
+    }
+    for (int i = 0; i < items && job->uncheckedLanguages; ++i)
+        if (!IsLanguageChosen(GetLanguageState(list, i)))
+            job->uncheckedLanguages[job->uncheckedCount++] = GetLanguageCode(list, i);
+    job->startMenu = IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED;
+    job->desktopIcon = IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON) == BST_CHECKED;
+    job->quickLaunchIcon = IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON) == BST_CHECKED;
+    return 1;
+}
+
+void RunStep(InstallRun* run, LPTHREAD_START_ROUTINE work) {
+    stepEnded = false;
+    RunWhileAnswering(static_cast<HWND>(run->job->dialog), work, run, &stepEnded);
+}
+
+// "Please close Kelmora Notes, then press Retry." under the dialog's
+// caption: true for Retry.
+bool AskToCloseCopies(HWND dialog) {
+    char format[MESSAGE_TEXT_CAPACITY + 1];
+    LookupString(g_state->stringTable, TEXT_CLOSE_PROGRAM, format, sizeof format);
+    char message[MESSAGE_TEXT_CAPACITY + 1 + FIELD_CAPACITY];
+    wsprintfA(message, format, g_state->groupName[0] ? g_state->groupName : g_state->windowClass);
+    char caption[PATH_CAPACITY];
+    caption[0] = 0;
+    GetWindowTextA(dialog, caption, PATH_CAPACITY);
+    return ShowMessage(dialog, message, caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+}
+
+// Steps 2 to 4 while the dialog answers; their outcome.
+int InstallAnswering(HWND dialog, InstallJob* job, uint32_t* systemError) {
+    InstallRun run = {job, EXTRACT_OK, {}, nullptr, 0, 0, nullptr, 0, 0};
+    installationRunning = true;
+    EnableInput(dialog, FALSE);
+    RunStep(&run, CountWorker);
+    int result = Outcome(&run, systemError);
+    while (result == EXTRACT_OK) {
+        RunStep(&run, CloseWorker);
+        if (!run.copiesRunning) break;
+        if (!AskToCloseCopies(dialog)) result = INSTALL_CANCELLED;
+    }
+    if (result == EXTRACT_OK) {
+        RunStep(&run, InstallWorker);
+        result = Outcome(&run, systemError);
+    }
+    FreeAndClear(&run.files);
+    installationRunning = false;
+    return result;
 }
 
 void ShowFailure(HWND dialog, int result, uint32_t systemError) {
@@ -193,57 +390,64 @@ void ShowSuccess(HWND dialog) {
     ShowMessage(dialog, message, caption, MB_ICONINFORMATION);
 }
 
-// InstallWorker on a thread of its own while the dialog answers; its
-// outcome.
-int InstallAnswering(HWND dialog, InstallJob* job, uint32_t* systemError) {
-    InstallRun run = {job, EXTRACT_OK, {}, {}};
-    installationRunning = true;
-    EnableInput(dialog, FALSE);
-    RunWhileAnswering(dialog, InstallWorker, &run);
-    installationRunning = false;
-    return Outcome(&run, systemError);
+// Step 1: a group or destination that is refused before anything runs
+// (INSTALL_BAD_GROUP and its siblings), else EXTRACT_OK.
+int RefusedDestination(HWND dialog, const char* destination) {
+    if (CheckGroupName(g_state->groupName) != NAMEPART_OK) return INSTALL_BAD_GROUP;
+    // The edit box holds more than was read.
+    if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) >= static_cast<int>(PATH_CAPACITY))
+        return INSTALL_NAME_TOO_LONG;
+    if (!IsAbsolutePath(destination)) return INSTALL_RELATIVE_DESTINATION;
+    if (LiesBehindLink(destination)) return INSTALL_DESTINATION_LINK;
+    return EXTRACT_OK;
+}
+
+// The wait cursor over the dialog while the installation runs.
+INT_PTR ShowWaitCursor(HWND dialog) {
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, TRUE);
+    return TRUE;
 }
 
 }  // namespace
 
 bool IsInstallationRunning() { return installationRunning; }
 
+INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    switch (message) {
+    case WM_SETCURSOR:
+        return ShowWaitCursor(dialog);
+    case WM_INSTALL_STATUS:
+        SetDlgItemTextA(dialog, IDC_STATUS, reinterpret_cast<const char*>(lParam));
+        FreeBlock(reinterpret_cast<void*>(lParam));
+        return TRUE;
+    case WM_INSTALL_STEP_ENDED:
+        stepEnded = true;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
 int RunInstallation(HWND dialog) {
     InstallJob job = {};
-    job.dialog = dialog;
-    if (!GetDlgItemTextA(dialog, IDC_DESTINATION, job.destination, PATH_CAPACITY)) return -1;
-    if (!job.destination[0]) return -1;
-    HWND combo = GetDlgItem(dialog, IDC_EDITION);
-    if (!combo) return -1;
-    LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-    if (index < 0) index = 0;
-    SetEditionCode(&job, static_cast<EditionCode>(SendMessageA(combo, CB_GETITEMDATA,
-                                                               static_cast<WPARAM>(index), 0)));
-
+    if (!ReadChoices(dialog, &job)) return -1;
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     // No "insert a disk" boxes from the system for the rest of the program.
     SetErrorMode(SEM_FAILCRITICALERRORS);
-    int result = EXTRACT_OK;
     uint32_t systemError = 0;
-    if (CheckGroupName(g_state->groupName) != NAMEPART_OK) {
-        result = INSTALL_BAD_GROUP;
-    } else if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) >=
-               static_cast<int>(PATH_CAPACITY)) {
-        result = INSTALL_NAME_TOO_LONG;  // the edit box holds more than was read
-    } else if (!IsAbsolutePath(job.destination)) {
-        result = INSTALL_RELATIVE_DESTINATION;
-    } else if (LiesBehindLink(job.destination)) {
-        result = INSTALL_DESTINATION_LINK;
-    } else {
-        CreateDestination(job.destination);  // an existing folder is fine
-        result = InstallAnswering(dialog, &job, &systemError);
-    }
+    // EXTRACT_NO_CONTEXT when the unticked languages could not be kept.
+    int result = job.failure;
+    if (result == EXTRACT_OK) result = RefusedDestination(dialog, job.destination);
+    if (result == EXTRACT_OK) result = InstallAnswering(dialog, &job, &systemError);
+    FreeAndClear(&job.uncheckedLanguages);
     SetCursor(previous);
     if (result != EXTRACT_OK) {
         EnableInput(dialog, TRUE);
-        ShowFailure(dialog, result, systemError);
+        if (result != INSTALL_CANCELLED) ShowFailure(dialog, result, systemError);
         return result;
     }
+    SetDlgItemTextA(dialog, IDC_STATUS, "");
     ShowSuccess(dialog);
     return 0;
 }

@@ -8,16 +8,33 @@
 
 // 0 on success (the dialog then closes); -1 when the destination is empty
 // or the edition box is missing; else the code that ended the run (an
-// EXTRACT_ or INSTALL_ code), after one message box. A destination that is
-// no absolute path, or lies in or behind a junction or symbolic link, is
-// refused before anything is written. The running copies of
-// the product are closed, the archive extracted, the installation recorded
-// and the shortcuts made on a thread of its own while the dialog answers,
-// its input controls and close box disabled (and enabled again after a
-// failure).
+// EXTRACT_ or INSTALL_ code), after one message box (none for
+// INSTALL_CANCELLED). What the user chose is read from the dialog first;
+// the work then runs on threads of its own while the dialog answers, its
+// input controls and close box disabled (and enabled again after a
+// failure):
+//  1. a destination that is no absolute path, or lies in or behind a
+//     junction or symbolic link, is refused;
+//  2. what a killed run left in the destination is removed, the entries
+//     to install are counted, and when they do not fit in the free space
+//     of the destination's volume the run ends with the system's message
+//     for a full disk;
+//  3. running copies of the product are asked to close; while one stays,
+//     the user is asked to close it ("Please close ..., then press
+//     Retry."): Retry asks again, Cancel ends the run;
+//  4. the files are written and put in place all together or not at all
+//     (entry_files_win32.h), a destination folder the run made is removed
+//     again after a failure, and only after a success are the
+//     installation recorded and the shortcuts made.
+// Nothing is written before step 4, and a run that fails or is cancelled
+// leaves the destination as it was.
 int RunInstallation(HWND dialog);
 // True while RunInstallation works: the dialog then takes no commands.
 bool IsInstallationRunning();
+// The dialog procedure's answer while RunInstallation works: the wait
+// cursor, and the messages the run's threads post (the status line, the
+// end of each step); FALSE for everything else.
+INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
 void WriteInstallLocation(const char* destination);
 // HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName, the quoted

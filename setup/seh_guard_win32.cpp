@@ -33,14 +33,31 @@ namespace {
 
 struct SehGuard {
     void* jumpBuffer[5];   // __builtin_setjmp needs five words
-    DWORD threadId;
     SehGuard* previous;
 };
 
-// Only the dialog thread guards calls; the thread id check keeps faults of
-// any other thread out of the guard all the same. Nested guards: the
-// innermost GuardedCall frame is asked first, and its guard is the active one.
-SehGuard* volatile activeGuard = nullptr;
+// Each thread's innermost guard, in a thread-local slot: the dialog's
+// thread and the install run's (which makes the shortcuts) guard calls at
+// the same time. Nested guards: the innermost GuardedCall frame is asked
+// first, and its guard is the active one. The slot is taken at the first
+// guard of the process; TLS_OUT_OF_INDEXES until then.
+volatile LONG guardSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+
+DWORD GuardSlot() {
+    if (guardSlot == static_cast<LONG>(TLS_OUT_OF_INDEXES)) {
+        const DWORD slot = TlsAlloc();
+        // Another thread may have taken one first; its slot is the one.
+        if (InterlockedCompareExchange(&guardSlot, static_cast<LONG>(slot), static_cast<LONG>(TLS_OUT_OF_INDEXES)) !=
+            static_cast<LONG>(TLS_OUT_OF_INDEXES))
+            TlsFree(slot);
+    }
+    return static_cast<DWORD>(guardSlot);
+}
+
+SehGuard* ActiveGuard() {
+    const DWORD slot = static_cast<DWORD>(guardSlot);
+    return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<SehGuard*>(TlsGetValue(slot));
+}
 
 }  // namespace
 
@@ -49,8 +66,8 @@ extern "C" EXCEPTION_DISPOSITION SetupGuardHandler(EXCEPTION_RECORD* record, voi
                                                    void* dispatcher) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
-    SehGuard* guard = activeGuard;
-    if (!guard || guard->threadId != GetCurrentThreadId()) return ExceptionContinueSearch;
+    SehGuard* guard = ActiveGuard();
+    if (!guard) return ExceptionContinueSearch;
 #if defined(__x86_64__)
     // As __C_specific_handler does for __except: unwind to GuardedCall's
     // frame and go on at the landing label, which __builtin_setjmp keeps in
@@ -99,11 +116,16 @@ __attribute__((noinline)) int GuardedCall(SehGuard* guard, void (*body)(void*), 
 }  // namespace
 
 int RunWithSehGuard(void (*body)(void*), void* argument) {
+    const DWORD slot = GuardSlot();
+    // Without a slot (the process has none left) the call goes unguarded.
+    if (slot == TLS_OUT_OF_INDEXES) {
+        body(argument);
+        return 0;
+    }
     SehGuard guard;
-    guard.threadId = GetCurrentThreadId();
-    guard.previous = activeGuard;
-    activeGuard = &guard;
+    guard.previous = static_cast<SehGuard*>(TlsGetValue(slot));
+    TlsSetValue(slot, &guard);
     int caught = GuardedCall(&guard, body, argument);
-    activeGuard = guard.previous;
+    TlsSetValue(slot, guard.previous);
     return caught;
 }

@@ -1,6 +1,7 @@
 // A structured-exception guard for calls into foreign code (the shell's link
 // object): a fault inside that the foreign code does not handle itself ends
-// only the guarded call.
+// only the guarded call. Each thread has guards of its own: a fault on one
+// thread is never taken by a guard another thread has set up.
 #pragma once
 
 // Runs body(argument). Returns 0 when it returned normally, 1 when an

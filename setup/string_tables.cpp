@@ -1,7 +1,8 @@
 #include "setup/string_tables.h"
 
 // Non-ASCII letters are written as Windows-1252 escapes ("\xE4" = a umlaut,
-// "\xFC" = u umlaut, "\xE8" = e grave); a string break follows each escape
+// "\xFC" = u umlaut, "\xE8" = e grave, "\xDF" = sharp s, "\x84" and "\x93" =
+// German quotation marks); a string break follows each escape
 // so that the next letter is not read as a hex digit.
 
 const StringTable StringTableUS = {{
@@ -22,6 +23,7 @@ const StringTable StringTableUS = {{
                                 "\\\\server\\share\\...)."},
     {TEXT_DESTINATION_LINK, "The destination folder (or a folder above it) is a junction or symbolic link. "
                             "Please choose another folder."},
+    {TEXT_CLOSE_PROGRAM, "Please close %s, then press Retry."},
     {TEXT_SELECT_ALL, "Select &all"},
     {TEXT_DESELECT_ALL, "&Deselect all"},
     {TEXT_INVERT_SELECTION, "&Invert selection"},
@@ -46,6 +48,7 @@ const StringTable StringTableDE = {{
                                 "oder \\\\Server\\Freigabe\\...)."},
     {TEXT_DESTINATION_LINK, "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder "
                             "symbolische Verkn\xFC" "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner."},
+    {TEXT_CLOSE_PROGRAM, "Bitte schlie\xDF" "en Sie %s und klicken Sie dann auf \x84" "Wiederholen\x93" "."},
     {TEXT_SELECT_ALL, "Alles &markieren"},
     {TEXT_DESELECT_ALL, "Markierung &aufheben"},
     {TEXT_INVERT_SELECTION, "Markierung &umkehren"},
@@ -70,6 +73,7 @@ const StringTable StringTableIT = {{
                                 "\\\\server\\condivisione\\...)."},
     {TEXT_DESTINATION_LINK, "La cartella di destinazione (o una cartella superiore) \xE8" " una giunzione o un "
                             "collegamento simbolico. Scegliere un'altra cartella."},
+    {TEXT_CLOSE_PROGRAM, "Chiudere %s, quindi fare clic su Riprova."},
     {TEXT_SELECT_ALL, "Seleziona tutto"},
     {TEXT_DESELECT_ALL, "Deseleziona tutto"},
     {TEXT_INVERT_SELECTION, "Inverti selezione"},

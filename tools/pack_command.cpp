@@ -46,7 +46,7 @@ const char kUsage[] =
     "  --no-uninstaller    do not add our uninstaller\n"
     "  --uninstaller FILE  our uninstaller to add; default: the one for the stub's processor,\n"
     "                      uninst-x64.exe or uninst-x86.exe, beside setupkit as well (with\n"
-    "                      --archive-only: uninst-x64.exe)\n"
+    "                      --archive-only: none unless this names one)\n"
     "  --company NAME      the company in the version resource; default: the INF's Company=\n"
     "  --icon FILE         the setup's and the uninstaller's icon (.ico, every size it has);\n"
     "                      default: SETUP.ICO at the top of the product folder, else ours\n"
@@ -64,7 +64,8 @@ const char kUsage[] =
     "they make of yours.\n"
     "\n"
     "A product without UnInst.exe (at the top or in an edition folder) gets our uninstaller\n"
-    "as UnInst.exe, told which files the setup may install so that it removes those alone.\n"
+    "as UnInst.exe, told which files the setup may install, with their sizes and checksums,\n"
+    "so that it removes those alone (a product without a group name gets none).\n"
     "The setup and that uninstaller carry the product's identity: a version resource with\n"
     "the name and version of FILE_ID.DIZ (file description \"NAME Setup\" and \"NAME\n"
     "Uninstall\", which Windows shows in the consent prompt) and the company, and the\n"
@@ -155,9 +156,15 @@ int Plan(const PackOptions& options, bool quiet) {
 }
 
 // Ours for the stub's processor, found like the stub, unless the command
-// line names one or wants none.
-void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninstaller) {
+// line names one or wants none. An archive alone gets none unless named:
+// it is no product a setup registers.
+void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninstaller, bool archiveOnly) {
     if (noUninstaller || haveUninstaller) return;
+    if (archiveOnly) {
+        options->uninstallerLeftOut = "an archive alone is no product a setup registers, so no uninstaller is "
+                                      "added (--uninstaller FILE adds one)";
+        return;
+    }
     const char* name = OurUninstallerNameFor(options->stub);
     options->uninstaller = LocateShippedFile(name);
     options->uninstallerMissing = std::string("our uninstaller ") + name +
@@ -250,7 +257,7 @@ int Pack(int argc, char** argv) {
     options.productDir = fs::u8path(product);
     options.identity.give = true;
     if (plan) {
-        ChooseUninstaller(&options, noUninstaller, haveUninstaller);
+        ChooseUninstaller(&options, noUninstaller, haveUninstaller, archiveOnly);
         return Plan(options, quiet);
     }
     if (!output) return Usage("no output given (-o OUT)");
@@ -262,7 +269,7 @@ int Pack(int argc, char** argv) {
                          "--stub FILE, or use --archive-only");
     }
     if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
-    ChooseUninstaller(&options, noUninstaller, haveUninstaller);
+    ChooseUninstaller(&options, noUninstaller, haveUninstaller, archiveOnly);
     options.output = fs::u8path(output);
 
     Progress progress;

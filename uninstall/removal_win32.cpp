@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "engine/checksum.h"
+#include "setup/entry_files_win32.h"
 #include "setup/install_rules.h"
 #include "setup/paths_win32.h"
 #include "setup/shortcut_paths.h"
@@ -13,6 +15,14 @@
 #include "uninstall/uninstall_rules.h"
 
 namespace {
+
+// What became of a listed file.
+enum ListedFile {
+    LISTED_ABSENT,
+    LISTED_REMOVED,
+    LISTED_KEPT,    // not one of the versions the setup installs (changed, or another's)
+    LISTED_IN_USE,  // could not be opened or deleted: try again later
+};
 
 // A program asked to close may first ask its user about unsaved work.
 constexpr int CLOSE_WAIT_ROUNDS = 100;
@@ -121,6 +131,42 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
     if (SameFolder(commandFolder, folder)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, data->uninstallKey);
 }
 
+// The CRC-32 of the rest of the file, read through its handle.
+bool ReadCrc(HANDLE file, uint32_t* crc) {
+    uint32_t table[256];
+    BuildCrcTable(table);
+    uint8_t chunk[16384];
+    uint32_t value = 0xFFFFFFFFu;
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) value = UpdateCrc32(table, value, chunk, got);
+    *crc = ~value;
+    return got == 0;
+}
+
+// Deletes the file at path when it is one of the listed name's versions,
+// tested and deleted through one handle that lets nobody write or delete it
+// in between (nor follows a link).
+ListedFile RemoveListedFile(const char* path, const char* listed) {
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, path, PATH_CAPACITY);
+    HANDLE file = CreateFileW(wide, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD attributes = GetFileAttributesA(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) return LISTED_ABSENT;
+        // A folder of that name is not ours; a file that cannot be opened is in use.
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? LISTED_KEPT : LISTED_IN_USE;
+    }
+    LARGE_INTEGER size;
+    uint32_t crc = 0;
+    if (!GetFileSizeEx(file, &size) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), nullptr) ||
+        !ReadCrc(file, &crc) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), &crc)) {
+        CloseHandle(file);
+        return LISTED_KEPT;
+    }
+    return DeleteFileThrough(file) ? LISTED_REMOVED : LISTED_IN_USE;
+}
+
 uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* keep) {
     uint32_t left = 0;
     for (const char* name = data->names; *name; name = NextUninstallName(name)) {
@@ -128,11 +174,7 @@ uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* 
         // Built as the setup built it, cut where its path was cut.
         CopyBounded(path, folder, PATH_CAPACITY);
         AppendPathPart(path, name, PATH_CAPACITY);
-        if (EqualsIgnoreCase(path, keep)) continue;
-        const DWORD attributes = GetFileAttributesA(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-        if (!DeleteFileA(path) && !PathMissing(path)) left++;
+        if (!EqualsIgnoreCase(path, keep) && RemoveListedFile(path, name) == LISTED_IN_USE) left++;
     }
     return left;
 }
@@ -149,6 +191,7 @@ int CloseRunningCopies(const char* windowClass) {
 }
 
 uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep) {
+    RemoveInstallLeftovers(folder);
     uint32_t left = RemovalPass(data, folder, keep);
     if (left) {
         Sleep(RETRY_PAUSE_MS);

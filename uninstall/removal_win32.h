@@ -10,9 +10,11 @@
 // for saving; waits a few seconds for them. Returns 1 when there were any.
 int CloseRunningCopies(const char* windowClass);
 
-// Deletes the listed name parts from folder (read-only ones too), but not
-// keep (the running uninstaller) and no folders. Returns how many listed
-// files are still there.
+// Deletes from folder what a killed setup run left (entry_files_win32.h),
+// and each listed file (read-only ones too) that is one of its name's
+// versions, by size and CRC-32: a changed file or another's of that name
+// stays, and so do keep (the running uninstaller) and folders. Returns how
+// many listed files could not be opened or deleted (in use).
 uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep);
 
 // The Start-menu group's two links (in the all-users and the user's Programs

@@ -21,15 +21,23 @@ int TakeText(const char** at, const char* end, char* field, uint32_t capacity) {
     return 1;
 }
 
+uint32_t ReadLittle32(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
 }  // namespace
 
 uint32_t UninstallPayloadSize(const uint8_t* footer, uint64_t fileSize) {
     if (fileSize < UNINSTALL_FOOTER_SIZE) return 0;
     if (memcmp(footer + 4, UNINSTALL_SIGNATURE, UNINSTALL_SIGNATURE_SIZE) != 0) return 0;
-    const uint32_t size = uint32_t(footer[0]) | uint32_t(footer[1]) << 8 | uint32_t(footer[2]) << 16 |
-                          uint32_t(footer[3]) << 24;
+    const uint32_t size = ReadLittle32(footer);
     if (size == 0 || size > UNINSTALL_MAX_PAYLOAD || size > fileSize - UNINSTALL_FOOTER_SIZE) return 0;
     return size;
+}
+
+bool CarriesUninstallData(const uint8_t* footer, uint64_t fileSize) {
+    return fileSize >= UNINSTALL_FOOTER_SIZE &&
+           memcmp(footer + 4, UNINSTALL_SIGNATURE, UNINSTALL_SIGNATURE_STEM_SIZE) == 0;
 }
 
 int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data) {
@@ -49,13 +57,28 @@ int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* dat
         if (nul == at) break;  // the empty text ends the list
         // A name part longer than a path could never have been installed.
         if (static_cast<const char*>(nul) - at >= static_cast<std::ptrdiff_t>(PATH_CAPACITY)) return 0;
-        at = static_cast<const char*>(nul) + 1;
+        const char* count = static_cast<const char*>(nul) + 1;
+        if (count >= end ||
+            static_cast<uint32_t>(end - count - 1) < UninstallVersionCount(at) * UNINSTALL_VERSION_SIZE)
+            return 0;
+        at = NextUninstallName(at);
         data->nameCount++;
     }
     return at + 1 == end ? 1 : 0;
 }
 
-const char* NextUninstallName(const char* name) { return name + strlen(name) + 1; }
+const char* NextUninstallName(const char* name) {
+    return name + strlen(name) + 2 + UninstallVersionCount(name) * UNINSTALL_VERSION_SIZE;
+}
+
+uint32_t UninstallVersionCount(const char* name) { return static_cast<uint8_t>(name[strlen(name) + 1]); }
+
+bool IsUninstallVersion(const char* name, uint64_t size, const uint32_t* crc) {
+    const uint8_t* version = reinterpret_cast<const uint8_t*>(name + strlen(name) + 2);
+    for (uint32_t i = UninstallVersionCount(name); i > 0; --i, version += UNINSTALL_VERSION_SIZE)
+        if (ReadLittle32(version) == size && (!crc || ReadLittle32(version + 4) == *crc)) return true;
+    return false;
+}
 
 UninstallDataCheck CheckUninstallData(const UninstallData* data) {
     if (CheckGroupName(data->groupName) != NAMEPART_OK) return UNINSTALL_DATA_BAD_GROUP;

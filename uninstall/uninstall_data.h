@@ -8,20 +8,35 @@
 //               window class of the running product
 //               install-location key below HKEY_CURRENT_USER
 //               uninstall key below HKEY_LOCAL_MACHINE (empty: none)
-//               the name parts the setup may install, one text each, over
-//               every edition and language, then an empty text
+//             then each name part the setup may install, over every
+//             edition and language: the name (a text), a count byte, and
+//             that many versions of the file as the setup holds them, each
+//             its size and CRC-32 (32 bits each, little-endian); then an
+//             empty text. The uninstaller deletes a file only when it is one
+//             of its name's versions; the uninstaller's own name has none
+//             (its data cannot hold its own checksum; it removes itself).
 //   footer    payload size (32 bits, little-endian), then the 8 signature
-//             bytes "SKUNINS1" (the last one is the format's version)
+//             bytes "SKUNINS2": "SKUNINS" and the format's version.
 //
 // The packer writes it (packer/uninstaller_entry.cpp); the uninstaller reads
-// its own file's last bytes.
+// its own file's last bytes. An uninstaller and its data are written by the
+// same packer into the same file, so an uninstaller never meets data of
+// another version: one of version 1 (before the versions of the files) is
+// no data this one reads.
 #pragma once
 #include <cstdint>
 
 #include "setup/strings.h"
 
-constexpr char UNINSTALL_SIGNATURE[] = "SKUNINS1";
+constexpr char UNINSTALL_SIGNATURE[] = "SKUNINS2";
 constexpr uint32_t UNINSTALL_SIGNATURE_SIZE = 8;
+// The signature without its version byte.
+constexpr uint32_t UNINSTALL_SIGNATURE_STEM_SIZE = 7;
+// One version of a listed file: its size and CRC-32.
+constexpr uint32_t UNINSTALL_VERSION_SIZE = 8;
+// A name part comes from the top of the product or one of its two edition
+// folders; the count byte can say more, should another layout come.
+constexpr uint32_t UNINSTALL_MAX_VERSIONS = 255;
 constexpr uint32_t UNINSTALL_FOOTER_SIZE = 4 + UNINSTALL_SIGNATURE_SIZE;
 // A name list of thousands of long names still fits; larger is damage.
 constexpr uint32_t UNINSTALL_MAX_PAYLOAD = 1u << 20;
@@ -32,18 +47,21 @@ struct UninstallData {
     char windowClass[FIELD_CAPACITY];
     char installLocationKey[PATH_CAPACITY];
     char uninstallKey[LONG_PATH_CAPACITY];
-    const char* names;   // the first name part, inside the payload; the list ends with an empty text
+    const char* names;   // the first name part, inside the payload (NextUninstallName walks it)
     uint32_t nameCount;
 };
 
 // The payload size a footer announces for a file of fileSize bytes, or 0
-// when the footer is not ours or announces more than the file holds.
+// when the footer is not ours, of another version, or announces more than
+// the file holds.
 uint32_t UninstallPayloadSize(const uint8_t* footer, uint64_t fileSize);
+// Whether the footer is ours of any version: an uninstaller packed before.
+bool CarriesUninstallData(const uint8_t* footer, uint64_t fileSize);
 
 // Splits the payload (size bytes, as announced) into data; names points into
 // the payload, which must outlive it. 0 when the payload is malformed: a
-// text runs past the end, a text is longer than its field, or bytes follow
-// the list's end.
+// text or a name's versions run past the end, a text is longer than its
+// field, or bytes follow the list's end.
 int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data);
 
 // Whether parsed data may guide a removal: every name must be one file name
@@ -60,6 +78,13 @@ enum UninstallDataCheck {
 };
 UninstallDataCheck CheckUninstallData(const UninstallData* data);
 
-// The text after name in the list. A walk stops at the empty text:
+// The name after name in the list, past its versions. A walk stops at the
+// empty text:
 //   for (const char* n = data.names; *n; n = NextUninstallName(n))
 const char* NextUninstallName(const char* name);
+// How many versions of the file the name has.
+uint32_t UninstallVersionCount(const char* name);
+// Whether one of the name's versions has this size and CRC-32: a file is
+// the setup's when it is one. A null crc asks for the size alone (a file
+// of no listed size need not be read).
+bool IsUninstallVersion(const char* name, uint64_t size, const uint32_t* crc);

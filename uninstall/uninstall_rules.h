@@ -25,7 +25,8 @@ constexpr uint16_t UNINSTALL_TEXT_KEPT = 4;       // %s: the folder, which keeps
 constexpr uint16_t UNINSTALL_TEXT_LEFT = 5;       // some files could not be removed
 constexpr uint16_t UNINSTALL_TEXT_NO_DATA = 6;    // the program carries no product data
 constexpr uint16_t UNINSTALL_TEXT_BAD_DATA = 7;   // its data fails the checks: nothing is removed
-constexpr int UNINSTALL_TEXT_COUNT = 7;
+constexpr uint16_t UNINSTALL_TEXT_KEPT_FILE = 8;  // %s: a listed file that is not the setup's version
+constexpr int UNINSTALL_TEXT_COUNT = 8;
 
 extern const StringTable UninstallTableUS;
 extern const StringTable UninstallTableDE;

@@ -16,6 +16,7 @@ const StringTable UninstallTableUS = {{
     {UNINSTALL_TEXT_NO_DATA, "This uninstaller knows no product: setupkit pack adds what it removes."},
     {UNINSTALL_TEXT_BAD_DATA, "The uninstaller's product data is damaged or has been altered. Nothing has been "
                               "removed."},
+    {UNINSTALL_TEXT_KEPT_FILE, "Kept %s: it differs from the file the setup installed."},
     {0, nullptr},
 }};
 
@@ -31,6 +32,7 @@ const StringTable UninstallTableDE = {{
                              "was es entfernt."},
     {UNINSTALL_TEXT_BAD_DATA, "Die Produktdaten des Deinstallationsprogramms sind besch\xE4" "digt oder wurden "
                               "ver\xE4" "ndert. Es wurde nichts entfernt."},
+    {UNINSTALL_TEXT_KEPT_FILE, "%s wurde behalten: Die Datei unterscheidet sich von der installierten."},
     {0, nullptr},
 }};
 
@@ -46,6 +48,7 @@ const StringTable UninstallTableIT = {{
                              "aggiunge ci\xF2" " che rimuove."},
     {UNINSTALL_TEXT_BAD_DATA, "I dati del prodotto del programma di disinstallazione sono danneggiati o sono stati "
                               "modificati. Non \xE8" " stato rimosso nulla."},
+    {UNINSTALL_TEXT_KEPT_FILE, "%s \xE8" " stato mantenuto: \xE8" " diverso dal file installato dal setup."},
     {0, nullptr},
 }};
 

@@ -1,7 +1,9 @@
 // UnInst.exe: our uninstaller. The packer appends to it what the setup may
-// install (uninstall_data.h); it removes that from its own folder, with the
-// shortcuts and registry entries the setup made, then itself and the folder
-// when nothing else is left (self_removal_win32.h).
+// install, with the size and CRC-32 of each version (uninstall_data.h); it
+// removes from its own folder each such file that is the setup's, and what
+// a killed setup run left, with the shortcuts and registry entries the
+// setup made, then itself and the folder when nothing else is left
+// (self_removal_win32.h). Its final message names each listed file it kept.
 //
 // Usage: UnInst.exe [/S]
 //   /S   silent: no question, no messages; the exit code tells the outcome
@@ -12,6 +14,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include "setup/paths_win32.h"
 #include "setup/process_start_win32.h"
 #include "setup/string_tables.h"
 #include "setup/strings.h"
@@ -81,18 +84,20 @@ int Show(const StringTable* texts, const char* message, UINT type) {
     return MessageBoxA(nullptr, message, caption, type | MB_SETFOREGROUND);
 }
 
-// Text id with its %s filled in, appended to message.
-void AppendText(const StringTable* texts, uint16_t id, const char* value, char* message) {
+// Text id with its %s filled in, appended to message as a paragraph, or as
+// a line of the last one.
+void AppendText(const StringTable* texts, uint16_t id, const char* value, char* message,
+                const char* separator = "\n\n") {
     char format[MESSAGE_CAPACITY];
     LookupString(texts, id, format, MESSAGE_CAPACITY);
     char text[MESSAGE_CAPACITY + PATH_CAPACITY];
     wsprintfA(text, format, value);
-    if (message[0]) AppendBounded(message, "\n\n", MESSAGE_CAPACITY);
+    if (message[0]) AppendBounded(message, separator, MESSAGE_CAPACITY);
     AppendBounded(message, text, MESSAGE_CAPACITY);
 }
 
-void ShowOutcome(const StringTable* texts, const UninstallData* data, const char* folder, uint32_t left,
-                 int othersKept) {
+void ShowOutcome(const StringTable* texts, const UninstallData* data, const char* folder, const char* keep,
+                 uint32_t left) {
     char message[MESSAGE_CAPACITY] = "";
     if (left) {
         AppendText(texts, UNINSTALL_TEXT_LEFT, "", message);
@@ -100,7 +105,18 @@ void ShowOutcome(const StringTable* texts, const UninstallData* data, const char
         return;
     }
     AppendText(texts, UNINSTALL_TEXT_REMOVED, data->groupName, message);
-    if (othersKept) AppendText(texts, UNINSTALL_TEXT_KEPT, folder, message);
+    // A line for each listed file that stayed: none is in use by now, so
+    // each is not the setup's own.
+    const char* separator = "\n\n";
+    for (const char* name = data->names; *name; name = NextUninstallName(name)) {
+        char path[PATH_CAPACITY];
+        CopyBounded(path, folder, PATH_CAPACITY);
+        AppendPathPart(path, name, PATH_CAPACITY);
+        if (EqualsIgnoreCase(path, keep) || PathMissing(path)) continue;
+        AppendText(texts, UNINSTALL_TEXT_KEPT_FILE, name, message, separator);
+        separator = "\n";
+    }
+    if (FolderHoldsOthers(folder, keep)) AppendText(texts, UNINSTALL_TEXT_KEPT, folder, message);
     Show(texts, message, MB_ICONINFORMATION);
 }
 
@@ -154,7 +170,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         OleUninitialize();
         RemoveRegistryEntries(&data, folder);
     }
-    if (!silent) ShowOutcome(texts, &data, folder, left, FolderHoldsOthers(folder, ownPath));
+    if (!silent) ShowOutcome(texts, &data, folder, ownPath, left);
     if (left) return UNINSTALL_INCOMPLETE;
     StartSelfRemoval(ownPath);
     return UNINSTALL_DONE;

@@ -1,9 +1,12 @@
 // KNotes.exe, the sample product's main program: one window with an edit
-// control for plain-text notes, kept in one file. Usage: KNotes.exe [FILE];
-// without a file the notes live in the user's profile (NotesDefaultFile).
-// Its window class is NOTES.INF's "Class", by which the setup and the
-// uninstaller find running copies and ask them to close (WM_CLOSE), so an
-// unsaved note is offered for saving first.
+// control for plain-text notes, kept in one file. Usage:
+// KNotes.exe [/ignore-close] [FILE]; without a file the notes live in the
+// user's profile (NotesDefaultFile). Its window class is NOTES.INF's
+// "Class", by which the setup and the uninstaller find running copies and
+// ask them to close (WM_CLOSE), so an unsaved note is offered for saving
+// first. /ignore-close is for the setup's tests: the copy then ignores
+// WM_CLOSE, as a program that hangs on to its window does; File > Exit
+// still ends it.
 #include <windows.h>
 
 #include "samples/knotes/knotes_ids.h"
@@ -18,6 +21,7 @@ struct Notes {
     HWND edit;
     char path[MAX_PATH];
     NotesTexts texts;
+    bool ignoreClose;  // /ignore-close
 };
 Notes g_notes;
 
@@ -115,10 +119,10 @@ LRESULT CALLBACK NotesWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         case WM_SETFOCUS: SetFocus(g_notes.edit); return 0;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDM_SAVE) Save(window);
-            if (LOWORD(wParam) == IDM_EXIT) SendMessageA(window, WM_CLOSE, 0, 0);
+            if (LOWORD(wParam) == IDM_EXIT && MayClose(window)) DestroyWindow(window);
             return 0;
         case WM_CLOSE:
-            if (MayClose(window)) DestroyWindow(window);
+            if (!g_notes.ignoreClose && MayClose(window)) DestroyWindow(window);
             return 0;
         case WM_QUERYENDSESSION: return MayClose(window);
         case WM_DESTROY: PostQuitMessage(0); return 0;
@@ -138,6 +142,14 @@ void ReadCommandLine(const char* line) {
         while (*line && *line != ' ' && *line != '\t') ++line;
     }
     while (*line == ' ' || *line == '\t') ++line;
+    constexpr char kIgnoreClose[] = "/ignore-close";
+    constexpr int kIgnoreCloseLength = sizeof kIgnoreClose - 1;
+    int same = 0;
+    while (same < kIgnoreCloseLength && line[same] == kIgnoreClose[same]) ++same;
+    if (same == kIgnoreCloseLength && (!line[same] || line[same] == ' ')) {
+        g_notes.ignoreClose = true;
+        for (line += kIgnoreCloseLength; *line == ' ' || *line == '\t';) ++line;
+    }
     char file[MAX_PATH];
     lstrcpynA(file, *line == '"' ? line + 1 : line, MAX_PATH);
     const int length = lstrlenA(file);

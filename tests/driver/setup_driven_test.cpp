@@ -12,7 +12,10 @@
 // SETUPKIT_DRIVER_SCREENSHOT (a BMP file for the dialog, optional),
 // SETUPKIT_EXPECT_LANGUAGE (US, DE or IT: the system locale's interface
 // language, default US), SETUPKIT_DRIVER_DPI (the display's scale the
-// case's prefix was given, default 96).
+// case's prefix was given, default 96); for the update cases
+// SETUPKIT_DRIVER_SETUP_V2 and SETUPKIT_DRIVER_SETUP_V2_LARGE (version 2,
+// make_versions.sh) and SETUPKIT_DRIVER_SMALL_DISK (a small disk's drive,
+// run_case.sh).
 #include <windows.h>
 #include <shlobj.h>
 
@@ -27,6 +30,7 @@
 
 #include "driver_win32.h"
 #include "resources/resource_ids.h"
+#include "samples/knotes/knotes_ids.h"
 
 namespace {
 
@@ -73,25 +77,29 @@ struct Texts {
     const char* brokenFile;
     const char* relativeDestination;
     const char* destinationLink;
+    const char* closeProduct;
 };
 constexpr Texts kTexts[] = {
     {"US", "Setup", "Cancel", "Destination folder", "Put entry to Start Menu", "Create a Desktop icon",
      "Create a Quick Launch icon", "Language", "English", "German", " has been successfully installed.",
      "Broken file, please download again.",
      "Please enter the full path of the destination folder (C:\\... or \\\\server\\share\\...).",
-     "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder."},
+     "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder.",
+     "Please close Kelmora Notes, then press Retry."},
     {"DE", "Installation", "Abbruch", "Zielpfad:", "Programmgruppe erstellen", "Desktop-Symbol anlegen",
      "Symbol in der Schnellstartleiste anlegen", "Sprache", "Englisch", "Deutsch", " wurde erfolgreich installiert.",
      "Datei besch\xE4" "digt, bitte neu downloaden.",
      "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
      "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
-     "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner."},
+     "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner.",
+     "Bitte schlie\xDF" "en Sie Kelmora Notes und klicken Sie dann auf \x84" "Wiederholen\x93" "."},
     {"IT", "Installazione", "Annulla", "Destinazione", "Crea collegamento nel menu Programmi",
      "Crea un collegamento sul desktop", "Crea un collegamento nel Quick Launch", "Lingua", "English", "German",
      " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download.",
      "Indicare il percorso completo della cartella di destinazione (C:\\... o \\\\server\\condivisione\\...).",
      "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
-     "Scegliere un'altra cartella."},
+     "Scegliere un'altra cartella.",
+     "Chiudere Kelmora Notes, quindi fare clic su Riprova."},
 };
 
 const Texts& ExpectedTexts() {
@@ -370,6 +378,94 @@ protected:
         ExpectShortcuts(destination, {false, false, false});
     }
 
+    // After Retry: the success message, and the default installation.
+    void ExpectRetryInstalled(const StartedProgram& program) {
+        MessageBoxView done = AwaitMessage(program);
+        EXPECT_EQ(done.text, std::string(GROUP) + texts.installedSuffix);
+        EXPECT_TRUE(AnswerMessageBox(done));
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), INSTALLED);
+        ExpectInstalled(defaultDestination, "xp", {});
+    }
+
+    // The dialog handles messages (sent from here: answered only by a
+    // thread that is not blocked).
+    void ExpectAnswering(HWND dialog) {
+        DWORD_PTR answer = 0;
+        EXPECT_TRUE(SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, NO_MESSAGE_MS, &answer))
+            << "the dialog does not answer";
+    }
+
+    // What a folder holds, file by file.
+    struct Snapshot {
+        std::vector<InstalledFile> files;
+        std::vector<std::string> bytes;
+    };
+    Snapshot TakeSnapshot(const std::string& folder) {
+        Snapshot snapshot;
+        snapshot.files = ListFolder(folder);
+        for (const InstalledFile& f : snapshot.files) snapshot.bytes.push_back(ReadWholeFile(folder + "\\" + f.name));
+        return snapshot;
+    }
+    void ExpectUnchanged(const std::string& folder, const Snapshot& before) {
+        const Snapshot now = TakeSnapshot(folder);
+        ASSERT_EQ(Names(now.files), Names(before.files)) << "files came, went or stayed behind";
+        for (size_t i = 0; i < now.files.size(); ++i) {
+            const InstalledFile& a = now.files[i];
+            const InstalledFile& b = before.files[i];
+            SCOPED_TRACE(a.name);
+            EXPECT_EQ(a.attributes, b.attributes);
+            EXPECT_EQ(std::make_tuple(a.localTime.wYear, a.localTime.wMonth, a.localTime.wDay, a.localTime.wHour,
+                                      a.localTime.wMinute, a.localTime.wSecond, a.localTime.wMilliseconds),
+                      std::make_tuple(b.localTime.wYear, b.localTime.wMonth, b.localTime.wDay, b.localTime.wHour,
+                                      b.localTime.wMinute, b.localTime.wSecond, b.localTime.wMilliseconds));
+            EXPECT_TRUE(now.bytes[i] == before.bytes[i]) << "its bytes changed";
+        }
+    }
+
+    // Version 1 as a user may have it: ReadMe.txt made read-only, License.txt
+    // hidden. Its snapshot.
+    Snapshot PrepareVersion1(const std::string& destination) {
+        EXPECT_TRUE(SetFileAttributesA((destination + "\\ReadMe.txt").c_str(),
+                                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+        EXPECT_TRUE(SetFileAttributesA((destination + "\\License.txt").c_str(),
+                                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+        return TakeSnapshot(destination);
+    }
+    // After a failed update: the files as before, and the records of version 1.
+    void ExpectVersion1(const std::string& destination, const Snapshot& before) {
+        ExpectUnchanged(destination, before);
+        bool found = false;
+        EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), VERSION);
+        EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", PRODUCT_ID, &found), destination);
+    }
+
+    // The setup at path run over version 1 in destination: it fails with
+    // message, after its status line named a file (begun) or before, and
+    // leaves version 1 as it was.
+    void UpdateAndExpectVersion1(const std::string& path, const std::string& destination, const Snapshot& before,
+                                 const std::string& message, bool begun) {
+        StartedProgram program;
+        HWND dialog = Start(&program, path);
+        ASSERT_NE(dialog, nullptr);
+        ClickButton(dialog, IDC_INSTALL);
+        MessageBoxView box = AwaitMessage(program);
+        EXPECT_EQ(box.text, message);
+        ASSERT_TRUE(AnswerMessageBox(box));
+        EXPECT_EQ(ReadDialog(dialog, program).status.empty(), !begun) << "the status line: when the run failed";
+        ExpectVersion1(destination, before);
+        ClickButton(dialog, IDCANCEL);
+        EXPECT_EQ(program.WaitForExit(EXIT_MS), FAILED);
+    }
+
+    // A setup of version 2 as its user downloaded it.
+    std::string Version2(const char* variable) {
+        const std::string source = WindowsPath(Environment(variable));
+        const std::string path = downloads + "\\" + source.substr(source.find_last_of('\\') + 1);
+        EXPECT_TRUE(CopyFileA(source.c_str(), path.c_str(), FALSE)) << variable << ": " << source;
+        PreferUnmanagedWindows(path.substr(path.find_last_of('\\') + 1));
+        return path;
+    }
+
     const Texts& texts = ExpectedTexts();
     std::string product, downloads, setup, defaultDestination;
     std::string uninstaller;  // the built one's bytes
@@ -478,8 +574,8 @@ TEST_F(DrivenSetup, SecondRun) {
 }
 
 // (d) A damaged payload: the broken-file message, titled with the program's
-// file name, on OK; the dialog stays, nothing is recorded, and of the
-// entries before the damage only whole files are left in the destination.
+// file name, on OK; the dialog stays, and nothing is recorded or left in
+// the destination, not even its folder.
 TEST_F(DrivenSetup, DamagedPayload) {
     std::string bytes = ReadWholeFile(setup);
     // The last entry's packed data, well behind the descriptors: the dialog
@@ -509,13 +605,9 @@ TEST_F(DrivenSetup, DamagedPayload) {
     ReadRegistryText(HKEY_CURRENT_USER, "Software\\Kelmora", PRODUCT_ID, &found);
     EXPECT_FALSE(found);
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP)));
-    const Expected expected = ExpectedFiles("xp", {});
-    for (const InstalledFile& file : ListFolder(defaultDestination)) {
-        SCOPED_TRACE(file.name);
-        const auto at = std::find(expected.names.begin(), expected.names.end(), file.name);
-        ASSERT_TRUE(at != expected.names.end()) << "a temporary or foreign file was left";
-        ExpectWhole(defaultDestination + "\\" + file.name, expected.sources[at - expected.names.begin()]);
-    }
+    // Before, the files ahead of the damage stayed.
+    EXPECT_EQ(GetFileAttributesA(defaultDestination.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the run left its folder or files";
 
     // Left after the failure it showed: the exit code says the install failed.
     ClickButton(dialog, IDCANCEL);
@@ -563,13 +655,14 @@ TEST_F(DrivenSetup, RunningCopyIsClosed) {
     ExpectInstalled(defaultDestination, "xp", {});
 }
 
-// (e) A running copy with unsaved work whose user answers its own "save?"
-// question with Cancel keeps running with the work: its program file in use
-// ends the run with the system's message, the earlier installation stays
-// whole and the dialog open; once the user has saved and closed it, OK
-// again installs.
-TEST_F(DrivenSetup, RunningCopyWithUnsavedWorkIsKept) {
+// (e) A running copy with unsaved work is asked to close and shows its save
+// question, which its user leaves open: within a few seconds the setup asks
+// its own user to close the copy, and answers all the while. Cancel goes
+// back to the dialog with nothing written; the copy keeps its work. Once
+// its user has saved and closed it, Retry installs.
+TEST_F(DrivenSetup, RunningCopyWithUnsavedWorkIsLeftToItsUser) {
     ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const Snapshot before = TakeSnapshot(defaultDestination);
     const std::string notesFile = downloads + "\\notes.txt";
     StartedProgram notes;
     ASSERT_TRUE(notes.Start(defaultDestination + "\\" + MAIN_PROGRAM, "\"" + notesFile + "\""));
@@ -585,29 +678,226 @@ TEST_F(DrivenSetup, RunningCopyWithUnsavedWorkIsKept) {
     StartedProgram second;
     HWND dialog = Start(&second, setup);
     ASSERT_NE(dialog, nullptr);
+    const std::string caption = ReadDialog(dialog, second).caption;
     ClickButton(dialog, IDC_INSTALL);
     MessageBoxView question;
     ASSERT_TRUE(WaitForMessageBox(notes, INSTALL_MS, &question)) << "the running copy was not asked to close";
     EXPECT_EQ(question.text, NOTES_SAVE_QUESTION);
-    ASSERT_TRUE(AnswerMessageBox(question, IDCANCEL));
-
-    // Before, the window that stayed was sent WM_DESTROY and its work lost.
-    MessageBoxView failure = AwaitMessage(second);
-    EXPECT_EQ(failure.text, SystemText(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(failure.caption, "") << "the system's messages carry the setup's empty default caption";
-    ASSERT_TRUE(AnswerMessageBox(failure));
-    EXPECT_TRUE(IsWindow(dialog) && second.Running()) << "the dialog stays open for another try";
+    // Before, the setup waited for the copy's answer as long as it took,
+    // every control disabled, its dialog looking frozen.
+    ExpectAnswering(dialog);
+    MessageBoxView ask = AwaitMessage(second);
+    EXPECT_EQ(ask.text, texts.closeProduct);
+    EXPECT_EQ(ask.caption, caption);
+    ExpectAnswering(dialog);
+    ASSERT_TRUE(AnswerMessageBox(ask, IDCANCEL));
+    ExpectNoMessage(second);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_INSTALL))) << "Cancel goes back to the dialog";
+    ExpectUnchanged(defaultDestination, before);
+    ASSERT_TRUE(AnswerMessageBox(question, IDCANCEL));  // its user keeps working
     EXPECT_TRUE(notes.Running());
     EXPECT_EQ(TextOf(edit), work);
-    ExpectInstalled(defaultDestination, "xp", {});
 
-    PostMessageA(window, WM_CLOSE, 0, 0);
+    // OK again: the question again, the setup's request again; the user
+    // saves and closes the copy, then presses Retry.
+    ClickButton(dialog, IDC_INSTALL);
     ASSERT_TRUE(WaitForMessageBox(notes, INSTALL_MS, &question));
+    ask = AwaitMessage(second);
+    EXPECT_EQ(ask.text, texts.closeProduct);
     ASSERT_TRUE(AnswerMessageBox(question, IDYES));
     EXPECT_EQ(notes.WaitForExit(EXIT_MS), 0u);
     EXPECT_EQ(ReadWholeFile(notesFile), work);
-    InstallAndExpectSuccess(dialog, second);
-    ExpectInstalled(defaultDestination, "xp", {});
+    ASSERT_TRUE(AnswerMessageBox(ask, IDRETRY));
+    ExpectRetryInstalled(second);
+}
+
+// (e) A copy that ignores WM_CLOSE is left running too (before, it was sent
+// WM_DESTROY): the setup asks its user, Retry asks the copy again, and once
+// its user has ended it (File > Exit), Retry installs.
+TEST_F(DrivenSetup, RunningCopyThatIgnoresCloseIsLeftToItsUser) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    StartedProgram notes;
+    ASSERT_TRUE(notes.Start(defaultDestination + "\\" + MAIN_PROGRAM,
+                            "/ignore-close \"" + downloads + "\\notes.txt\""));
+    HWND window = WaitForWindow(notes, NOTES_CLASS, 0, INSTALL_MS);
+    ASSERT_NE(window, nullptr);
+
+    StartedProgram second;
+    HWND dialog = Start(&second, setup);
+    ASSERT_NE(dialog, nullptr);
+    ClickButton(dialog, IDC_INSTALL);
+    MessageBoxView ask = AwaitMessage(second);
+    EXPECT_EQ(ask.text, texts.closeProduct);
+    ExpectAnswering(dialog);
+    ASSERT_TRUE(AnswerMessageBox(ask, IDRETRY));
+    ask = AwaitMessage(second);
+    EXPECT_EQ(ask.text, texts.closeProduct) << "asked again, still running";
+    EXPECT_TRUE(notes.Running());
+
+    PostMessageA(window, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_EQ(notes.WaitForExit(EXIT_MS), 0u);
+    ASSERT_TRUE(AnswerMessageBox(ask, IDRETRY));
+    ExpectRetryInstalled(second);
+}
+
+// ---- All or nothing: an update that fails leaves version 1 as it was,
+// every file byte for byte with its time and attributes (a read-only and a
+// hidden one among them), nothing of version 2 beside them, and its records.
+
+// Version 2 with its last entry damaged: found only after every other entry
+// was written.
+TEST_F(DrivenSetup, DamagedUpdateLeavesVersion1) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const Snapshot before = PrepareVersion1(defaultDestination);
+    std::string bytes = ReadWholeFile(WindowsPath(Environment("SETUPKIT_DRIVER_SETUP_V2")));
+    const size_t data = LastEntryData(bytes);
+    ASSERT_NE(data, 0u) << "no version 2 to damage";
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
+    const std::string damaged = downloads + "\\Setup-v2.exe";
+    ASSERT_TRUE(WriteWholeFile(damaged, bytes));
+    UpdateAndExpectVersion1(damaged, defaultDestination, before, texts.brokenFile, true);
+}
+
+// Version 2 whose last file is held open, as a program reading it holds it:
+// it cannot be moved aside, after every new file was written. Once it is
+// free, the same setup installs version 2.
+TEST_F(DrivenSetup, UpdateWithAFileInUseLeavesVersion1) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const Snapshot before = PrepareVersion1(defaultDestination);
+    const std::string last = defaultDestination + "\\" + MAIN_PROGRAM;  // the archive's last entry
+    HANDLE held = CreateFileA(last.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    StartedProgram program;
+    HWND dialog = Start(&program, Version2("SETUPKIT_DRIVER_SETUP_V2"));
+    ASSERT_NE(dialog, nullptr);
+    ClickButton(dialog, IDC_INSTALL);
+    MessageBoxView box = AwaitMessage(program);
+    EXPECT_EQ(box.text, SystemText(ERROR_SHARING_VIOLATION));
+    ASSERT_TRUE(AnswerMessageBox(box));
+    ExpectVersion1(defaultDestination, before);
+
+    CloseHandle(held);
+    InstallAndExpectSuccess(dialog, program);
+    bool found = false;
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
+    EXPECT_EQ(ListFolder(defaultDestination).size(), before.files.size() + 1) << "Changes.txt is new";
+}
+
+// A disk that fills half way (a small one of our own, whose files run out
+// after half of version 2's), and one without room for version 2 at all,
+// which the setup finds before it writes anything: the status line never
+// named a file then.
+TEST_F(DrivenSetup, FullDiskLeavesVersion1) {
+    const std::string disk = Environment("SETUPKIT_DRIVER_SMALL_DISK");
+    if (disk.empty()) GTEST_SKIP() << "no small disk: " << Environment("SETUPKIT_DRIVER_SMALL_DISK_SKIP");
+    const std::string destination = disk + "\\" + GROUP;
+    {
+        StartedProgram first;
+        HWND dialog = Start(&first, setup);
+        ASSERT_NE(dialog, nullptr);
+        SetDestination(dialog, destination);
+        InstallAndExpectSuccess(dialog, first);
+    }
+    const Snapshot before = PrepareVersion1(destination);
+    const std::string filler = disk + "\\filler";
+    ASSERT_TRUE(CreateDirectoryA(filler.c_str(), nullptr));
+    // The disk's files used up, then room made for half of version 2's.
+    int files = 0;
+    for (;; ++files) {
+        HANDLE file = CreateFileA((filler + "\\" + std::to_string(files)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) break;
+        CloseHandle(file);
+    }
+    const int half = static_cast<int>(ExpectedFiles("xp", {}).names.size() + 1) / 2;
+    ASSERT_GE(files, half) << "the disk holds too few files";
+    for (int i = 0; i < half; ++i) DeleteFileA((filler + "\\" + std::to_string(files - 1 - i)).c_str());
+    UpdateAndExpectVersion1(Version2("SETUPKIT_DRIVER_SETUP_V2"), destination, before, SystemText(ERROR_DISK_FULL),
+                            true);
+    for (int i = 0; i < files - half; ++i) DeleteFileA((filler + "\\" + std::to_string(i)).c_str());
+
+    // Room first: all but 32 KiB of the disk taken, far less than version 2.
+    ULARGE_INTEGER available = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExA((disk + "\\").c_str(), &available, nullptr, nullptr));
+    ASSERT_GT(available.QuadPart, 32768u);
+    ASSERT_TRUE(WriteWholeFile(filler + "\\bytes", std::string(available.QuadPart - 32768, 'x')));
+    // The status line never named a file: nothing was written.
+    UpdateAndExpectVersion1(Version2("SETUPKIT_DRIVER_SETUP_V2"), destination, before, SystemText(ERROR_DISK_FULL),
+                            false);
+}
+
+// A disk that fills half way, as a file-size limit makes one wherever the
+// tests run (CTest runs this case under "ulimit -f" with the limit in bytes
+// in SETUPKIT_DRIVER_FILE_SIZE_LIMIT): the large version 2's stored file of
+// 24 MiB fails after the entries ahead of it were written.
+TEST_F(DrivenSetup, WriteFailureHalfWayLeavesVersion1) {
+    const std::string limitText = Environment("SETUPKIT_DRIVER_FILE_SIZE_LIMIT");
+    if (limitText.empty()) GTEST_SKIP() << "runs under a file-size limit only (CTest driver_write_failure_update)";
+    // What a write past the limit fails with.
+    const std::string probe = downloads + "\\probe";
+    const std::string chunk(1 << 20, 'x');
+    HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD expected = 0;
+    for (size_t written = 0; written <= std::stoull(limitText) && !expected; written += chunk.size()) {
+        DWORD n = 0;
+        if (!WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr) || n != chunk.size())
+            expected = GetLastError();
+    }
+    CloseHandle(file);
+    DeleteFileA(probe.c_str());
+    ASSERT_NE(expected, 0u) << "the file-size limit is not in force";
+
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const Snapshot before = PrepareVersion1(defaultDestination);
+    // Started where it was built: a copy would run into the limit itself.
+    const std::string large = WindowsPath(Environment("SETUPKIT_DRIVER_SETUP_V2_LARGE"));
+    PreferUnmanagedWindows(large.substr(large.find_last_of('\\') + 1));
+    UpdateAndExpectVersion1(large, defaultDestination, before, SystemText(expected), true);
+}
+
+// A run ended half way (killed while it writes version 2, here once its
+// first temporary file is there) leaves files under names of the setup's
+// own; the next run takes them away, and so does the uninstaller, which
+// then removes the folder too.
+TEST_F(DrivenSetup, WhatAKilledRunLeftGoesWithTheNextRunOrTheUninstaller) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string large = Version2("SETUPKIT_DRIVER_SETUP_V2_LARGE");
+    const auto killHalfWay = [&]() {
+        StartedProgram program;
+        HWND dialog = Start(&program, large);
+        if (!dialog) return std::vector<std::string>();
+        ClickButton(dialog, IDC_INSTALL);
+        std::vector<std::string> left;
+        for (DWORD waited = 0; left.empty() && waited < INSTALL_MS && program.Running(); waited += 5) {
+            Sleep(5);
+            for (const InstalledFile& f : ListFolder(defaultDestination))
+                if (StartsWith(f.name, "~setupkit-")) left.push_back(f.name);
+        }
+        TerminateProcess(program.handle(), 1);
+        program.WaitForExit(EXIT_MS);
+        left.clear();
+        for (const InstalledFile& f : ListFolder(defaultDestination))
+            if (StartsWith(f.name, "~setupkit-")) left.push_back(f.name);
+        return left;
+    };
+    std::vector<std::string> left = killHalfWay();
+    ASSERT_FALSE(left.empty()) << "the run was not caught half way";
+    Print("A killed run left: " + left.front() + " and " + std::to_string(left.size() - 1) + " more\n");
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    ExpectInstalled(defaultDestination, "xp", {});  // exactly the product's files
+
+    left = killHalfWay();
+    ASSERT_FALSE(left.empty()) << "the run was not caught half way";
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    // The uninstaller's copy removes the folder right after the uninstaller.
+    for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(defaultDestination.c_str()) !=
+                                                      INVALID_FILE_ATTRIBUTES;
+         waited += 100)
+        Sleep(100);
+    EXPECT_EQ(GetFileAttributesA(defaultDestination.c_str()), INVALID_FILE_ATTRIBUTES) << "the folder stayed";
 }
 
 // (g) The setup and the uninstaller it installs carry the product's
@@ -735,6 +1025,46 @@ TEST_F(DrivenSetup, FitsTheDisplaysScale) {
     EXPECT_EQ(program.WaitForExit(EXIT_MS), CANCELLED);
 }
 
+// (h) The uninstaller deletes a file only when it is the one the setup
+// installed (size and CRC-32): a file the user put there under a name the
+// setup lists, a file the user changed, and a language file the user added
+// for a language left unticked all stay, each named in its final message,
+// and with them the folder. Before, it deleted every listed name.
+TEST_F(DrivenSetup, UninstallerKeepsWhatIsNotTheSetups) {
+    {
+        StartedProgram program;
+        HWND dialog = Start(&program, setup);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(SetLanguageChecked(dialog, program, ITALIAN, false));
+        InstallAndExpectSuccess(dialog, program);
+    }
+    const std::string licence = defaultDestination + "\\License.txt";
+    const std::string readMe = defaultDestination + "\\ReadMe.txt";
+    const std::string italian = defaultDestination + "\\Notes_IT.LNG";
+    ASSERT_TRUE(DeleteFileA(licence.c_str()));
+    ASSERT_TRUE(WriteWholeFile(licence, "the user's own licence"));
+    const std::string changed = ReadWholeFile(readMe) + "a line of the user's\r\n";
+    ASSERT_TRUE(WriteWholeFile(readMe, changed));
+    ASSERT_TRUE(WriteWholeFile(italian, "[Names]\r\nLanguage=Italiano (mio)\r\n"));
+
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    ASSERT_FALSE(messages.empty());
+    const std::string& outcome = messages.back().text;
+    Print("The uninstaller's last message: " + outcome + "\n");
+    for (const char* name : {"License.txt", "Notes_IT.LNG", "ReadMe.txt"})
+        EXPECT_NE(outcome.find(std::string("Kept ") + name + ": it differs from the file the setup installed."),
+                  std::string::npos)
+            << name;
+    const InstallationView left = ReadInstallation(defaultDestination, GROUP, PRODUCT_ID);
+    EXPECT_EQ(Names(left.files), (std::vector<std::string>{"License.txt", "Notes_IT.LNG", "ReadMe.txt"}));
+    EXPECT_EQ(ReadWholeFile(licence), "the user's own licence");
+    EXPECT_EQ(ReadWholeFile(readMe), changed);
+    EXPECT_FALSE(left.installLocationFound);
+    EXPECT_FALSE(left.uninstallKeyFound);
+    EXPECT_TRUE(left.links.empty());
+}
+
 // ---- An elevated setup's defences: nothing beside Setup.exe, in the
 // temporary folder or in the destination can take over its rights.
 
@@ -786,13 +1116,18 @@ std::wstring Wide(const std::string& text) {
     return wide;
 }
 
-// The payload and footer the packer appends to our uninstaller.
+// The payload and footer the packer appends to our uninstaller: five
+// fields, then the names, each with no version of its file, and the empty
+// text that ends them.
 std::string UninstallerTrailer(const std::vector<std::string>& texts) {
     std::string payload;
-    for (const std::string& text : texts) payload += text + std::string(1, '\0');
+    for (size_t i = 0; i < texts.size(); ++i) {
+        payload += texts[i] + std::string(1, '\0');
+        if (i >= 5 && !texts[i].empty()) payload += std::string(1, '\0');  // its versions: none
+    }
     const uint32_t size = static_cast<uint32_t>(payload.size());
     for (int shift = 0; shift < 32; shift += 8) payload += static_cast<char>(size >> shift);
-    return payload + "SKUNINS1";
+    return payload + "SKUNINS2";
 }
 
 }  // namespace

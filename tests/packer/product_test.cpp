@@ -231,7 +231,11 @@ TEST(ProductScan, RefusesAGroupOrIdTheSetupCannotUse) {
     };
     const auto inf = [](const std::string& text) { return With(GoodProduct(), "SAMPLE.INF", text); };
     const Case cases[] = {
-        {"nested group", inf("ID=SED\r\nGroup=Vendor\\Sample\r\n"), ""},
+        {"plain group", inf("ID=SED\r\nGroup=Sample Editor\r\n"), ""},
+        // Before, it was packed: its uninstall key is no entry Windows lists,
+        // and the desktop link "Vendor\Sample.lnk" could not be made.
+        {"nested group", inf("ID=SED\r\nGroup=Vendor\\Sample\r\n"), "group name 'Vendor\\Sample'"},
+        {"nested group with a slash", inf("ID=SED\r\nGroup=Vendor/Sample\r\n"), "has a separator"},
         {"parent parts", inf("ID=SED\r\nGroup=..\\..\\Windows\r\n"), "group name '..\\..\\Windows'"},
         {"drive", inf("ID=SED\r\nGroup=C:\\Evil\r\n"), "a drive"},
         {"leading separator", inf("ID=SED\r\nGroup=\\Sample\r\n"), "an empty"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pack_support.h"
+#include "engine/checksum.h"
 #include "packer/pe_image.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
@@ -120,10 +121,56 @@ TEST(Uninstaller, AddedWithWhatTheSetupMayInstall) {
     EXPECT_STREQ(data.installLocationKey, "Software\\Kelmora");
     EXPECT_STREQ(data.uninstallKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelmora Notes");
     std::vector<std::string> names;
-    for (const char* n = data.names; *n; n = NextUninstallName(n)) names.push_back(n);
+    for (const char* n = data.names; *n; n = NextUninstallName(n)) {
+        names.push_back(n);
+        // Each name with the versions of its file in the setup, by size and
+        // CRC-32: KNotes.exe of either edition; ours, which cannot hold its
+        // own, with none.
+        SCOPED_TRACE(n);
+        std::vector<const TestFile*> sources;
+        for (const TestFile& f : kProduct)
+            if (f.name == n || f.name == std::string("xp\\") + n || f.name == std::string("9x\\") + n)
+                sources.push_back(&f);
+        EXPECT_EQ(UninstallVersionCount(n), sources.size());
+        for (const TestFile* f : sources) {
+            const uint32_t crc = Crc32(f->data.data(), f->data.size());
+            EXPECT_TRUE(IsUninstallVersion(n, f->data.size(), &crc)) << f->name;
+        }
+    }
     // Both editions, every language, in archive order; KNotes.exe once.
     EXPECT_EQ(names, (std::vector<std::string>{"FILE_ID.DIZ", "Notes_FR.LNG", "Notes_US.LNG", "UnInst.exe",
                                                "ReadMe.txt", "Notes9x.dll", "KNotes.exe", "NotesEd.dll"}));
+}
+
+// Nothing would register an uninstaller for a product without a group
+// name, nor for an archive alone (setupkit pack leaves it out then unless
+// --uninstaller names one): none is added, and a note says why.
+TEST(Uninstaller, NoneWhereNothingWouldRegisterIt) {
+    const Bytes program = FakeProgram(PE_MACHINE_AMD64, 0xCC);
+    std::vector<TestFile> files;
+    for (const TestFile& f : kProduct)
+        if (f.name != "NOTES.INF" && f.name != "FILE_ID.DIZ") files.push_back(f);
+    files.push_back({"NOTES.INF", BytesOf("[Setup]\r\nID=KNO\r\n")});
+    Packed p;
+    Pack(files, &program, &p);
+    ASSERT_EQ(p.result, PACK_OK);
+    EXPECT_FALSE(p.report.uninstallerAdded);
+    EXPECT_EQ(Entry(p, "UnInst.exe"), nullptr);
+    EXPECT_TRUE(AnyContains(p.report.notes, "no group name")) << (p.report.notes.empty() ? "" : p.report.notes[0]);
+
+    TempDir dir;
+    const fs::path product = dir.path() / "product";
+    WriteProduct(product, kProduct);
+    const std::string archive = (dir.path() / "out.rar").string();
+    std::vector<std::string> args = {product.string(), "-o", archive, "--archive-only"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunPack(static_cast<int>(argv.size()), argv.data()), EXIT_SUCCESS_ALL);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("note: an archive alone is no product a setup registers"), std::string::npos) << log;
+    const Unpacked unpacked = UnpackToMemory(archive);
+    for (const TestFile& f : unpacked.entries) EXPECT_NE(f.name, "UnInst.exe");
 }
 
 TEST(Uninstaller, TheProductsOwnAlwaysWins) {
@@ -156,9 +203,14 @@ TEST(Uninstaller, TheProductsOwnAlwaysWins) {
 TEST(Uninstaller, RefusesWhatIsNoUninstallerAsBuilt) {
     const Bytes text = BytesOf("MZ but nothing behind it");
     Bytes packedBefore = FakeProgram(PE_MACHINE_AMD64, 0xCC);
-    const Bytes trailer = UninstallTrailer(UninstallFacts{"KNO", "Group", "Class", "Key", "", {"a.txt"}});
+    const Bytes trailer = UninstallTrailer(UninstallFacts{"KNO", "Group", "Class", "Key", "", {{"a.txt", {{1, 2}}}}});
     packedBefore.insert(packedBefore.end(), trailer.begin(), trailer.end());
-    for (const Bytes* bad : std::vector<const Bytes*>{&text, &packedBefore}) {
+    // One packed before the files had versions (format 1).
+    Bytes packedLongBefore = FakeProgram(PE_MACHINE_AMD64, 0xCC);
+    const std::string oldTrailer = std::string("KNO\0Group\0Class\0Key\0\0a.txt\0\0", 28) +
+                                   std::string("\x1C\0\0\0SKUNINS1", 12);
+    packedLongBefore.insert(packedLongBefore.end(), oldTrailer.begin(), oldTrailer.end());
+    for (const Bytes* bad : std::vector<const Bytes*>{&text, &packedBefore, &packedLongBefore}) {
         Packed p;
         Pack(kProduct, bad, &p);
         EXPECT_EQ(p.result, PACK_REFUSED);
@@ -206,7 +258,9 @@ struct DistFolder {
         WritePath(dir.path() / "dist" / "uninst-x64.exe", FakeProgram(PE_MACHINE_AMD64, 0x64));
         WritePath(dir.path() / "dist" / "uninst-x86.exe", FakeProgram(PE_MACHINE_I386, 0x86));
         WritePath(dir.path() / "x86-stub.exe", MinimalProgram(false, kStubResourceName, kStubResourceText));
-        WriteProduct(dir.path() / "product", {{"KNotes.exe", BytesOf("program")}});
+        // A group name: a product without one gets no uninstaller.
+        WriteProduct(dir.path() / "product", {{"NOTES.INF", BytesOf("[Setup]\r\nGroup=Kelmora Notes\r\n")},
+                                              {"KNotes.exe", BytesOf("program")}});
         fs::current_path(dir.path());
     }
     ~DistFolder() { fs::current_path(previous); }

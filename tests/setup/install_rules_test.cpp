@@ -212,30 +212,81 @@ TEST(PlanInstallEntry, APathThatDoesNotFitIsNeverCut) {
     }
 }
 
-TEST(BuildTemporaryPath, ShortNamesBesideTheTarget) {
+TEST(BuildTemporaryPath, NamesOfOursBesideTheTarget) {
     const struct {
         const char* target;
+        TemporaryKind kind;
         uint32_t counter;
         const char* path;
     } cases[] = {
-        {"C:\\Dest\\Kedit.exe", 0, "C:\\Dest\\~0"},
-        {"C:\\Dest\\Kedit.exe", 0x1F, "C:\\Dest\\~1F"},
-        {"C:\\Dest\\Kedit.exe", 0xFFF, "C:\\Dest\\~FFF"},
-        {"C:\\Dest\\Kedit.exe", 0xFFFFFFFF, "C:\\Dest\\~FFFFFFFF"},
-        {"C:\\a.txt", 10, "C:\\~A"},
+        {"C:\\Dest\\Kedit.exe", TEMPORARY_NEW, 0, "C:\\Dest\\~setupkit-new-0"},
+        {"C:\\Dest\\Kedit.exe", TEMPORARY_BACKUP, 0x1F, "C:\\Dest\\~setupkit-old-1F"},
+        {"C:\\Dest\\Kedit.exe", TEMPORARY_NEW, 0xFFF, "C:\\Dest\\~setupkit-new-FFF"},
+        {"C:\\Dest\\Kedit.exe", TEMPORARY_BACKUP, 0xFFFFFFFF, "C:\\Dest\\~setupkit-old-FFFFFFFF"},
+        {"C:\\a.txt", TEMPORARY_NEW, 10, "C:\\~setupkit-new-A"},
     };
     for (const auto& c : cases) {
         char path[PATH_CAPACITY] = "junk";
-        EXPECT_EQ(BuildTemporaryPath(c.target, c.counter, path, PATH_CAPACITY), 1);
+        EXPECT_EQ(BuildTemporaryPath(c.target, c.kind, c.counter, path, PATH_CAPACITY), 1);
         EXPECT_STREQ(path, c.path);
+        EXPECT_EQ(IsInstallLeftoverName(path + NamePartOffset(path)), 1) << path;
     }
-    // A one-character target at the limit: "~0" does not fit beside it.
-    std::string target = std::string(257, 'd') + "\\a";
+    // "~setupkit-new-0" is 15 characters: it fits beside a target only when
+    // the folder leaves room for it.
+    std::string target = std::string(243, 'd') + "\\a";
     char path[PATH_CAPACITY];
-    EXPECT_EQ(BuildTemporaryPath(target.c_str(), 0, path, PATH_CAPACITY), 0);
-    target = std::string(256, 'd') + "\\ab";
-    EXPECT_EQ(BuildTemporaryPath(target.c_str(), 0xF, path, PATH_CAPACITY), 1);
-    EXPECT_EQ(BuildTemporaryPath(target.c_str(), 0x10, path, PATH_CAPACITY), 0);
+    EXPECT_EQ(BuildTemporaryPath(target.c_str(), TEMPORARY_NEW, 0xF, path, PATH_CAPACITY), 1);
+    EXPECT_EQ(BuildTemporaryPath(target.c_str(), TEMPORARY_NEW, 0x10, path, PATH_CAPACITY), 0);
+}
+
+TEST(IsInstallLeftoverName, OnlyTheNamesOfOurTemporaryFiles) {
+    const struct {
+        const char* name;
+        int leftover;
+    } cases[] = {
+        {"~setupkit-new-0", 1},
+        {"~SETUPKIT-OLD-1f", 1},   // case as the file system keeps it
+        {"~setupkit-old-FFFFFFFF", 1},
+        {"~setupkit-new-", 0},     // no counter
+        {"~setupkit-new-123456789", 0},  // more digits than a counter has
+        {"~setupkit-new-1G", 0},
+        {"~setupkit-nld-1", 0},    // neither kind
+        {"~setupkit-new-1.txt", 0},
+        {"~setupkit-new", 0},
+        {"~0", 0},                 // the short names of before: anyone's
+        {"setupkit-new-1", 0},
+        {"ReadMe.txt", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsInstallLeftoverName(c.name), c.leftover) << c.name;
+    // Never installed: a later run would delete it as a leftover.
+    Fixture f("xp", "Prog");
+    EXPECT_EQ(f.Plan("~setupkit-new-3"), "");
+    EXPECT_EQ(f.Plan("xp\\~setupkit-old-3"), "");
+}
+
+TEST(SpaceForFile, WholeClustersAtLeastOne) {
+    const struct {
+        uint32_t size;
+        uint64_t space;
+    } cases[] = {{0, 4096}, {1, 4096}, {4096, 4096}, {4097, 8192}, {0x7FFFFFFF, 0x80000000ull}};
+    for (const auto& c : cases) EXPECT_EQ(SpaceForFile(c.size), c.space) << c.size;
+}
+
+TEST(IsUncheckedInJob, TheSnapshotOfTheList) {
+    LanguageCode unchecked[] = {PackCode("FR", 2), PackCode("IT", 2)};
+    InstallJob job = {};
+    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("FR", 2)), 0);  // no list: every language stays
+    job.uncheckedLanguages = unchecked;
+    job.uncheckedCount = 2;
+    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("FR", 2)), 1);
+    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("IT", 2)), 1);
+    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("US", 2)), 0);
+    Fixture f("xp", "Prog");
+    f.job.uncheckedLanguages = unchecked;
+    f.job.uncheckedCount = 2;
+    char target[PATH_CAPACITY];
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_it.txt", target, IsUncheckedInJob, &f.job), PLAN_SKIP);
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_de.txt", target, IsUncheckedInJob, &f.job), PLAN_INSTALL);
 }
 
 TEST(SetEditionCode, FourBytesTerminated) {
@@ -290,6 +341,7 @@ TEST(FailureSystemError, WhatAFailedRunShows) {
         {INSTALL_PLACE_FAILED, 32, 32},  // a file in use
         {INSTALL_PLACE_FAILED, 0, SYSTEM_ERROR_WRITE_FAULT},
         {INSTALL_NAME_TOO_LONG, 0, SYSTEM_ERROR_FILENAME_EXCED_RANGE},
+        {INSTALL_NO_ROOM, 0, SYSTEM_ERROR_DISK_FULL},  // the room asked for first
         {EXTRACT_NO_CONTEXT, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
         {EXTRACT_NO_WINDOW, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
         {EXTRACT_NO_COPY_BUFFER, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},

@@ -42,6 +42,9 @@ const TextRow kTexts[] = {
      "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner.",
      "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
      "Scegliere un'altra cartella."},
+    {3004, "Please close %s, then press Retry.",
+     "Bitte schlie\xDF" "en Sie %s und klicken Sie dann auf \x84" "Wiederholen\x93" ".",
+     "Chiudere %s, quindi fare clic su Riprova."},
     {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
     {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
     {138, "&Invert selection", "Markierung &umkehren", "Inverti selezione"},
@@ -81,15 +84,17 @@ TEST(StringTables, LayoutHeaderOrderAndEnd) {
 }
 
 TEST(StringTables, Windows1252Bytes) {
-    // The only non-ASCII letters are a and u umlaut (E4, FC) and e grave
-    // (E8), one byte each.
+    // The only non-ASCII bytes are a and u umlaut (E4, FC), e grave (E8),
+    // sharp s (DF) and the German quotation marks (84, 93), one byte each.
     int umlauts = 0, graves = 0;
     for (int t = 0; StringTables[t]; ++t) {
         for (int i = 1; i <= STRING_TEXT_COUNT; ++i) {
             for (const char* p = StringTables[t]->entries[i].text; *p; ++p) {
                 const uint8_t byte = uint8_t(*p);
                 if (byte < 0x80) continue;
-                EXPECT_TRUE(byte == 0xE4 || byte == 0xFC || byte == 0xE8) << std::hex << int(byte);
+                const bool known = byte == 0xE4 || byte == 0xFC || byte == 0xE8 || byte == 0xDF || byte == 0x84 ||
+                                   byte == 0x93;
+                EXPECT_TRUE(known) << std::hex << int(byte);
                 umlauts += byte == 0xE4 || byte == 0xFC;
                 graves += byte == 0xE8;
             }

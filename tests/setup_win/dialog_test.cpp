@@ -545,18 +545,14 @@ struct HungProduct {
 
 }  // namespace
 
-TEST(CloseRunningInstances, AsksEachWindowAndLeavesOneThatAnsweredAndStayed) {
+TEST(CloseRunningInstances, AsksEachWindowAndCountsTheCopiesThatStay) {
     SetupStateScope state;
     CopyBounded(state->windowClass, SAMPLE_CLASS, sizeof state->windowClass);
     RunningProduct saves(true), keepsWorking(false);  // registers the class first
     HungProduct hung;
     Sleep(5500);  // the system calls a window hung after five seconds without a look at its queue
-    HANDLE closer = CreateThread(nullptr, 0, CloseRunningInstances, nullptr, 0, nullptr);
-    ASSERT_EQ(WaitForSingleObject(closer, 60000), WAIT_OBJECT_0) << "a hung window held the closer";
-    DWORD exitCode = 1;
-    GetExitCodeThread(closer, &exitCode);
-    CloseHandle(closer);
-    EXPECT_EQ(exitCode, 0u);
+    // The one whose user chose to keep working, and the hung one.
+    EXPECT_EQ(CloseRunningInstances(), 2);
     saves.WaitUntilGone();
     EXPECT_EQ(saves.events(), (Strings{"close"}));
     // Before, a window still there after WM_CLOSE (its user chose Cancel in
@@ -564,9 +560,9 @@ TEST(CloseRunningInstances, AsksEachWindowAndLeavesOneThatAnsweredAndStayed) {
     EXPECT_TRUE(keepsWorking.Running());
     EXPECT_EQ(keepsWorking.events(), (Strings{"close"}));
 
-    // No class: the thread ends at once.
+    // No class: nothing is asked.
     state->windowClass[0] = 0;
-    EXPECT_EQ(CloseRunningInstances(nullptr), 0u);
+    EXPECT_EQ(CloseRunningInstances(), 0);
 }
 
 // ---- The context menu and the folder browser, both modal: a helper thread

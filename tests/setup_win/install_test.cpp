@@ -295,9 +295,9 @@ TEST_F(Installation, BrokenArchiveIsReportedAndNothingRecorded) {
     EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
     EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
     EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONERROR));
-    // Files before the damage stay; the failing one is gone; no records.
-    EXPECT_TRUE(FileExists(Installed("ReadMe.txt")));
-    EXPECT_FALSE(FileExists(Installed("Prog_ru.txt")));
+    // Nothing of the run stays, not even the folders it made; no records.
+    // Before, the files ahead of the damage stayed.
+    EXPECT_NE(PathMissing(target.File("Vendor").c_str()), 0);
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
     EXPECT_EQ(ControlText(dialog, IDC_STATUS), Installed("Prog_ru.txt"));
 }
@@ -335,29 +335,38 @@ TEST_F(Installation, NoMainProgramNoShortcuts) {
 
 // ---- A reinstall that fails leaves the earlier installation whole
 
-TEST_F(Installation, AFailedReinstallLeavesEveryFileWhole) {
+// What the destination holds: each file's text, attributes and time.
+struct FileState {
+    std::string text;
+    DWORD attributes;
+    uint32_t time;
+    bool operator==(const FileState& o) const {
+        return text == o.text && attributes == o.attributes && time == o.time;
+    }
+};
+std::map<std::string, FileState> FolderState(const std::string& folder) {
+    std::map<std::string, FileState> state;
+    for (const auto& [name, text] : FolderContents(folder)) {
+        const std::string path = folder + "\\" + name;
+        state[name] = {text, GetFileAttributesA(path.c_str()), LocalDosTime(path)};
+    }
+    return state;
+}
+
+TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
     VersionArchive(1, false).WriteTo(archive);
     Open();
     ASSERT_EQ(RunInstallation(dialog), 0);
-    const auto older = VersionFiles(1), newer = VersionFiles(2);
-    ASSERT_EQ(FolderContents(destination), older);
+    ASSERT_EQ(FolderContents(destination), VersionFiles(1));
+    // A read-only and hidden file, and one of another time, stay so.
+    ASSERT_TRUE(SetFileAttributesA(Installed("ReadMe.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    const auto before = FolderState(destination);
 
-    // Before, each file was deleted before its new version was written: the
-    // damaged main program was gone after this run, its old one with it.
+    // Before, each entry replaced its file as soon as it was checked: the
+    // entries ahead of the damaged main program were new after this run.
     VersionArchive(2, true).WriteTo(archive);
     EXPECT_EQ(RunInstallation(dialog), EXTRACT_BAD_CRC);
-    const auto contents = FolderContents(destination);
-    ASSERT_EQ(contents.size(), older.size());  // no temporary file left behind
-    for (const auto& [name, text] : contents) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(older.count(name), 1u);
-        EXPECT_TRUE(text == older.at(name) || text == newer.at(name)) << text;
-    }
-    const auto& second = contents;
-    EXPECT_EQ(second.at("ReadMe.txt"), "read me v2");  // complete entries took their place
-    EXPECT_EQ(second.at("Kedit.exe"), "main program v1");
-    EXPECT_EQ(GetFileAttributesA(Installed("Kedit.exe").c_str()),
-              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(FolderState(destination), before);  // no temporary file left behind either
     const std::string uninstallKey =
         std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SAMPLE_GROUP;
     EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayVersion"), "1.0");
@@ -366,13 +375,17 @@ TEST_F(Installation, AFailedReinstallLeavesEveryFileWhole) {
     // The dialog takes input again for another try.
     for (int id : {IDC_INSTALL, IDCANCEL, IDC_DESTINATION, IDC_LANGUAGES, IDC_EDITION})
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    SetFileAttributesA(Installed("ReadMe.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(Installation, AFileInUseFailsTheRunAndKeepsItsOldContent) {
+// A file held open by a program fails the run when it is to be moved
+// aside, after every new file was written: all of them go again.
+TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
     VersionArchive(1, false).WriteTo(archive);
     Open();
     ASSERT_EQ(RunInstallation(dialog), 0);
-    // Open as a running program's file is: nobody may delete it meanwhile.
+    const auto before = FolderState(destination);
+    // Open as a program keeps a file it uses: nobody may delete it meanwhile.
     HANDLE inUse = CreateFileA(Installed("Kedit.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
@@ -380,14 +393,35 @@ TEST_F(Installation, AFileInUseFailsTheRunAndKeepsItsOldContent) {
     int result = RunInstallation(dialog);
     CloseHandle(inUse);
     EXPECT_EQ(result, INSTALL_PLACE_FAILED);
-    const auto contents = FolderContents(destination);
-    EXPECT_EQ(contents.size(), 5u);
-    EXPECT_EQ(contents.at("Kedit.exe"), "main program v1");
-    EXPECT_EQ(GetFileAttributesA(Installed("Kedit.exe").c_str()),
-              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(FolderState(destination), before);
     ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[1].text, SystemText(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(recorder.messages()[1].type, static_cast<UINT>(MB_ICONERROR));
-    EXPECT_NE(recorder.messages()[1].text, "Broken file, please download again.");
+
+    // Free again, the same setup installs.
+    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(FolderContents(destination), VersionFiles(2));
+}
+
+// A killed run leaves files under names of its own; the next run deletes
+// them (read-only ones too), and nothing else of those that look alike.
+TEST_F(Installation, WhatAKilledRunLeftIsRemovedByTheNextOne) {
+    Open();
+    ASSERT_EQ(CreateDirectoryChain(destination.c_str()), DIRCHAIN_OK);
+    const std::map<std::string, std::string> others = {
+        {"~0", "the short names of before: anyone's"}, {"~setupkit-notes.txt", "the user's"}};
+    for (const auto& [name, text] : others) WriteFileBytes(Installed(name.c_str()), BytesOf(text));
+    for (const char* leftover : {"~setupkit-new-0", "~setupkit-new-1F", "~setupkit-old-3"})
+        WriteFileBytes(Installed(leftover), BytesOf("cut short"));
+    SetFileAttributesA(Installed("~setupkit-old-3").c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_EQ(RunInstallation(dialog), 0);
+    auto contents = FolderContents(destination);
+    for (const auto& [name, text] : others) {
+        EXPECT_EQ(contents[name], text) << name;
+        contents.erase(name);
+    }
+    for (const auto& [name, text] : contents) EXPECT_NE(name.rfind("~setupkit-", 0), 0u) << name;
+    EXPECT_EQ(contents.at("Kedit.exe"), "xp main program");
 }
 
 namespace {
@@ -454,10 +488,9 @@ TEST_F(Installation, AWriteThatFailsShowsTheSystemsTextAndKeepsTheOldFile) {
     larger.WriteTo(archive);
     int result = RunInstallation(dialog);
     EXPECT_NE(result, 0);
-    const auto contents = FolderContents(destination);
-    EXPECT_EQ(contents.size(), 5u);  // no partial or temporary file
-    EXPECT_EQ(contents.at("UnInst.exe"), "uninstaller v1");
-    EXPECT_EQ(contents.at("ReadMe.txt"), "read me v2");
+    // No partial or temporary file, and the complete ReadMe.txt of version 2
+    // is gone again too.
+    EXPECT_EQ(FolderContents(destination), VersionFiles(1));
     // Before, every failure but one showed "Broken file, please download again."
     EXPECT_EQ(result, EXTRACT_WRITE_FAILED);
     ASSERT_EQ(recorder.messages().size(), 2u);
@@ -481,11 +514,9 @@ TEST_F(Installation, APathThatDoesNotFitEndsTheRunBeforeItsEntryIsWritten) {
     SetDlgItemTextA(dialog, IDC_DESTINATION, folder.c_str());
 
     // Before, the entry was written under its name cut to fit, where
-    // another entry could meet it.
+    // another entry could meet it; now nothing is written at all.
     EXPECT_EQ(RunInstallation(dialog), INSTALL_NAME_TOO_LONG);
-    const auto contents = FolderContents(folder);
-    ASSERT_EQ(contents.size(), 1u);
-    EXPECT_EQ(contents.count(fits), 1u);
+    EXPECT_NE(PathMissing(folder.c_str()), 0);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, SystemText(ERROR_FILENAME_EXCED_RANGE));
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
@@ -729,6 +760,58 @@ TEST_F(Installation, CancelAndTheCloseBoxLeaveARunningCopyAlone) {
     }
     EXPECT_TRUE(product.Running());
     EXPECT_TRUE(product.events().empty());
+    EXPECT_NE(PathMissing(destination.c_str()), 0);
+}
+
+// A copy that stays after WM_CLOSE (its user chose to keep working) is
+// never sent anything else: the user is asked to close it, and Cancel goes
+// back to the dialog with nothing written.
+TEST_F(Installation, ACopyThatStaysIsLeftToItsUserAndCancelWritesNothing) {
+    RunningProduct product(false);
+    Open();
+    EXPECT_EQ(RunInstallation(dialog), INSTALL_CANCELLED);
+    ASSERT_EQ(recorder.messages().size(), 1u);  // the question alone: a cancel shows nothing more
+    EXPECT_EQ(recorder.messages()[0].text, std::string("Please close ") + SAMPLE_GROUP + ", then press Retry.");
+    EXPECT_EQ(recorder.messages()[0].caption, "Setup Sample Editor 3.0");
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(product.Running());
+    // Before, a window that stayed was sent WM_DESTROY.
+    EXPECT_EQ(product.events(), std::vector<std::string>{"close"});
+    EXPECT_NE(PathMissing(destination.c_str()), 0);
+    EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+    for (int id : {IDC_INSTALL, IDCANCEL, IDC_DESTINATION})
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+}
+
+// Retry asks again; once the user has closed the copy, the run goes on.
+TEST_F(Installation, RetryAfterTheUserClosedTheCopyInstalls) {
+    RunningProduct product(false);
+    Open();
+    recorder.AnswerWith([&product](const RecordedMessage& box) {
+        if (box.type != static_cast<UINT>(MB_RETRYCANCEL | MB_ICONEXCLAMATION)) return IDOK;
+        product.Quit();
+        return IDRETRY;
+    });
+    EXPECT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(recorder.messages()[1].text, std::string(SAMPLE_GROUP) + " has been successfully installed.");
+    EXPECT_EQ(product.events(), std::vector<std::string>{"close"});
+    EXPECT_EQ(Text(Installed("Kedit.exe")), "xp main program");
+}
+
+// A copy that takes its time over WM_CLOSE (its save question open, or
+// hung) is waited for a few seconds only: the user is asked while it still
+// works on the request, which it answers only after the run has ended.
+TEST_F(Installation, ACopyBusyWithTheRequestIsNotWaitedFor) {
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    RunningProduct product(true, [](void* event) { WaitForSingleObject(event, 120000); }, release);
+    Open();
+    EXPECT_EQ(RunInstallation(dialog), INSTALL_CANCELLED);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
+    SetEvent(release);
+    product.WaitUntilGone();
+    CloseHandle(release);
     EXPECT_NE(PathMissing(destination.c_str()), 0);
 }
 

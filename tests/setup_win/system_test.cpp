@@ -142,6 +142,28 @@ LRESULT CALLBACK GuardingWindowProc(HWND window, UINT message, WPARAM wParam, LP
     visit->afterGuard = true;
     return 7;
 }
+// Two threads, each inside a guard of its own: the first leaves its guard
+// while the second is still inside its own, which then takes a fault.
+struct TwoGuards {
+    HANDLE firstInside, firstMayLeave, firstThread;
+    int firstResult = -1;
+};
+void WaitUntilLetGo(void* parameter) {
+    TwoGuards* guards = static_cast<TwoGuards*>(parameter);
+    SetEvent(guards->firstInside);
+    WaitForSingleObject(guards->firstMayLeave, INFINITE);
+}
+DWORD WINAPI FirstGuard(LPVOID parameter) {
+    TwoGuards* guards = static_cast<TwoGuards*>(parameter);
+    guards->firstResult = RunWithSehGuard(WaitUntilLetGo, guards);
+    return 0;
+}
+void LetTheFirstLeaveThenFault(void* parameter) {
+    TwoGuards* guards = static_cast<TwoGuards*>(parameter);
+    SetEvent(guards->firstMayLeave);
+    WaitForSingleObject(guards->firstThread, INFINITE);
+    WriteThroughNull(nullptr);
+}
 }  // namespace
 
 TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
@@ -156,6 +178,22 @@ TEST(SehGuard, CatchesAFaultAndLetsNormalCallsThrough) {
     int inner = -1;
     EXPECT_EQ(RunWithSehGuard(FaultInsideGuard, &inner), 0);
     EXPECT_EQ(inner, 1);
+}
+
+// The install run makes the shortcuts on a thread of its own while the
+// dialog's thread may guard a call too. Before, the guards shared one
+// chain: the first thread's leaving unset the second's guard, and the fault
+// went unhandled.
+TEST(SehGuard, EachThreadHasGuardsOfItsOwn) {
+    TwoGuards guards;
+    guards.firstInside = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    guards.firstMayLeave = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    guards.firstThread = CreateThread(nullptr, 0, FirstGuard, &guards, 0, nullptr);
+    ASSERT_NE(guards.firstThread, nullptr);
+    WaitForSingleObject(guards.firstInside, INFINITE);
+    EXPECT_EQ(RunWithSehGuard(LetTheFirstLeaveThenFault, &guards), 1);
+    EXPECT_EQ(guards.firstResult, 0);
+    for (HANDLE handle : {guards.firstInside, guards.firstMayLeave, guards.firstThread}) CloseHandle(handle);
 }
 
 TEST(SehGuard, LeavesAFaultThatTheGuardedCodeHandlesToIt) {

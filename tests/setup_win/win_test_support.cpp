@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
@@ -52,10 +54,11 @@ bool PreferUnmanagedWindowsUnderWine() {
 [[maybe_unused]] const bool unmanagedWindows = PreferUnmanagedWindowsUnderWine();
 
 std::vector<RecordedMessage> recorded;
+std::function<int(const RecordedMessage&)> answer;
 
 int WINAPI RecordMessage(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     recorded.push_back({owner, text ? text : "", caption ? caption : "", type});
-    return IDOK;
+    return answer ? answer(recorded.back()) : IDOK;
 }
 
 }  // namespace
@@ -76,10 +79,16 @@ SetupState* SetupStateScope::operator->() const { return g_state; }
 
 MessageRecorder::MessageRecorder() {
     recorded.clear();
+    answer = nullptr;
     ShowMessageBox = RecordMessage;
 }
 
-MessageRecorder::~MessageRecorder() { ShowMessageBox = MessageBoxA; }
+MessageRecorder::~MessageRecorder() {
+    ShowMessageBox = MessageBoxA;
+    answer = nullptr;
+}
+
+void MessageRecorder::AnswerWith(std::function<int(const RecordedMessage&)> answerer) { answer = std::move(answerer); }
 
 const std::vector<RecordedMessage>& MessageRecorder::messages() const { return recorded; }
 
@@ -296,6 +305,11 @@ RunningProduct::~RunningProduct() {
 bool RunningProduct::Running() const { return IsWindow(window_) != FALSE; }
 
 void RunningProduct::WaitUntilGone() { WaitForSingleObject(thread_, 60000); }
+
+void RunningProduct::Quit() {
+    PostMessageA(window_, WM_QUIT, 0, 0);
+    WaitUntilGone();
+}
 
 DWORD WINAPI RunningProduct::Run(LPVOID self) {
     RunningProduct* product = static_cast<RunningProduct*>(self);

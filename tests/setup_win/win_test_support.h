@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct RecordedMessage {
 };
 
 // Replaces the message-box function with a recorder for its lifetime.
+// Each box is answered IDOK, or as the answerer says.
 class MessageRecorder {
 public:
     MessageRecorder();
@@ -40,6 +42,7 @@ public:
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
     const std::vector<RecordedMessage>& messages() const;
+    void AnswerWith(std::function<int(const RecordedMessage&)> answerer);
 };
 
 // Points the program's registry roots at fresh keys below
@@ -113,6 +116,8 @@ public:
     bool Running() const;
     // Waits until the window is gone; its events are complete then.
     void WaitUntilGone();
+    // Ends it as its user would, other than by WM_CLOSE, and waits for that.
+    void Quit();
     const std::vector<std::string>& events() const { return events_; }
 
 private:

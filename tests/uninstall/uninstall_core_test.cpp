@@ -12,9 +12,31 @@
 
 namespace {
 
-std::string Payload(const std::vector<std::string>& texts) {
+constexpr size_t FIELD_COUNT = 5;  // product ID, group, class, the two keys; then the names
+
+struct Version {
+    uint32_t size, crc;
+};
+
+std::string Little32(uint32_t value) {
     std::string out;
-    for (const std::string& t : texts) out += t + std::string(1, '\0');
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift);
+    return out;
+}
+
+// The fields, then each name with its versions (none unless given), as
+// the packer writes them; an empty name ends the list.
+std::string Payload(const std::vector<std::string>& texts, const std::vector<std::vector<Version>>& versions = {}) {
+    std::string out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        out += texts[i] + std::string(1, '\0');
+        if (i < FIELD_COUNT || texts[i].empty()) continue;
+        const size_t n = i - FIELD_COUNT;
+        const std::vector<Version> none;
+        const std::vector<Version>& of = n < versions.size() ? versions[n] : none;
+        out += static_cast<char>(of.size());
+        for (const Version& v : of) out += Little32(v.size) + Little32(v.crc);
+    }
     return out;
 }
 
@@ -44,11 +66,56 @@ TEST(UninstallData, TheFooterAnnouncesAPayloadThatFitsTheFile) {
         {Footer(100), 11, 0},                     // a file shorter than a footer
         {Footer(0), 1000, 0},
         {Footer(UNINSTALL_MAX_PAYLOAD + 1), 1u << 24, 0},
-        {Footer(100, "SKUNINS2"), 1000, 0},       // another format version
+        {Footer(100, "SKUNINS1"), 1000, 0},       // another format version: no versions of the files
+        {Footer(100, "SKUNINS3"), 1000, 0},
         {Footer(100, "MZ\x90\0\3\0\0\0"), 1000, 0},  // the image's own last bytes
     };
     for (const Case& c : cases)
         EXPECT_EQ(UninstallPayloadSize(c.footer.data(), c.fileSize), c.want) << c.fileSize;
+    // The packer refuses an uninstaller that carries data of any version.
+    EXPECT_TRUE(CarriesUninstallData(Footer(100, "SKUNINS1").data(), 1000));
+    EXPECT_TRUE(CarriesUninstallData(Footer(100).data(), 1000));
+    EXPECT_FALSE(CarriesUninstallData(Footer(100, "MZ\x90\0\3\0\0\0").data(), 1000));
+    EXPECT_FALSE(CarriesUninstallData(Footer(100).data(), 11));
+}
+
+// A file is the setup's when its size and CRC-32 are one of its name's
+// versions; the size alone says whether it is worth reading.
+TEST(UninstallData, VersionsOfEachName) {
+    const std::vector<std::string> texts = {"KNO", "Kelmora Notes", "", "", "", "KNotes.exe", "ReadMe.txt",
+                                            "UnInst.exe", ""};
+    const std::string payload =
+        Payload(texts, {{{28160, 0x11111111}, {27648, 0x22222222}}, {{680, 0xCAFEF00D}}, {}});
+    UninstallData data;
+    ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1);
+    const char* program = data.names;
+    const char* readMe = NextUninstallName(program);
+    const char* own = NextUninstallName(readMe);
+    EXPECT_STREQ(readMe, "ReadMe.txt");
+    EXPECT_STREQ(own, "UnInst.exe");
+    EXPECT_EQ(*NextUninstallName(own), '\0');
+    EXPECT_EQ(UninstallVersionCount(program), 2u);
+    EXPECT_EQ(UninstallVersionCount(own), 0u);
+    const struct {
+        const char* name;
+        uint64_t size;
+        uint32_t crc;
+        bool sizeMatches, matches;
+    } cases[] = {
+        {program, 28160, 0x11111111, true, true},   // the XP edition's
+        {program, 27648, 0x22222222, true, true},   // the other edition's
+        {program, 28160, 0x22222222, true, false},  // a size of one, the CRC of the other
+        {program, 28161, 0x11111111, false, false},
+        {readMe, 680, 0xCAFEF00D, true, true},
+        {readMe, 680, 0xCAFEF00E, true, false},     // changed by its user
+        {readMe, 680 + (uint64_t{1} << 32), 0xCAFEF00D, false, false},
+        {own, 0, 0, false, false},                  // no version: never the setup's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+        EXPECT_EQ(IsUninstallVersion(c.name, c.size, nullptr), c.sizeMatches);
+        EXPECT_EQ(IsUninstallVersion(c.name, c.size, &c.crc), c.matches);
+    }
 }
 
 TEST(UninstallData, PayloadGivesTheFieldsAndTheNames) {
@@ -88,6 +155,13 @@ TEST(UninstallData, MalformedPayloadsAreRefused) {
     texts = kGood;
     texts[5] = std::string(260, 'n');
     cases.push_back({"name longer than a path", Payload(texts)});
+    texts = kGood;
+    const std::string versioned = Payload(texts, {{{1, 2}, {3, 4}}});
+    const size_t versionsEnd = versioned.find("NotesEd.dll");
+    cases.push_back({"cut inside a name's versions", versioned.substr(0, versionsEnd - 3)});
+    cases.push_back({"a count of more versions than follow",
+                     Payload({"", "", "", "", ""}) + std::string("a.txt\0\2", 7) + Little32(1) + Little32(2) +
+                         std::string(1, '\0')});
     for (const auto& c : cases) {
         UninstallData data;
         EXPECT_EQ(ParseUninstallPayload(c.second.data(), static_cast<uint32_t>(c.second.size()), &data), 0)
@@ -206,7 +280,7 @@ TEST(UninstallTexts, EveryTextInEveryLanguageWithItsPlaceholders) {
     } ids[] = {
         {UNINSTALL_TEXT_CAPTION, 0}, {UNINSTALL_TEXT_CONFIRM, 1}, {UNINSTALL_TEXT_REMOVED, 1},
         {UNINSTALL_TEXT_KEPT, 1},    {UNINSTALL_TEXT_LEFT, 0},    {UNINSTALL_TEXT_NO_DATA, 0},
-        {UNINSTALL_TEXT_BAD_DATA, 0},
+        {UNINSTALL_TEXT_BAD_DATA, 0}, {UNINSTALL_TEXT_KEPT_FILE, 1},
     };
     static_assert(sizeof(ids) / sizeof(ids[0]) == UNINSTALL_TEXT_COUNT, "one row per text");
     for (int t = 0; UninstallTables[t]; ++t) {

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Makes the setups of version 2 of the sample product that the driver's
+# update cases install over version 1: a changed copy of the product folder
+# (a new version in FILE_ID.DIZ, a changed ReadMe.txt, a new file, later
+# times) packed as Setup-v2.exe, and the same with 24 MB of random data
+# added (stored, written slowly enough to be caught half way) as
+# Setup-v2-large.exe.
+# usage: make_versions.sh PRODUCT OUT_DIR SETUPKIT.exe STUB.exe UNINSTALLER.exe
+set -eu
+product=$1
+out=$2
+setupkit=$3
+stub=$4
+uninstaller=$5
+here=$(cd "$(dirname "$0")" && pwd)
+v2=$out/product-v2
+large=$out/product-v2-large
+rm -rf "$v2" "$large"
+mkdir -p "$out"
+cp -a "$product" "$v2"
+printf 'Kelmora Notes Version 2.2 (build 150)\r\nNotes for everyone, now with version 2.\r\n' >"$v2/FILE_ID.DIZ"
+printf '\r\nVersion 2.2: notes keep their place.\r\n' >>"$v2/ReadMe.txt"
+printf 'What is new in version 2.2.\r\n' >"$v2/Changes.txt"
+cp -a "$v2" "$large"
+head -c 25165824 /dev/urandom >"$large/Samples.dat"
+pack() {
+  SOURCE_DATE_EPOCH=1710000000 "$here/../../cmake/wine-run.sh" "$setupkit" pack "Z:$1" -o "Z:$2" \
+    --stub "Z:$stub" --uninstaller "Z:$uninstaller" --quiet
+}
+pack "$v2" "$out/Setup-v2.exe"
+pack "$large" "$out/Setup-v2-large.exe"
+rm -rf "$v2" "$large"
