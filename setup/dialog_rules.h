@@ -18,9 +18,12 @@ extern const ListColumn LanguageColumns[2];
 constexpr int32_t MIN_FILL_COLUMN_WIDTH = 100;
 // The display scale the template's pixel figures are given for.
 constexpr uint32_t BASE_DPI = 96;
-// pixels at 96 DPI, scaled to dpi (rounded to the nearest pixel).
+// pixels at 96 DPI, scaled to dpi (rounded to the nearest pixel). In 32
+// bits: a dialog's pixels times any display's DPI stay far below 2^31, and
+// 64-bit division would pull a runtime helper into the 32-bit stub.
 inline int32_t ScaledPixels(int32_t pixels, uint32_t dpi) {
-    return static_cast<int32_t>((pixels * static_cast<int64_t>(dpi) + BASE_DPI / 2) / BASE_DPI);
+    constexpr int32_t base = static_cast<int32_t>(BASE_DPI);
+    return (pixels * static_cast<int32_t>(dpi) + base / 2) / base;
 }
 // Width of column index in columns at dpi (clientWidth and scrollBarWidth,
 // SM_CXVSCROLL, are pixels at that DPI): a positive width scaled; a

@@ -43,7 +43,7 @@ void BrowseForDestination(HWND dialog, int editId) {
 
     ComRef<IShellFolder> desktop;
     ItemList start;
-    if (path[0] && SHGetDesktopFolder(desktop.out()) == S_OK && desktop) {
+    if (path[0] && ShellGetDesktopFolder(desktop.out()) == S_OK && desktop) {
         MakeFullPath(path);
         ParsePath(desktop.get(), dialog, path, &start);
         if (!start.get()) {
@@ -57,9 +57,9 @@ void BrowseForDestination(HWND dialog, int editId) {
         }
     }
 
-    ItemList chosen(SHBrowseForFolderA(&browse));
+    ItemList chosen(ShellBrowseForFolder(&browse));
     if (!chosen.get()) return;
     char folder[PATH_CAPACITY];
     folder[0] = 0;
-    if (SHGetPathFromIDListA(chosen.get(), folder) && folder[0]) SetDlgItemTextA(dialog, editId, folder);
+    if (ShellGetPathFromIdList(chosen.get(), folder) && folder[0]) SetDlgItemTextA(dialog, editId, folder);
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "setup/shell_library_win32.h"
+
 // A registry key from RegOpenKeyExA or RegCreateKeyExA.
 class RegistryKey {
 public:
@@ -51,7 +53,7 @@ public:
     ~ItemList() {
         if (!items_) return;
         ComRef<IMalloc> allocator;
-        if (SHGetMalloc(allocator.out()) == S_OK && allocator) allocator->Free(items_);
+        if (ShellGetMalloc(allocator.out()) == S_OK && allocator) allocator->Free(items_);
     }
     ItemList(const ItemList&) = delete;
     ItemList& operator=(const ItemList&) = delete;

@@ -52,8 +52,8 @@ void GetDesktopPath(char* out) {
 void GetSpecialFolderPath(int csidl, char* out) {
     out[0] = 0;
     ItemList items;
-    if (SHGetSpecialFolderLocation(nullptr, csidl, items.out()) != S_OK || !items.get()) return;
-    SHGetPathFromIDListA(items.get(), out);
+    if (ShellGetSpecialFolderLocation(csidl, items.out()) != S_OK || !items.get()) return;
+    ShellGetPathFromIdList(items.get(), out);
 }
 
 void GetQuickLaunchPath(char* out, uint32_t capacity) {

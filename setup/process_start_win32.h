@@ -11,7 +11,7 @@
 // always takes from the system (kernel32, user32, gdi32, advapi32, ole32,
 // msvcrt; comctl32 through the manifest); shell32, whose own imports the
 // loader would look for beside the program, is loaded on first use, after
-// this (a delay-load import library).
+// this (setup/shell_library_win32.h).
 void RestrictLibrarySearch();
 
 // The ANSI code page's lead bytes for the path helpers (setup/strings.h).

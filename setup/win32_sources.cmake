@@ -19,6 +19,7 @@ set(SETUP_WIN32_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/prescan_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/process_start_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/seh_guard_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shell_library_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shortcuts_win32.cpp
 )
 
@@ -38,31 +39,13 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         ${CMAKE_CURRENT_LIST_DIR}/seh_guard_win32.cpp
         ${CMAKE_CURRENT_LIST_DIR}/shortcuts_win32.cpp
         ${CMAKE_CURRENT_LIST_DIR}/paths_win32.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/shell_library_win32.cpp
         PROPERTIES COMPILE_OPTIONS -fasynchronous-unwind-tables)
 endif()
-# shell32 is loaded on first use, after the program has restricted where
-# libraries come from (setup/process_start_win32.h): as an ordinary import,
-# the loader would look for its own imports (shlwapi, shcore) beside the
-# program before WinMain runs. A delay-load import library of the functions
-# the programs call takes the place of the ordinary one.
-set(SHELL32_FUNCTIONS SHBrowseForFolderA@4 SHGetDesktopFolder@4 SHGetMalloc@4 SHGetPathFromIDListA@8
-    SHGetSpecialFolderLocation@12)
-set(SHELL32_DELAYED ${CMAKE_CURRENT_BINARY_DIR}/libshell32_delayed.a)
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    list(TRANSFORM SHELL32_FUNCTIONS REPLACE "@[0-9]+$" "")
-    set(DLLTOOL_KILL_AT "")
-else()
-    set(DLLTOOL_KILL_AT --kill-at)  # stdcall names, exported undecorated
-endif()
-list(JOIN SHELL32_FUNCTIONS "\n" shell32_exports)
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/shell32_delayed.def "LIBRARY shell32.dll\nEXPORTS\n${shell32_exports}\n")
-add_custom_command(OUTPUT ${SHELL32_DELAYED}
-    COMMAND ${CMAKE_DLLTOOL} --input-def ${CMAKE_CURRENT_BINARY_DIR}/shell32_delayed.def --dllname shell32.dll
-            ${DLLTOOL_KILL_AT} --output-delaylib ${SHELL32_DELAYED}
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/shell32_delayed.def VERBATIM)
-add_custom_target(shell32_delayed_import DEPENDS ${SHELL32_DELAYED})
-add_dependencies(setupwin shell32_delayed_import)
-target_link_libraries(setupwin PUBLIC setupcore engine comctl32 ole32 ${SHELL32_DELAYED} uuid advapi32
+# shell32 is no import: it is loaded on first use, from the system folder
+# (setup/shell_library_win32.h), after the program has restricted where
+# libraries come from.
+target_link_libraries(setupwin PUBLIC setupcore engine comctl32 ole32 uuid advapi32
     user32 gdi32 kernel32)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
