@@ -8,6 +8,7 @@
 #include "engine/checksum.h"
 #include "setup/entry_files_win32.h"
 #include "setup/install_rules.h"
+#include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/shortcut_paths.h"
 #include "setup/shortcuts_win32.h"
@@ -29,13 +30,6 @@ constexpr int CLOSE_WAIT_ROUNDS = 100;
 constexpr DWORD CLOSE_WAIT_MS = 100;
 // A program that has just closed its window may hold its files a moment longer.
 constexpr DWORD RETRY_PAUSE_MS = 1000;
-
-struct RegistryKey {
-    HKEY key = nullptr;
-    ~RegistryKey() {
-        if (key) RegCloseKey(key);
-    }
-};
 
 // A string value of at most 259 bytes, terminated; empty when missing.
 void ReadRegistryText(HKEY key, const char* name, char* out) {
@@ -99,22 +93,22 @@ void RemoveFolderLink(const char* linkFolder, const char* groupName, const char*
 
 void RemoveInstallLocation(const UninstallData* data, const char* folder) {
     if (!data->productId[0] || !data->installLocationKey[0]) return;
-    RegistryKey vendor;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, data->installLocationKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                      &vendor.key) != ERROR_SUCCESS)
-        return;
-    char location[PATH_CAPACITY];
-    ReadRegistryText(vendor.key, data->productId, location);
-    if (SameFolder(location, folder)) RegDeleteValueA(vendor.key, data->productId);
-    // The vendor's key goes too once no product of its keeps anything there.
-    DWORD subkeys = 1, values = 1;
-    if (RegQueryInfoKeyA(vendor.key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                         nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
-        subkeys == 0 && values == 0) {
-        RegCloseKey(vendor.key);
-        vendor.key = nullptr;
-        RegDeleteKeyA(HKEY_CURRENT_USER, data->installLocationKey);
+    bool emptied = false;
+    {
+        RegistryKey vendor;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, data->installLocationKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                          vendor.out()) != ERROR_SUCCESS)
+            return;
+        char location[PATH_CAPACITY];
+        ReadRegistryText(vendor.get(), data->productId, location);
+        if (SameFolder(location, folder)) RegDeleteValueA(vendor.get(), data->productId);
+        DWORD subkeys = 1, values = 1;
+        emptied = RegQueryInfoKeyA(vendor.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
+                                   nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                  subkeys == 0 && values == 0;
     }
+    // The vendor's key goes too once no product of its keeps anything there.
+    if (emptied) RegDeleteKeyA(HKEY_CURRENT_USER, data->installLocationKey);
 }
 
 void RemoveUninstallKey(const UninstallData* data, const char* folder) {
@@ -122,9 +116,9 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
     char command[PATH_CAPACITY];
     {
         RegistryKey entry;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, data->uninstallKey, 0, KEY_QUERY_VALUE, &entry.key) != ERROR_SUCCESS)
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, data->uninstallKey, 0, KEY_QUERY_VALUE, entry.out()) != ERROR_SUCCESS)
             return;
-        ReadRegistryText(entry.key, UNINSTALL_STRING_VALUE, command);
+        ReadRegistryText(entry.get(), UNINSTALL_STRING_VALUE, command);
     }
     char commandFolder[PATH_CAPACITY];
     UninstallCommandFolder(command, commandFolder, PATH_CAPACITY);

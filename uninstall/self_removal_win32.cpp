@@ -4,6 +4,7 @@
 #include <ntsecapi.h>
 #include <sddl.h>
 
+#include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/strings.h"
 
@@ -17,16 +18,6 @@ constexpr DWORD DELETE_PAUSE_MS = 100;
 // Uninstallers are small; a larger file at the path is not ours.
 constexpr DWORD MAX_COMPARED = 16u << 20;
 
-struct Handle {
-    HANDLE handle;
-    explicit Handle(HANDLE h) : handle(h) {}
-    ~Handle() {
-        if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-};
-
 struct HeapBlock {
     BYTE* bytes = nullptr;
     HeapBlock() = default;
@@ -39,14 +30,14 @@ struct HeapBlock {
 
 // The whole file into block (size bytes); 0 when it cannot be read whole.
 int ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
-    Handle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                             nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE) return 0;
-    *size = GetFileSize(file.handle, nullptr);
+    if (!file.valid()) return 0;
+    *size = GetFileSize(file.get(), nullptr);
     if (*size == INVALID_FILE_SIZE || *size > MAX_COMPARED) return 0;
     block->bytes = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *size ? *size : 1));
     DWORD got = 0;
-    return block->bytes && ReadFile(file.handle, block->bytes, *size, &got, nullptr) && got == *size;
+    return block->bytes && ReadFile(file.get(), block->bytes, *size, &got, nullptr) && got == *size;
 }
 
 int SameContents(const char* a, const char* b) {
@@ -98,12 +89,12 @@ int MakeCopyFolder(char* folder) {
 // Writes a file that must not exist yet (CREATE_NEW: never one that is
 // there, nor where a link there points).
 int WriteNewFile(const char* path, const BYTE* bytes, DWORD size) {
-    Handle file(CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.handle == INVALID_HANDLE_VALUE) return 0;
+    KernelHandle file(CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return 0;
     DWORD written = 0;
-    if (WriteFile(file.handle, bytes, size, &written, nullptr) && written == size) return 1;
+    if (WriteFile(file.get(), bytes, size, &written, nullptr) && written == size) return 1;
     FILE_DISPOSITION_INFO dispose = {TRUE};
-    SetFileInformationByHandle(file.handle, FileDispositionInfo, &dispose, sizeof dispose);
+    SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
     return 0;
 }
 
@@ -129,14 +120,14 @@ int StartCopy(const char* copy, const char* folder, const char* ownPath, const B
     // have changed them since they were written either. Closed here once
     // the copy runs, the copy's inherited handle is the last one, and with
     // it the file goes.
-    Handle held(CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
+    KernelHandle held(CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                             FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     HANDLE parent = nullptr;
-    if (held.handle == INVALID_HANDLE_VALUE || !HoldsBytes(held.handle, image, size) ||
+    if (!held.valid() || !HoldsBytes(held.get(), image, size) ||
         !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE,
                          0))
         return 0;
-    Handle parentHandle(parent);
+    KernelHandle parentHandle(parent);
     char commandLine[2 * PATH_CAPACITY + 32];
     wsprintfA(commandLine, "\"%s\" /X %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
               ownPath);
@@ -176,8 +167,8 @@ int FinishSelfRemoval(const char* arguments) {
     char self[PATH_CAPACITY];
     const DWORD length = GetModuleFileNameA(nullptr, self, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY) return 1;
-    Handle parent(reinterpret_cast<HANDLE>(value));
-    if (!value || WaitForSingleObject(parent.handle, PARENT_WAIT_MS) != WAIT_OBJECT_0) return 1;
+    KernelHandle parent(reinterpret_cast<HANDLE>(value));
+    if (!value || WaitForSingleObject(parent.get(), PARENT_WAIT_MS) != WAIT_OBJECT_0) return 1;
     if (!original[0] || !SameContents(original, self)) return 1;
     // The last resort, asked for before anything can go wrong below: the
     // copy and then its folder, which is empty by then.
