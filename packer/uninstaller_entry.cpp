@@ -199,29 +199,39 @@ std::string AddedNote(const PackOptions& options, const std::string& machine) {
            ") is added at the top for every edition (--no-uninstaller leaves it out)";
 }
 
-// Whether ours is to be added; the note or warning when it is not.
-bool WantsOurs(const PackOptions& options, const ProductScan& scan, PackReport* report) {
-    if (ProductHasUninstaller(scan.files)) return false;
+enum OursWanted {
+    OURS_WANTED,
+    OURS_NOT_WANTED,  // the product has its own, or nothing would register ours (a note says why)
+    OURS_MISSING,     // wanted, but not found: an error in the report
+};
+
+// Whether ours is to be added; the note or error when it is not.
+OursWanted WantsOurs(const PackOptions& options, const ProductScan& scan, PackReport* report) {
+    if (ProductHasUninstaller(scan.files)) return OURS_NOT_WANTED;
     if (!options.uninstallerLeftOut.empty()) report->notes.push_back(options.uninstallerLeftOut);
-    if (options.uninstaller.empty()) {
-        if (!options.uninstallerMissing.empty()) report->warnings.push_back(options.uninstallerMissing);
-        return false;
-    }
+    if (options.uninstaller.empty() && options.uninstallerMissing.empty()) return OURS_NOT_WANTED;
     PreScanPlay play;
     PlayPreScan(scan.files, &play);
     if (!play.state.groupName[0]) {
         report->notes.push_back("the product has no group name, so nothing would register an uninstaller: "
                                 "none is added");
-        return false;
+        return OURS_NOT_WANTED;
     }
-    return true;
+    // The setup writes an uninstall entry that points to UnInst.exe: a setup
+    // without one would leave an entry Windows cannot carry out.
+    if (options.uninstaller.empty()) {
+        report->errors.push_back(options.uninstallerMissing);
+        return OURS_MISSING;
+    }
+    return OURS_WANTED;
 }
 
 }  // namespace
 
 PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
                           fs::path* temporary, PackReport* report) {
-    if (!WantsOurs(options, *scan, report)) return PACK_OK;
+    const OursWanted wanted = WantsOurs(options, *scan, report);
+    if (wanted != OURS_WANTED) return wanted == OURS_MISSING ? PACK_REFUSED : PACK_OK;
     std::vector<uint8_t> image;
     uint16_t machine = 0;
     PackResult result = ReadOurUninstaller(options, &image, &machine, report);
@@ -263,7 +273,7 @@ PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& ide
 }
 
 void PlanUninstaller(const PackOptions& options, ProductScan* scan, PackReport* report) {
-    if (!WantsOurs(options, *scan, report)) return;
+    if (WantsOurs(options, *scan, report) != OURS_WANTED) return;
     ProductFile file = UninstallerFile(options);
     file.source = options.uninstaller;
     scan->files.push_back(file);

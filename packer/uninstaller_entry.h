@@ -55,11 +55,12 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 // temporary file (*temporary; the
 // caller removes it once the archive is written), adds that to scan->files
 // as UnInst.exe in archive order and says so in report->notes. Without
-// options.uninstaller, options.uninstallerMissing becomes a warning, or
+// options.uninstaller, options.uninstallerMissing becomes an error
+// (PACK_REFUSED) when the setup would write an uninstall entry, or
 // options.uninstallerLeftOut a note.
 PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
                           std::filesystem::path* temporary, PackReport* report);
 // What AddUninstaller would do, for a plan: ours joins scan->files as
 // UnInst.exe (with options.uninstaller as its source, neither read nor
-// written), with the same note or warning.
+// written), with the same note or error.
 void PlanUninstaller(const PackOptions& options, ProductScan* scan, PackReport* report);

@@ -152,7 +152,11 @@ int Plan(const PackOptions& options, bool quiet) {
     }
     fputs(InstallPlanText(scan.files).c_str(), stdout);
     fputs(IdentityPlanText(identity, report.uninstallerAdded).c_str(), stdout);
-    return EXIT_SUCCESS_ALL;
+    // What would refuse the pack itself comes last, where a reader of the
+    // plan sees it, and the status says so.
+    fflush(stdout);
+    for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
+    return report.errors.empty() ? EXIT_SUCCESS_ALL : EXIT_ENTRY_FAILED;
 }
 
 // Ours for the stub's processor, found like the stub, unless the command
@@ -168,8 +172,9 @@ void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninst
     const char* name = OurUninstallerNameFor(options->stub);
     options->uninstaller = LocateShippedFile(name);
     options->uninstallerMissing = std::string("our uninstaller ") + name +
-                                  " is not beside setupkit ('make dist' puts it there), so none is added; give "
-                                  "--uninstaller FILE, or --no-uninstaller";
+                                  " is not beside setupkit ('make dist' puts it there): the setup's uninstall "
+                                  "entry would point to a missing UnInst.exe; give --uninstaller FILE, or "
+                                  "--no-uninstaller to ship without one";
 }
 
 // 1 to kMaxThreads, in decimal digits only.

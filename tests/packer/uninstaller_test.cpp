@@ -191,13 +191,22 @@ TEST(Uninstaller, TheProductsOwnAlwaysWins) {
             EXPECT_EQ(*Entry(p, own), BytesOf("the vendor's own"));
         }
     }
-    // Without one of either, the product stays as it is, and the warnings say why.
+    // Without one of either, the setup's uninstall entry would point to a
+    // missing UnInst.exe: refused, and nothing is written. Before, a warning
+    // and a setup with that entry.
     Packed p;
     Pack(kProduct, nullptr, &p);
-    ASSERT_EQ(p.result, PACK_OK);
-    EXPECT_EQ(Entry(p, "UnInst.exe"), nullptr);
-    EXPECT_TRUE(AnyContains(p.report.warnings, kMissing));
-    EXPECT_TRUE(AnyContains(p.report.warnings, "installs no UnInst.exe"));
+    EXPECT_EQ(p.result, PACK_REFUSED);
+    EXPECT_TRUE(AnyContains(p.report.errors, kMissing));
+    EXPECT_FALSE(fs::exists(p.dir.File("out.exe")));
+    // A product without a group name gets no uninstall entry: nothing is missing.
+    std::vector<TestFile> unnamed;
+    for (const TestFile& f : kProduct)
+        if (f.name != "FILE_ID.DIZ" && f.name.find(".INF") == std::string::npos) unnamed.push_back(f);
+    Packed q;
+    Pack(unnamed, nullptr, &q);
+    EXPECT_EQ(q.result, PACK_OK);
+    EXPECT_TRUE(q.report.errors.empty());
 }
 
 TEST(Uninstaller, RefusesWhatIsNoUninstallerAsBuilt) {
