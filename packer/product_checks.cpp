@@ -278,6 +278,32 @@ const char* NameProblemOf(int problem) {
     }
 }
 
+// Several programs in one edition that the setup could take as its main
+// one: it takes the last "K" one it meets (or the first "k" one), so the
+// shortcuts of every user would start whichever the archive order puts
+// there, a helper as readily as the product.
+void CheckMainPrograms(const std::vector<ProductFile>& files, const SetupState& state,
+                       std::vector<std::string>* errors) {
+    const std::set<std::string> editionFolders = FindEditionFolders(files);
+    for (const EditionFolder& edition : kEditions) {
+        if (editionFolders.empty() && edition.code != kEditions[0].code) continue;
+        InstallPlay install;
+        PlayInstall(files, state, edition.code, {}, {}, "C:\\Product", &install);
+        std::vector<std::string> candidates;
+        for (const InstalledEntryPlay& entry : install.entries) {
+            const std::string& storedName = files[entry.file].storedName;
+            if (IsMainProgramCandidate(NamePartOf(storedName).c_str())) candidates.push_back(storedName);
+        }
+        if (candidates.size() < 2) continue;
+        const std::string who = editionFolders.empty() ? std::string("the product")
+                                                       : std::string("the ") + edition.shortName + " edition";
+        errors->push_back(who + " has several programs the setup could take as its main one (named K*.exe or "
+                                "k*.exe): " + ListOf(candidates) +
+                          "; its shortcuts would start just one of them, chosen by the archive's order: rename all but the product's "
+                          "own program");
+    }
+}
+
 }  // namespace
 
 void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::string>* errors) {
@@ -293,6 +319,7 @@ void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::s
         errors->push_back(group + " has a separator: Windows lists no uninstall entry whose key name holds "
                           "one, and the setup's shortcuts named after it could not be made");
     }
+    if (!CheckGroupName(scan.state.groupName)) CheckMainPrograms(files, scan.state, errors);
     if (const int problem = CheckProductId(scan.state.productId))
         errors->push_back("the product ID '" + Cp1252ToUtf8(scan.state.productId) + "' (INF \"ID\") has " +
                           NameProblemOf(problem) + ": the setup would not keep the install location");

@@ -53,13 +53,17 @@ int PassesLanguageFilter(const SetupState* state, const char* examined,
     return 1;
 }
 
+int IsMainProgramCandidate(const char* namePart) {
+    return TextLength(namePart) > SHORTEST_TESTED_NAME && (namePart[0] == 'K' || namePart[0] == 'k') &&
+           EndsWithIgnoreCase(namePart, ".EXE");
+}
+
 int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath) {
     if (TextLength(namePart) <= SHORTEST_TESTED_NAME) return 1;
     if (EndsWithIgnoreCase(namePart, ".INF")) return 0;  // INF files are never installed
-    if (!EndsWithIgnoreCase(namePart, ".EXE")) return 1;
+    if (!IsMainProgramCandidate(namePart)) return 1;
     // "K" always wins (the last one met); "k" only while nothing is known.
-    if (namePart[0] == 'K' || (namePart[0] == 'k' && !job->mainProgram[0]))
-        CopyBounded(job->mainProgram, targetPath, PATH_CAPACITY);
+    if (namePart[0] == 'K' || !job->mainProgram[0]) CopyBounded(job->mainProgram, targetPath, PATH_CAPACITY);
     return 1;
 }
 

@@ -55,6 +55,9 @@ int PassesLanguageFilter(const SetupState* state, const char* examined,
 // "K" and ".EXE" always; initial "k" and ".EXE" only while none is known).
 // Names of 4 characters or fewer are neither.
 int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath);
+// 1 when the name part is one the main-program rule above looks at: more
+// than 4 characters, "K" or "k" first and ".EXE" (any case) at its end.
+int IsMainProgramCandidate(const char* namePart);
 
 // InstallCallback's decisions for one entry.
 constexpr int PLAN_SKIP = 0;      // not installed

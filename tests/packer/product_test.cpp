@@ -243,6 +243,15 @@ TEST(ProductScan, RefusesAGroupOrIdTheSetupCannotUse) {
         {"product name as group", With(inf("ID=SED\r\n"), "FILE_ID.DIZ", "Acme: Notes Version 1.0\r\n"),
          "group name 'Acme: Notes'"},
         {"id", inf("ID=a\\b\r\nGroup=Sample\r\n"), "product ID 'a\\b'"},
+        // Before, the helper silently became the main program of every
+        // shortcut when the archive's order put it last.
+        {"two main programs in an edition", With(GoodProduct(), "xp\\Kzip.exe", "MZ helper"),
+         "the XP edition has several programs the setup could take as its main one (named K*.exe or k*.exe): "
+         "'xp\\Kedit.exe', 'xp\\Kzip.exe'"},
+        {"one at the top beside an edition's", With(GoodProduct(), "ktool.exe", "MZ tool"),
+         "'ktool.exe', '9x\\Kedit.exe'"},
+        {"a k*.exe beside the K*.exe", With(GoodProduct(), "xp\\kzip.exe", "MZ helper"), "'xp\\kzip.exe'"},
+        {"a K*.dll is no program", With(GoodProduct(), "xp\\Kzip.dll", "MZ library"), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +261,7 @@ TEST(ProductScan, RefusesAGroupOrIdTheSetupCannotUse) {
             EXPECT_TRUE(scan.errors.empty()) << scan.errors.front();
             continue;
         }
-        ASSERT_EQ(scan.errors.size(), 1u);
+        ASSERT_FALSE(scan.errors.empty());  // one, or one an edition
         EXPECT_NE(scan.errors.front().find(c.error), std::string::npos) << scan.errors.front();
     }
 }
