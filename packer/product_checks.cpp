@@ -12,6 +12,8 @@
 #include "packer/stored_names.h"
 #include "setup/install_rules.h"
 #include "setup/name_rules.h"
+#include "setup/prescan.h"
+#include "setup/string_tables.h"
 #include "setup/strings.h"
 
 namespace {
@@ -150,6 +152,13 @@ void CheckDescriptors(const PreScanPlay& play, std::vector<std::string>* warning
                                            : " (" + ListOf(play.deepDescriptions) + " is not read there)"));
     } else if (!play.description.name[0]) {
         warnings->push_back("FILE_ID.DIZ: its first line gives no product name");
+    } else if (!play.description.version[0]) {
+        char caption[PATH_CAPACITY];
+        LookupString(&StringTableUS, TEXT_CAPTION, caption, PATH_CAPACITY - 1);
+        AppendDescriptionToCaption(caption, PATH_CAPACITY, &play.description);
+        warnings->push_back("FILE_ID.DIZ: its first line has no \" Version \": the setup's caption reads \"" +
+                            Cp1252ToUtf8(caption) + "\" and the uninstall entry shows no version (write it as "
+                            "\"NAME Version 1.0\")");
     }
     size_t infCount = 0;
     for (const DescriptorPlay& d : play.descriptors) infCount += d.tag == SCAN_INF;

@@ -159,6 +159,10 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
         {"description in a folder", With(Without(GoodProduct(), "FILE_ID.DIZ"), "docs\\FILE_ID.DIZ", "X Version 1"),
          {"'docs\\FILE_ID.DIZ' is not read there", "never installed"}},
         {"description without a name", With(GoodProduct(), "FILE_ID.DIZ", "\r\nSample"), {"gives no product name"}},
+        // Before, unwarned: a caption with a trailing blank and no version.
+        {"description without a version", With(GoodProduct(), "FILE_ID.DIZ", "Sample Editor 3.0\r\n"),
+         {"FILE_ID.DIZ: its first line has no \" Version \": the setup's caption reads \"Setup Sample Editor 3.0 \" "
+          "and the uninstall entry shows no version"}},
         {"ID key not followed by =", With(GoodProduct(), "SAMPLE.INF", "Group=Sample\r\nID =SED\r\n"),
          {"has no \"ID\""}},
         {"ID found inside GUID", With(GoodProduct(), "SAMPLE.INF", "GUID=7\r\nGroup=Sample\r\nID=SED\r\n"),
