@@ -31,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
 [ -f "$product/SETUP.ICO" ] || fail "the sample product has no SETUP.ICO"
-"$setupkit" pack "$product" -o "$work/Setup.exe" --stub "$stub" --quiet
+"$setupkit" pack "$product" -o "$work/Setup.exe" --stub "$stub" --no-uninstaller --quiet
 sh "$(dirname "$0")/../support/sign_setup.sh" "$work/Setup.exe" "$work/Signed.exe" "$work/signing" \
   >"$work/sign.txt" 2>&1 || { cat "$work/sign.txt"; fail "signing or verifying"; }
 [ "$(stat -c %s "$work/Signed.exe")" -gt "$(stat -c %s "$work/Setup.exe")" ] || fail "nothing was appended"
