@@ -5,6 +5,7 @@
 #include "engine/extract.h"
 #include "resources/resource_ids.h"
 #include "setup/destination_win32.h"
+#include "setup/display_scale_win32.h"
 #include "setup/install_rules.h"
 #include "setup/install_win32.h"
 #include "setup/language_list_win32.h"
@@ -84,15 +85,6 @@ void OnDpiChanged(HWND dialog, WPARAM wParam, const RECT* suggested) {
     PostMessageA(dialog, WM_FIT_TO_DPI, HIWORD(wParam), 0);
 }
 
-// A function that newer systems export from a module the program has
-// loaded already (user32, comctl32), or null. GetModuleHandle looks in no
-// folder, where LoadLibrary would look into the program's own first.
-template <typename Function>
-Function LoadedFunction(const char* module, const char* name) {
-    // Through void (*)(): GCC takes that type as the one that converts to any.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(module), name)));
-}
-
 }  // namespace
 
 // The notification code in wParam's high word is not looked at: a command
@@ -170,22 +162,6 @@ void FitToDpi(HWND dialog, UINT dpi) {
     SetHeaderFont(dialog, dpi);
     FitListColumns(list, LanguageColumns, dpi);
     RemakeLanguageCheckBoxes(list);
-}
-
-UINT WindowDpi(HWND window) {
-    typedef UINT(WINAPI * DpiForWindow)(HWND);
-    if (auto dpiFor = LoadedFunction<DpiForWindow>("user32.dll", "GetDpiForWindow")) return dpiFor(window);
-    HDC screen = GetDC(nullptr);
-    const UINT dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
-    ReleaseDC(nullptr, screen);
-    return dpi;
-}
-
-int SystemMetricForDpi(int index, UINT dpi) {
-    typedef int(WINAPI * MetricForDpi)(int, UINT);
-    if (auto metricFor = LoadedFunction<MetricForDpi>("user32.dll", "GetSystemMetricsForDpi"))
-        return metricFor(index, dpi);
-    return GetSystemMetrics(index);
 }
 
 void ShowHeaderIcon(HWND dialog, UINT dpi) {

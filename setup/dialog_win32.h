@@ -36,11 +36,6 @@ void CenterWindow(HWND window);
 // ---- Display scale
 // The dialog units scale the template with the DPI of the monitor the
 // dialog is on; these follow it by hand.
-// The window's DPI: GetDpiForWindow where the system has it (Windows 10
-// 1607 on), else the system's DPI, which older systems give every window.
-UINT WindowDpi(HWND window);
-// GetSystemMetricsForDpi where the system has it, else GetSystemMetrics.
-int SystemMetricForDpi(int index, UINT dpi);
 // The header's font and icon, the language list's column widths and its
 // check boxes, made again for dpi.
 void FitToDpi(HWND dialog, UINT dpi);

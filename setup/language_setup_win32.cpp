@@ -2,6 +2,7 @@
 #include <commctrl.h>
 
 #include "setup/dialog_win32.h"
+#include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"

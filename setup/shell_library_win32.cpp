@@ -1,5 +1,7 @@
 #include "setup/shell_library_win32.h"
 
+#include "setup/display_scale_win32.h"
+
 namespace {
 
 // shell32 from the system folder, by its full path; loaded once (two
@@ -18,10 +20,7 @@ HMODULE Shell32() {
 
 template <typename Function>
 Function ShellFunction(const char* name) {
-    HMODULE module = Shell32();
-    // Through void (*)(): GCC takes that type as the one that converts to any.
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)))
-                  : nullptr;
+    return FunctionFrom<Function>(Shell32(), name);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ set(SETUP_WIN32_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/closer_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/destination_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dialog_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/display_scale_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/edition_combo_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/entry_files_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/folder_browser_win32.cpp
