@@ -108,9 +108,9 @@ constexpr uint8_t kLastOldVersion = 15;
 // cut), held with a terminator.
 constexpr uint32_t kMaxNameBytes = 259;
 constexpr uint32_t kNameBufferSize = kMaxNameBytes + 1;
-// Both '\' and '/' separate the components of a stored name or a path; names
+// Both '\' and '/' separate the components of a stored name; names
 // are delivered with '\' only.
-inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsStoredNameSeparator(char c) { return c == '\\' || c == '/'; }
 
 // ---- Check values --------------------------------------------------------
 

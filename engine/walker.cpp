@@ -69,7 +69,7 @@ void NormalizeFileHeader(BlockWalker* w) {
                             : ATTRIBUTE_ARCHIVE;
     }
     for (char* p = w->entryName; *p; p++)
-        if (IsPathSeparator(*p)) *p = '\\';
+        if (IsStoredNameSeparator(*p)) *p = '\\';
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "setup/install_rules.h"
 #include "setup/shortcut_paths.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "setup/name_rules.h"
 #include "setup/prescan.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "packer/stored_names.h"
 #include "setup/install_rules.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -54,16 +54,16 @@ struct ChosenLanguages {
     LanguageCode asked;
 };
 
-int IsUnchecked(void* context, LanguageCode code) {
+bool IsUnchecked(void* context, LanguageCode code) {
     ChosenLanguages* choice = static_cast<ChosenLanguages*>(context);
     for (const LanguageItemPlay& item : *choice->items) {
         if (item.code != code) continue;
         choice->asked = code;
         for (LanguageCode u : *choice->unchecked)
-            if (u == code) return 1;
-        return 0;
+            if (u == code) return true;
+        return false;
     }
-    return 0;  // no such item: the entry stays
+    return false;  // no such item: the entry stays
 }
 
 }  // namespace
@@ -141,7 +141,9 @@ void PlayInstall(const std::vector<ProductFile>& files, const SetupState& state,
         CopyBounded(name, files[i].storedName.c_str(), PATH_CAPACITY);
         char target[PATH_CAPACITY] = {};
         ChosenLanguages choice{&items, &unchecked, 0};
-        if (!PlanInstallEntry(&state, &job, name, target, IsUnchecked, &choice)) continue;
+        // Only a skipped entry is left out: one too long for the play's
+        // destination still belongs to the edition.
+        if (PlanInstallEntry(&state, &job, name, target, IsUnchecked, &choice) == PLAN_SKIP) continue;
         play->entries.push_back({i, target, choice.asked});
     }
     play->mainProgram = job.mainProgram;

@@ -1,7 +1,7 @@
 #include "setup/closer_win32.h"
 
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 # Platform-neutral sources of the setup application (no windows.h here).
 set(SETUP_CORE_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/strings.cpp
     ${CMAKE_CURRENT_LIST_DIR}/folders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/state.cpp
     ${CMAKE_CURRENT_LIST_DIR}/string_tables.cpp

@@ -3,7 +3,7 @@
 #include "setup/install_rules.h"
 #include "setup/name_rules.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

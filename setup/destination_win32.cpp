@@ -10,7 +10,7 @@
 #include "setup/paths_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "setup/dialog_rules.h"
 
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 // A single left-aligned column that fills the list.
 const ListColumn LanguageColumns[2] = {

@@ -13,7 +13,7 @@
 #include "setup/prescan_win32.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its control id");
 
@@ -29,24 +29,24 @@ SetupExitCode outcome;
 HICON headerIcon;
 
 // A result of RunInstallation that wrote nothing and was no failure: the
-// destination refused (none, -1 without a message; a relative one; one
-// behind a link), or Cancel while a running copy stayed open. The user may
-// go on, or leave as one who cancelled; every other failure is the
-// installation's.
-bool EndedBeforeWriting(HWND dialog, int result) {
-    return result == INSTALL_RELATIVE_DESTINATION || result == INSTALL_DESTINATION_LINK ||
-           result == INSTALL_CANCELLED || GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) == 0;
+// destination refused (none, without a message; a relative one; one behind
+// a link), or Cancel while a running copy stayed open. The user may go on,
+// or leave as one who cancelled; every other failure is the installation's.
+bool EndedBeforeWriting(const InstallOutcome& result) {
+    if (result.engine != EXTRACT_OK) return false;
+    return result.own == INSTALL_RELATIVE_DESTINATION || result.own == INSTALL_DESTINATION_LINK ||
+           result.own == INSTALL_CANCELLED || result.own == INSTALL_NO_DESTINATION;
 }
 
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
     case IDC_INSTALL: {
-        const int result = RunInstallation(dialog);
-        if (result == 0) {
+        const InstallOutcome result = RunInstallation(dialog);
+        if (!RunFailed(result)) {
             outcome = SETUP_INSTALLED;
             PostMessageA(dialog, WM_CLOSE, 0, 0);
-        } else if (!EndedBeforeWriting(dialog, result)) {
+        } else if (!EndedBeforeWriting(result)) {
             outcome = SETUP_FAILED;
         }
         break;

@@ -2,7 +2,7 @@
 
 #include "setup/paths_win32.h"
 #include "setup/shortcuts_win32.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -27,9 +27,14 @@ constexpr int FILE_MODE_INFORMATION_CLASS = 16;
 constexpr ULONG FILE_WRITE_THROUGH_MODE = 0x2;
 constexpr ULONG FILE_SYNCHRONOUS_IO_NONALERT_MODE = 0x20;
 
-void Fail(InstallJob* job, int failure, DWORD systemError) {
-    job->failure = failure;
-    job->systemError = systemError;
+void Fail(InstallJob* job, InstallFailure failure, DWORD systemError) {
+    job->outcome.own = failure;
+    job->outcome.systemError = systemError;
+}
+
+void Fail(InstallJob* job, ExtractResult failure, DWORD systemError) {
+    job->outcome.engine = failure;
+    job->outcome.systemError = systemError;
 }
 
 // Time (0: as it is) and attributes through the handle.
@@ -80,7 +85,7 @@ bool NameTaken(DWORD error, const char* path) {
 // Moves the file at the target, if any, aside under a backup name: opened
 // once, without following a link, and renamed through that handle, which
 // is kept for deleting or restoring it.
-int MoveTargetAside(InstallJob* job, PendingFile* file) {
+bool MoveTargetAside(InstallJob* job, PendingFile* file) {
     wchar_t wide[PATH_CAPACITY];
     ToWide(wide, file->targetPath, PATH_CAPACITY);
     HANDLE old = CreateFileW(wide, REPLACED_ACCESS, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
@@ -88,9 +93,9 @@ int MoveTargetAside(InstallJob* job, PendingFile* file) {
     DWORD error = ERROR_FILE_EXISTS;
     if (old == INVALID_HANDLE_VALUE) {
         error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return 1;  // nothing to replace
+        if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing to replace
         Fail(job, INSTALL_PLACE_FAILED, error);       // in use, or a folder of that name
-        return 0;
+        return false;
     }
     for (uint32_t tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         char backup[PATH_CAPACITY];
@@ -100,13 +105,13 @@ int MoveTargetAside(InstallJob* job, PendingFile* file) {
         }
         if (RenameThrough(old, backup, FALSE)) {
             file->replaced = old;
-            return 1;
+            return true;
         }
         if (!NameTaken(error = GetLastError(), backup)) break;
     }
     CloseHandle(old);
     Fail(job, INSTALL_PLACE_FAILED, error);
-    return 0;
+    return false;
 }
 
 }  // namespace
@@ -120,7 +125,7 @@ BOOL DeleteFileThrough(HANDLE file) {
     return deleted;
 }
 
-int CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file) {
+bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file) {
     file->handle = nullptr;
     file->replaced = nullptr;
     file->placed = false;
@@ -131,19 +136,19 @@ int CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file
         if (!BuildTemporaryPath(targetPath, TEMPORARY_NEW, job->nextTemporary++, temporary, PATH_CAPACITY)) {
             // Only a target folder within a few characters of the limit gets here.
             Fail(job, INSTALL_NAME_TOO_LONG, 0);
-            return 0;
+            return false;
         }
         wchar_t wide[PATH_CAPACITY];
         ToWide(wide, temporary, PATH_CAPACITY);
         // CREATE_NEW: a file that is there already, or a link, is never
         // taken over; no one else may open it while it is ours.
         file->handle = CreateFileW(wide, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file->handle != INVALID_HANDLE_VALUE) return 1;
+        if (file->handle != INVALID_HANDLE_VALUE) return true;
         file->handle = nullptr;
         if (!NameTaken(error = GetLastError(), temporary)) break;
     }
     Fail(job, EXTRACT_CREATE_FAILED, error);
-    return 0;
+    return false;
 }
 
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError) {
@@ -153,7 +158,7 @@ uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t*
     return written;
 }
 
-int CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header) {
+bool CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header) {
     // The stored time is local time; an invalid one leaves the file's own.
     FILETIME local, written = {};
     if (!DosDateTimeToFileTime(static_cast<WORD>(header->dosDateTime >> 16),
@@ -164,9 +169,9 @@ int CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* he
     SetTimeAndAttributes(file->handle, &written, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
     // Whole on the disk before any old file is touched: after a power cut
     // a renamed file is never empty. A full disk may show only here.
-    if (FlushFileBuffers(file->handle)) return 1;
+    if (FlushFileBuffers(file->handle)) return true;
     Fail(job, EXTRACT_WRITE_FAILED, GetLastError());
-    return 0;
+    return false;
 }
 
 void DiscardPendingFile(PendingFile* file) {
@@ -176,9 +181,9 @@ void DiscardPendingFile(PendingFile* file) {
     file->placed = false;
 }
 
-int PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count) {
+bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
-        if (files[i].handle && !MoveTargetAside(job, &files[i])) return 0;
+        if (files[i].handle && !MoveTargetAside(job, &files[i])) return false;
     for (uint32_t i = 0; i < count; ++i) {
         PendingFile* file = &files[i];
         if (!file->handle) continue;
@@ -187,11 +192,11 @@ int PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count) {
         // took its name meanwhile is not ours to replace.
         if (!RenameThrough(file->handle, file->targetPath, FALSE)) {
             Fail(job, INSTALL_PLACE_FAILED, GetLastError());
-            return 0;
+            return false;
         }
         file->placed = true;
     }
-    return 1;
+    return true;
 }
 
 void FinishPendingFiles(PendingFile* files, uint32_t count) {

@@ -30,25 +30,25 @@ struct PendingFile {
 
 // Creates the new, empty file for the entry at targetPath, the handle with
 // the rights to write, set its time and attributes, rename and delete it.
-// 0 when none could be made: job->failure (EXTRACT_CREATE_FAILED, or
-// INSTALL_NAME_TOO_LONG when no temporary name fits) and job->systemError
+// False when none could be made: job->outcome (EXTRACT_CREATE_FAILED, or
+// INSTALL_NAME_TOO_LONG when no temporary name fits, with the system error)
 // say why.
-int CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file);
+bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file);
 // The engine's sink for it (OutputSink::write; the context is the record).
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError);
 // The complete, checked entry: its stored time and attributes, and its
-// bytes on the disk (FlushFileBuffers). 0 when the flush fails:
-// job->failure (EXTRACT_WRITE_FAILED) and job->systemError say why.
-int CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header);
+// bytes on the disk (FlushFileBuffers). False when the flush fails:
+// job->outcome (EXTRACT_WRITE_FAILED with the system error) says why.
+bool CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header);
 // Deletes the new file through its handle, wherever it is, and closes it;
 // nothing when there is none.
 void DiscardPendingFile(PendingFile* file);
 
 // Phase two over the run's files: every target moved aside, then every new
-// file renamed in. 0 when one step fails (job->failure INSTALL_PLACE_FAILED
-// and job->systemError say why); RestorePendingFiles then undoes what was
-// done. 1 once the last file has its place.
-int PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count);
+// file renamed in. False when one step fails (job->outcome: INSTALL_PLACE_FAILED
+// with the system error); RestorePendingFiles then undoes what was
+// done. True once the last file has its place.
+bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count);
 // After a successful PlacePendingFiles: the backups deleted (one the system
 // will not delete yet, a program still mapped, stays under its backup name
 // for a later run or the uninstaller), every handle closed.

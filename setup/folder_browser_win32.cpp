@@ -3,7 +3,7 @@
 
 #include "setup/dialog_win32.h"
 #include "setup/owners_win32.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "setup/folders.h"
 
-#include "setup/strings.h"
+#include "text/strings.h"
 
-int CreateDirectoryChain(const char* path, MakeFolderFn makeFolder, void* context) {
-    int r = makeFolder(context, path);
+DirChainResult CreateDirectoryChain(const char* path, MakeFolderFn makeFolder, void* context) {
+    DirChainResult r = makeFolder(context, path);
     if (r == DIRCHAIN_OK) return DIRCHAIN_OK;
     if (r != DIRCHAIN_PARENT_MISSING) return DIRCHAIN_FAILED;
 

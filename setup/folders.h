@@ -5,20 +5,22 @@
 #include <cstdint>
 
 // Results of CreateDirectoryChain.
-constexpr int DIRCHAIN_OK = 0;              // the folder was created
-constexpr int DIRCHAIN_PARENT_MISSING = 1;  // internal: first attempt lacked the parent; never returned
-constexpr int DIRCHAIN_FAILED = 2;          // could not be created (also: exists already), or the
-                                            // parent chain reached a path shorter than 4 characters
-constexpr int DIRCHAIN_LAST_FAILED = 3;     // parents made, the folder itself then failed
+enum DirChainResult : int {
+    DIRCHAIN_OK = 0,              // the folder was created
+    DIRCHAIN_PARENT_MISSING = 1,  // internal: first attempt lacked the parent; never returned
+    DIRCHAIN_FAILED = 2,          // could not be created (also: exists already), or the
+                                  // parent chain reached a path shorter than 4 characters
+    DIRCHAIN_LAST_FAILED = 3,     // parents made, the folder itself then failed
+};
 
 // Creates one folder. Must return DIRCHAIN_OK on success,
 // DIRCHAIN_PARENT_MISSING when the parent folder does not exist
 // (ERROR_PATH_NOT_FOUND) and DIRCHAIN_FAILED for every other failure
 // (ERROR_ALREADY_EXISTS included).
-typedef int (*MakeFolderFn)(void* context, const char* path);
+typedef DirChainResult (*MakeFolderFn)(void* context, const char* path);
 
 // Creates the folder at path together with its missing parents.
-int CreateDirectoryChain(const char* path, MakeFolderFn makeFolder, void* context);
+DirChainResult CreateDirectoryChain(const char* path, MakeFolderFn makeFolder, void* context);
 
 // Below the user's application-data folder (CSIDL_APPDATA).
 constexpr const char QUICK_LAUNCH_SUFFIX[] = "\\Microsoft\\Internet Explorer\\Quick Launch";

@@ -21,57 +21,57 @@ void SetEditionCode(InstallJob* job, EditionCode code) {
     job->editionCode[3] = 0;  // at most three characters, always terminated
 }
 
-int PassesEditionFilter(const InstallJob* job, const char* name, const char** examined) {
+bool PassesEditionFilter(const InstallJob* job, const char* name, const char** examined) {
     const char* backslash = FindSeparator(name);  // names come with '\\' only
     if (!backslash) {
         *examined = name;
-        return 1;  // top-level entries belong to every edition
+        return true;  // top-level entries belong to every edition
     }
     // Only entries directly in the edition's folder pass: the folder of
     // 'xp\sub\a.txt' is 'xp\sub', which never equals a code.
     char folder[PATH_CAPACITY];
     CopyBounded(folder, name, PATH_CAPACITY);
     StripLastComponent(folder);
-    if (!EqualsIgnoreCase(folder, job->editionCode)) return 0;
+    if (!EqualsIgnoreCase(folder, job->editionCode)) return false;
     *examined = backslash + 1;
-    return 1;
+    return true;
 }
 
-int PassesLanguageFilter(const SetupState* state, const char* examined,
-                         LanguageUncheckedFn isUnchecked, void* context) {
+bool PassesLanguageFilter(const SetupState* state, const char* examined,
+                          LanguageUncheckedFn isUnchecked, void* context) {
     // Whatever stands in front of the "_" is not compared with the base
     // name: 'Help_de.chm' follows the DE item like 'Prog_de.chm'.
     uint32_t base = TextLength(state->languageBaseName);
-    if (TextLength(examined) <= base || examined[base] != '_') return 1;
+    if (TextLength(examined) <= base || examined[base] != '_') return true;
     char code[PATH_CAPACITY];
     CopyBounded(code, examined + base + 1, PATH_CAPACITY);
     char* dot = strchr(code, '.');
     if (dot) *dot = 0;
-    if (TextLength(code) > MAX_CODE_LENGTH) return 1;  // 'Prog_longer.txt'
+    if (TextLength(code) > MAX_CODE_LENGTH) return true;  // 'Prog_longer.txt'
     UpperCaseAscii(code);
-    if (isUnchecked && isUnchecked(context, PackCode(code, MAX_CODE_LENGTH))) return 0;
-    return 1;
+    if (isUnchecked && isUnchecked(context, PackCode(code, MAX_CODE_LENGTH))) return false;
+    return true;
 }
 
-int IsMainProgramCandidate(const char* namePart) {
+bool IsMainProgramCandidate(const char* namePart) {
     return TextLength(namePart) > SHORTEST_TESTED_NAME && (namePart[0] == 'K' || namePart[0] == 'k') &&
            EndsWithIgnoreCase(namePart, ".EXE");
 }
 
-int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath) {
-    if (TextLength(namePart) <= SHORTEST_TESTED_NAME) return 1;
-    if (EndsWithIgnoreCase(namePart, ".INF")) return 0;  // INF files are never installed
-    if (!IsMainProgramCandidate(namePart)) return 1;
+bool ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath) {
+    if (TextLength(namePart) <= SHORTEST_TESTED_NAME) return true;
+    if (EndsWithIgnoreCase(namePart, ".INF")) return false;  // INF files are never installed
+    if (!IsMainProgramCandidate(namePart)) return true;
     // "K" always wins (the last one met); "k" only while nothing is known.
     if (namePart[0] == 'K' || !job->mainProgram[0]) CopyBounded(job->mainProgram, targetPath, PATH_CAPACITY);
-    return 1;
+    return true;
 }
 
-int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
-                     char* targetPath, LanguageUncheckedFn isUnchecked, void* context) {
+PlanDecision PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
+                              char* targetPath, LanguageUncheckedFn isUnchecked, void* context) {
     const char* examined = nullptr;
-    if (!PassesEditionFilter(job, name, &examined)) return 0;
-    if (!PassesLanguageFilter(state, examined, isUnchecked, context)) return 0;
+    if (!PassesEditionFilter(job, name, &examined)) return PLAN_SKIP;
+    if (!PassesLanguageFilter(state, examined, isUnchecked, context)) return PLAN_SKIP;
     const char* namePart = name + NamePartOffset(name);
     // An empty name part would make the destination folder itself the
     // target, "." or ".." a folder next to it; a device name opens the
@@ -95,7 +95,7 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 }  // namespace
 
-int BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t counter, char* out, uint32_t capacity) {
+bool BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t counter, char* out, uint32_t capacity) {
     char name[TEMPORARY_NAME_LENGTH + 9];
     memcpy(name, TEMPORARY_NAMES[kind], TEMPORARY_NAME_LENGTH);
     uint32_t n = TEMPORARY_NAME_LENGTH;
@@ -108,17 +108,17 @@ int BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t coun
     return AppendBounded(out, name, capacity) == APPEND_OK;
 }
 
-int IsInstallLeftoverName(const char* namePart) {
+bool IsInstallLeftoverName(const char* namePart) {
     for (const char* kind : TEMPORARY_NAMES) {
         uint32_t n = 0;
         while (n < TEMPORARY_NAME_LENGTH && UpperAscii(namePart[n]) == UpperAscii(kind[n])) ++n;
         if (n < TEMPORARY_NAME_LENGTH) continue;
         const char* digits = namePart + n;
         for (n = 0; digits[n]; ++n)
-            if (n == 8 || !strchr(HEX_DIGITS, UpperAscii(digits[n]))) return 0;
+            if (n == 8 || !strchr(HEX_DIGITS, UpperAscii(digits[n]))) return false;
         return n > 0;
     }
-    return 0;
+    return false;
 }
 
 uint64_t SpaceForFile(uint32_t size) {
@@ -126,19 +126,19 @@ uint64_t SpaceForFile(uint32_t size) {
     return (clusters ? clusters : 1) * INSTALL_CLUSTER_BYTES;
 }
 
-int IsUncheckedInJob(void* job, LanguageCode code) {
+bool IsUncheckedInJob(void* job, LanguageCode code) {
     const InstallJob* j = static_cast<const InstallJob*>(job);
     for (uint32_t i = 0; i < j->uncheckedCount; ++i)
-        if (j->uncheckedLanguages[i] == code) return 1;
-    return 0;
+        if (j->uncheckedLanguages[i] == code) return true;
+    return false;
 }
 
-int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity) {
+bool BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity) {
     keyPath[0] = 0;
-    if (!groupName[0]) return 0;  // would name the Uninstall key itself
+    if (!groupName[0]) return false;  // would name the Uninstall key itself
     CopyBounded(keyPath, UNINSTALL_KEY_PREFIX, capacity);
     AppendBounded(keyPath, groupName, capacity);
-    return 1;
+    return true;
 }
 
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity) {
@@ -148,10 +148,22 @@ void BuildUninstallString(const char* destination, char* out, uint32_t capacity)
     AppendBounded(out, "\"", capacity);
 }
 
-uint32_t FailureSystemError(int result, uint32_t systemError) {
-    switch (result) {
+uint32_t FailureSystemError(const InstallOutcome& outcome) {
+    const uint32_t systemError = outcome.systemError;
+    if (outcome.engine == EXTRACT_OK) {
+        switch (outcome.own) {
+        case INSTALL_PLACE_FAILED:
+            return systemError ? systemError : SYSTEM_ERROR_WRITE_FAULT;
+        case INSTALL_NAME_TOO_LONG:
+            return SYSTEM_ERROR_FILENAME_EXCED_RANGE;
+        case INSTALL_NO_ROOM:
+            return SYSTEM_ERROR_DISK_FULL;
+        default:
+            return 0;  // a bad group name, a refused destination
+        }
+    }
+    switch (outcome.engine) {
     case EXTRACT_WRITE_FAILED:
-    case INSTALL_PLACE_FAILED:
         return systemError ? systemError : SYSTEM_ERROR_WRITE_FAULT;
     case EXTRACT_CREATE_FAILED:
         // "The directory or file cannot be created." says more than most of
@@ -160,21 +172,18 @@ uint32_t FailureSystemError(int result, uint32_t systemError) {
         if (systemError == SYSTEM_ERROR_DISK_FULL || systemError == SYSTEM_ERROR_HANDLE_DISK_FULL)
             return systemError;
         return SYSTEM_ERROR_CANNOT_MAKE;
-    case INSTALL_NAME_TOO_LONG:
-        return SYSTEM_ERROR_FILENAME_EXCED_RANGE;
-    case INSTALL_NO_ROOM:
-        return SYSTEM_ERROR_DISK_FULL;
     case EXTRACT_NO_CONTEXT:
     case EXTRACT_NO_WINDOW:
     case EXTRACT_NO_COPY_BUFFER:
         return SYSTEM_ERROR_NOT_ENOUGH_MEMORY;
     default:
-        return 0;  // a damaged archive, a bad group name, a refused destination
+        return 0;  // a damaged archive
     }
 }
 
-uint16_t FailureTextId(int result) {
-    switch (result) {
+uint16_t FailureTextId(const InstallOutcome& outcome) {
+    if (outcome.engine != EXTRACT_OK) return TEXT_BROKEN_FILE;
+    switch (outcome.own) {
     case INSTALL_RELATIVE_DESTINATION:
         return TEXT_RELATIVE_DESTINATION;
     case INSTALL_DESTINATION_LINK:
@@ -184,10 +193,10 @@ uint16_t FailureTextId(int result) {
     }
 }
 
-int BuildSuccessMessage(const StringTable* table, const char* groupName, char* out) {
+bool BuildSuccessMessage(const StringTable* table, const char* groupName, char* out) {
     CopyBounded(out, groupName, PATH_CAPACITY);
     uint32_t n = TextLength(out);
-    if (n + 10 >= PATH_CAPACITY) return 0;
+    if (n + 10 >= PATH_CAPACITY) return false;
     LookupString(table, TEXT_INSTALLED_SUFFIX, out + n, PATH_CAPACITY - 1 - n);
-    return 1;
+    return true;
 }

@@ -4,11 +4,49 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/extract.h"
 #include "setup/language.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 struct SetupState;
 struct StringTable;
+
+// ---- Outcomes of a run: the setup's own reasons to end one, beside the
+// engine's results, and what the user is shown for each.
+enum InstallFailure : int {
+    INSTALL_NO_FAILURE = 0,
+    INSTALL_NAME_TOO_LONG = -100,  // an entry's path would not fit (PLAN_TOO_LONG)
+    INSTALL_PLACE_FAILED = -101,   // a complete entry could not replace the old file
+    INSTALL_BAD_GROUP = -102,      // the group name would lead outside its folders
+    // The destination is no absolute path (IsAbsolutePath, destination.h): it
+    // would be taken relative to the setup's working folder.
+    INSTALL_RELATIVE_DESTINATION = -103,
+    // The destination folder, or one above it, is a junction or symbolic link
+    // (any reparse point): a folder a user may have made point anywhere.
+    INSTALL_DESTINATION_LINK = -104,
+    // The files do not fit in the free space of the destination's volume:
+    // nothing was written.
+    INSTALL_NO_ROOM = -105,
+    // A running copy of the product stayed and the user chose Cancel: nothing
+    // was written, and no message follows.
+    INSTALL_CANCELLED = -106,
+    // The destination box is empty (or the dialog has no edition box): OK
+    // cannot run, and no message follows.
+    INSTALL_NO_DESTINATION = -107,
+};
+
+// What ended a run, with the system's error code for it (0 when not known).
+// A failure of the setup's own leaves engine at EXTRACT_OK; the setup also
+// ends a run with an engine code where the engine's meaning fits (no memory,
+// an entry that is not whole). Both at zero: the run succeeded.
+struct InstallOutcome {
+    ExtractResult engine;
+    InstallFailure own;
+    uint32_t systemError;
+};
+inline bool RunFailed(const InstallOutcome& outcome) {
+    return outcome.engine != EXTRACT_OK || outcome.own != INSTALL_NO_FAILURE;
+}
 
 // The run's working record; one per RunInstallation, zero-filled. What the
 // user chose is read into it on the dialog's thread when OK is pressed: the
@@ -23,8 +61,7 @@ struct InstallJob {
     uint32_t uncheckedCount;
     bool startMenu, desktopIcon, quickLaunchIcon;  // the shortcut boxes
     uint32_t nextTemporary;           // counter behind the run's temporary and backup names
-    int failure;                      // an INSTALL_ or EXTRACT_ code that ended the run, or 0
-    uint32_t systemError;             // the system's error code for it, 0 when not known
+    InstallOutcome outcome;           // what ended the run on the setup's side; zero while going on
 };
 
 // editionCode := the item data's four bytes (low byte first); the last byte
@@ -33,44 +70,46 @@ void SetEditionCode(InstallJob* job, EditionCode code);
 
 // Answers whether the language list holds an item with this code whose
 // check box is cleared (state image 1). A list without the code, or no list
-// at all, answers 0.
-typedef int (*LanguageUncheckedFn)(void* context, LanguageCode code);
+// at all, answers false.
+typedef bool (*LanguageUncheckedFn)(void* context, LanguageCode code);
 // The question put to the job's snapshot of the list (the context is the
 // job), which the install run asks instead of the list itself.
-int IsUncheckedInJob(void* job, LanguageCode code);
+bool IsUncheckedInJob(void* job, LanguageCode code);
 
-// Edition filter: for a name inside a folder, 1 when that folder equals the
+// Edition filter: for a name inside a folder, true when that folder equals the
 // edition code (ignoring case) and *examined points behind the first
-// backslash; a name without backslash passes whole. 0: skip.
-int PassesEditionFilter(const InstallJob* job, const char* name, const char** examined);
+// backslash; a name without backslash passes whole. False: skip.
+bool PassesEditionFilter(const InstallJob* job, const char* name, const char** examined);
 
 // Language filter on the examined text: when its character at index
 // length(languageBaseName) is "_", the code after it (up to the first ".",
-// fewer than 5 characters) is looked up. 1 keeps the entry, 0 skips it.
-int PassesLanguageFilter(const SetupState* state, const char* examined,
-                         LanguageUncheckedFn isUnchecked, void* context);
+// fewer than 5 characters) is looked up. True keeps the entry, false skips it.
+bool PassesLanguageFilter(const SetupState* state, const char* examined,
+                          LanguageUncheckedFn isUnchecked, void* context);
 
-// Name-part rules for a kept entry: 0 when it is an INF file (never
-// installed), else 1; notes the main program in job->mainProgram (initial
+// Name-part rules for a kept entry: false when it is an INF file (never
+// installed), else true; notes the main program in job->mainProgram (initial
 // "K" and ".EXE" always; initial "k" and ".EXE" only while none is known).
 // Names of 4 characters or fewer are neither.
-int ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath);
-// 1 when the name part is one the main-program rule above looks at: more
+bool ApplyNamePartRules(InstallJob* job, const char* namePart, const char* targetPath);
+// True when the name part is one the main-program rule above looks at: more
 // than 4 characters, "K" or "k" first and ".EXE" (any case) at its end.
-int IsMainProgramCandidate(const char* namePart);
+bool IsMainProgramCandidate(const char* namePart);
 
 // InstallCallback's decisions for one entry.
-constexpr int PLAN_SKIP = 0;      // not installed
-constexpr int PLAN_INSTALL = 1;   // installed at targetPath
-constexpr int PLAN_TOO_LONG = 2;  // destination + name part do not fit 259 characters
+enum PlanDecision : int {
+    PLAN_SKIP = 0,      // not installed
+    PLAN_INSTALL = 1,   // installed at targetPath
+    PLAN_TOO_LONG = 2,  // destination + name part do not fit 259 characters
+};
 // PLAN_INSTALL with targetPath (260 bytes) = destination + name part. Name
 // parts Windows cannot hold as a file (empty, ".", "..", device names,
 // trailing dots or blanks, forbidden characters) are skipped, and so are
 // the names of the run's own temporary files (IsInstallLeftoverName). An entry
 // whose path would have to be cut is never written under the cut name,
 // where it could meet another entry: PLAN_TOO_LONG, and the run ends.
-int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
-                     char* targetPath, LanguageUncheckedFn isUnchecked, void* context);
+[[nodiscard]] PlanDecision PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
+                                           char* targetPath, LanguageUncheckedFn isUnchecked, void* context);
 
 // Temporary names of the run, beside the targets in the destination
 // folder: every entry is written under a new name and put in place only
@@ -79,12 +118,12 @@ int PlanInstallEntry(const SetupState* state, InstallJob* job, const char* name,
 // or "~setupkit-old-" + counter in hexadecimal ("~setupkit-new-1F"). The
 // names say whose they are to a user who finds one, and a later run or the
 // uninstaller takes them for what a killed run left (IsInstallLeftoverName).
-// Returns 0 when the name does not fit. The Win32 side takes the next name
+// False when the name does not fit. The Win32 side takes the next name
 // it can create anew.
 enum TemporaryKind { TEMPORARY_NEW, TEMPORARY_BACKUP };
-int BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t counter, char* out, uint32_t capacity);
-// 1 for a name part BuildTemporaryPath makes (ASCII case ignored).
-int IsInstallLeftoverName(const char* namePart);
+bool BuildTemporaryPath(const char* targetPath, TemporaryKind kind, uint32_t counter, char* out, uint32_t capacity);
+// True for a name part BuildTemporaryPath makes (ASCII case ignored).
+bool IsInstallLeftoverName(const char* namePart);
 
 // ---- Room
 // What a file of size bytes takes on the disk, counted generously: whole
@@ -104,31 +143,13 @@ constexpr const char UNINSTALL_DISPLAY_ICON_VALUE[] = "DisplayIcon";
 constexpr const char UNINSTALL_LOCATION_VALUE[] = "InstallLocation";
 constexpr const char UNINSTALLER_NAME[] = "UnInst.exe";
 
-// keyPath (512 bytes) := the uninstall prefix + groupName. Returns 0, and
+// keyPath (512 bytes) := the uninstall prefix + groupName. False, and
 // leaves keyPath empty, when groupName is empty: the path would name the
 // Uninstall key itself, and nothing may be written there.
-int BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity);
+bool BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capacity);
 // out (512 bytes) := destination + "\UnInst.exe" in double quotes: unquoted,
 // Windows would try "C:\Program.exe" first for a path with blanks.
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity);
-
-// ---- Outcomes of a run beside the engine's EXTRACT_ codes, and what the
-// user is shown for each.
-constexpr int INSTALL_NAME_TOO_LONG = -100;  // an entry's path would not fit (PLAN_TOO_LONG)
-constexpr int INSTALL_PLACE_FAILED = -101;   // a complete entry could not replace the old file
-constexpr int INSTALL_BAD_GROUP = -102;      // the group name would lead outside its folders
-// The destination is no absolute path (IsAbsolutePath, destination.h): it
-// would be taken relative to the setup's working folder.
-constexpr int INSTALL_RELATIVE_DESTINATION = -103;
-// The destination folder, or one above it, is a junction or symbolic link
-// (any reparse point): a folder a user may have made point anywhere.
-constexpr int INSTALL_DESTINATION_LINK = -104;
-// The files do not fit in the free space of the destination's volume:
-// nothing was written.
-constexpr int INSTALL_NO_ROOM = -105;
-// A running copy of the product stayed and the user chose Cancel: nothing
-// was written, and no message follows.
-constexpr int INSTALL_CANCELLED = -106;
 
 // System error codes the messages use (their winerror.h values).
 constexpr uint32_t SYSTEM_ERROR_NOT_ENOUGH_MEMORY = 8;
@@ -139,15 +160,15 @@ constexpr uint32_t SYSTEM_ERROR_DISK_FULL = 112;
 constexpr uint32_t SYSTEM_ERROR_FILENAME_EXCED_RANGE = 206;
 
 // The system error whose text a failed run shows, or 0 for a text of the
-// setup's own (FailureTextId). systemError is what the system reported, 0
-// if nothing.
-uint32_t FailureSystemError(int result, uint32_t systemError);
+// setup's own (FailureTextId); the outcome's systemError is what the system
+// reported, 0 if nothing.
+[[nodiscard]] uint32_t FailureSystemError(const InstallOutcome& outcome);
 // The setup's own text for a failed run without a system error: the
 // destination refused, or text 3001 ("Broken file, please download
 // again."), which only a damaged, cut or forged setup gets.
-uint16_t FailureTextId(int result);
+[[nodiscard]] uint16_t FailureTextId(const InstallOutcome& outcome);
 
 // The success text: groupName followed directly by text 3000 of the table,
-// in a 260-byte buffer. Returns 1 when there is room for it (group name
-// shorter than 250 characters), 0 when no message is to be shown.
-int BuildSuccessMessage(const StringTable* table, const char* groupName, char* out);
+// in a 260-byte buffer. True when there is room for it (group name
+// shorter than 250 characters), false when no message is to be shown.
+bool BuildSuccessMessage(const StringTable* table, const char* groupName, char* out);

@@ -19,7 +19,7 @@
 #include "setup/shortcuts_win32.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 static_assert(SYSTEM_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
                   SYSTEM_ERROR_WRITE_FAULT == ERROR_WRITE_FAULT &&
@@ -52,7 +52,7 @@ bool stepEnded = false;
 // value.
 struct InstallRun {
     InstallJob* job;
-    int result;             // the engine's, of the last pass
+    ExtractResult result;   // the engine's, of the last pass
     ExtractReport report;
     PendingFile* files;     // one per entry the count found (AllocZeroed)
     uint32_t capacity, count;
@@ -118,7 +118,7 @@ void CountEntry(const FileHeader* header, const char* name, int32_t, void* userV
         run->spaceNeeded += SpaceForFile(header->unpackedSize);
         break;
     case PLAN_TOO_LONG:
-        run->job->failure = INSTALL_NAME_TOO_LONG;  // before anything is written
+        run->job->outcome.own = INSTALL_NAME_TOO_LONG;  // before anything is written
         break;
     default:
         break;
@@ -139,12 +139,12 @@ DWORD WINAPI CountWorker(LPVOID parameter) {
     observer.onEntry = CountEntry;
     run->result = ExtractArchiveFromStream(g_state->archive, SkipEntry, run, &observer, &run->report);
     job->mainProgram[0] = 0;  // met again by the install pass
-    if (run->result == EXTRACT_OK && !job->failure) {
+    if (run->result == EXTRACT_OK && !RunFailed(job->outcome)) {
         run->files = static_cast<PendingFile*>(AllocZeroed(sizeof(PendingFile) * (run->capacity + 1)));
         if (!run->files) {
             run->result = EXTRACT_NO_CONTEXT;
         } else if (!HasRoomFor(job->destination, run->spaceNeeded)) {
-            job->failure = INSTALL_NO_ROOM;
+            job->outcome.own = INSTALL_NO_ROOM;
         }
     }
     EndStep(run);
@@ -176,26 +176,26 @@ PendingFile* RecordFor(InstallRun* run, const char* target) {
 
 // EntryCallback of the install pass: plans the entry and creates its file,
 // whose handle the engine then writes through (OpenInstallOutput). Nonzero
-// ends the run after a failure of the setup's own (job->failure).
+// ends the run after a failure of the setup's own (job->outcome).
 int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     InstallRun* run = static_cast<InstallRun*>(userValue);
     InstallJob* job = run->job;
     run->current = nullptr;
-    if (job->failure) return 1;  // the previous entry could not be completed
+    if (RunFailed(job->outcome)) return 1;  // the previous entry could not be completed
     char target[PATH_CAPACITY];
     switch (PlanInstallEntry(g_state, job, name, target, IsUncheckedInJob, job)) {
     case PLAN_SKIP:
         name[0] = 0;
         return 0;
     case PLAN_TOO_LONG:
-        job->failure = INSTALL_NAME_TOO_LONG;
+        job->outcome.own = INSTALL_NAME_TOO_LONG;
         return 1;
     default:
         break;
     }
     PendingFile* file = RecordFor(run, target);
     if (!file) {
-        job->failure = EXTRACT_NO_CONTEXT;
+        job->outcome.engine = EXTRACT_NO_CONTEXT;
         return 1;
     }
     if (!CreatePendingFile(job, target, file)) return 1;
@@ -219,10 +219,10 @@ void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus statu
     if (!run->current) return;  // skipped
     if (status == ENTRY_OK) {
         CompletePendingFile(run->job, run->current, header);
-    } else if (!run->job->failure) {
+    } else if (!RunFailed(run->job->outcome)) {
         // The engine ends the run with its own code for a failed entry; an
         // entry it passes without having unpacked it is no complete file.
-        run->job->failure = EXTRACT_BAD_CRC;
+        run->job->outcome.engine = EXTRACT_BAD_CRC;
     }
     run->current = nullptr;
 }
@@ -254,16 +254,12 @@ void CreateTickedShortcuts(const InstallJob* job) {
     if (SUCCEEDED(com)) CoUninitialize();
 }
 
-// The result of the run: 0, or the code that ended it with the system's
-// error for it. A failure of the setup's own stops the engine through the
-// callback, which leaves the engine's result at EXTRACT_OK.
-int Outcome(const InstallRun* run, uint32_t* systemError) {
-    if (run->result != EXTRACT_OK) {
-        *systemError = run->report.systemError;
-        return run->result;
-    }
-    *systemError = run->job->systemError;
-    return run->job->failure;
+// What ended the pass, if anything. A failure of the setup's own stops the
+// engine through the callback, which leaves the engine's result at
+// EXTRACT_OK.
+InstallOutcome Outcome(const InstallRun* run) {
+    if (run->result != EXTRACT_OK) return {run->result, INSTALL_NO_FAILURE, run->report.systemError};
+    return run->job->outcome;
 }
 
 // The archive extracted beside the targets, and only when every entry is
@@ -279,8 +275,7 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
     observer.onEntryDone = OnInstallEntryDone;
     observer.openOutput = OpenInstallOutput;
     run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
-    uint32_t systemError;
-    if (Outcome(run, &systemError) == EXTRACT_OK && PlacePendingFiles(job, run->files, run->count)) {
+    if (!RunFailed(Outcome(run)) && PlacePendingFiles(job, run->files, run->count)) {
         FinishPendingFiles(run->files, run->count);
         WriteInstallLocation(job->destination);
         WriteUninstallEntry(job->destination, job->mainProgram);
@@ -304,16 +299,16 @@ void EnableInput(HWND dialog, BOOL enable) {
                      TRUE);
 }
 
-// What the user chose, read into the job: 1, or 0 when OK cannot run (no
-// destination, no edition box). The unticked languages go into a block of
-// their own (job->uncheckedLanguages): EXTRACT_NO_CONTEXT in job->failure
+// What the user chose, read into the job: true, or false when OK cannot run
+// (no destination, no edition box). The unticked languages go into a block
+// of their own (job->uncheckedLanguages): EXTRACT_NO_CONTEXT in job->outcome
 // when there is no memory for it.
-int ReadChoices(HWND dialog, InstallJob* job) {
+bool ReadChoices(HWND dialog, InstallJob* job) {
     job->dialog = dialog;
-    if (!GetDlgItemTextA(dialog, IDC_DESTINATION, job->destination, PATH_CAPACITY)) return 0;
-    if (!job->destination[0]) return 0;
+    if (!GetDlgItemTextA(dialog, IDC_DESTINATION, job->destination, PATH_CAPACITY)) return false;
+    if (!job->destination[0]) return false;
     HWND combo = GetDlgItem(dialog, IDC_EDITION);
-    if (!combo) return 0;
+    if (!combo) return false;
     LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
     if (index < 0) index = 0;
     SetEditionCode(job, static_cast<EditionCode>(SendMessageA(combo, CB_GETITEMDATA,
@@ -322,7 +317,7 @@ int ReadChoices(HWND dialog, InstallJob* job) {
     const int items = list ? static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
     if (items > 0) {
         job->uncheckedLanguages = static_cast<LanguageCode*>(AllocZeroed(sizeof(LanguageCode) * items));
-        if (!job->uncheckedLanguages) job->failure = EXTRACT_NO_CONTEXT;
+        if (!job->uncheckedLanguages) job->outcome.engine = EXTRACT_NO_CONTEXT;
     }
     for (int i = 0; i < items && job->uncheckedLanguages; ++i)
         if (!IsLanguageChosen(GetLanguageState(list, i)))
@@ -330,7 +325,7 @@ int ReadChoices(HWND dialog, InstallJob* job) {
     job->startMenu = IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED;
     job->desktopIcon = IsDlgButtonChecked(dialog, IDC_DESKTOP_ICON) == BST_CHECKED;
     job->quickLaunchIcon = IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON) == BST_CHECKED;
-    return 1;
+    return true;
 }
 
 void RunStep(InstallRun* run, LPTHREAD_START_ROUTINE work) {
@@ -352,28 +347,28 @@ bool AskToCloseCopies(HWND dialog) {
 }
 
 // Steps 2 to 4 while the dialog answers; their outcome.
-int InstallAnswering(HWND dialog, InstallJob* job, uint32_t* systemError) {
+InstallOutcome InstallAnswering(HWND dialog, InstallJob* job) {
     InstallRun run = {job, EXTRACT_OK, {}, nullptr, 0, 0, nullptr, 0, 0};
     installationRunning = true;
     EnableInput(dialog, FALSE);
     RunStep(&run, CountWorker);
-    int result = Outcome(&run, systemError);
-    while (result == EXTRACT_OK) {
+    InstallOutcome result = Outcome(&run);
+    while (!RunFailed(result)) {
         RunStep(&run, CloseWorker);
         if (!run.copiesRunning) break;
-        if (!AskToCloseCopies(dialog)) result = INSTALL_CANCELLED;
+        if (!AskToCloseCopies(dialog)) result.own = INSTALL_CANCELLED;
     }
-    if (result == EXTRACT_OK) {
+    if (!RunFailed(result)) {
         RunStep(&run, InstallWorker);
-        result = Outcome(&run, systemError);
+        result = Outcome(&run);
     }
     FreeAndClear(&run.files);
     installationRunning = false;
     return result;
 }
 
-void ShowFailure(HWND dialog, int result, uint32_t systemError) {
-    uint32_t code = FailureSystemError(result, systemError);
+void ShowFailure(HWND dialog, const InstallOutcome& result) {
+    uint32_t code = FailureSystemError(result);
     if (code) {
         ShowSystemError(dialog, code, nullptr);
     } else {
@@ -391,15 +386,15 @@ void ShowSuccess(HWND dialog) {
 }
 
 // Step 1: a group or destination that is refused before anything runs
-// (INSTALL_BAD_GROUP and its siblings), else EXTRACT_OK.
-int RefusedDestination(HWND dialog, const char* destination) {
+// (INSTALL_BAD_GROUP and its siblings), else INSTALL_NO_FAILURE.
+InstallFailure RefusedDestination(HWND dialog, const char* destination) {
     if (CheckGroupName(g_state->groupName) != NAMEPART_OK) return INSTALL_BAD_GROUP;
     // The edit box holds more than was read.
     if (GetWindowTextLengthA(GetDlgItem(dialog, IDC_DESTINATION)) >= static_cast<int>(PATH_CAPACITY))
         return INSTALL_NAME_TOO_LONG;
     if (!IsAbsolutePath(destination)) return INSTALL_RELATIVE_DESTINATION;
     if (LiesBehindLink(destination)) return INSTALL_DESTINATION_LINK;
-    return EXTRACT_OK;
+    return INSTALL_NO_FAILURE;
 }
 
 // The wait cursor over the dialog while the installation runs.
@@ -429,27 +424,26 @@ INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM, LPARAM lPara
     }
 }
 
-int RunInstallation(HWND dialog) {
+InstallOutcome RunInstallation(HWND dialog) {
     InstallJob job = {};
-    if (!ReadChoices(dialog, &job)) return -1;
+    if (!ReadChoices(dialog, &job)) return {EXTRACT_OK, INSTALL_NO_DESTINATION, 0};
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     // No "insert a disk" boxes from the system for the rest of the program.
     SetErrorMode(SEM_FAILCRITICALERRORS);
-    uint32_t systemError = 0;
     // EXTRACT_NO_CONTEXT when the unticked languages could not be kept.
-    int result = job.failure;
-    if (result == EXTRACT_OK) result = RefusedDestination(dialog, job.destination);
-    if (result == EXTRACT_OK) result = InstallAnswering(dialog, &job, &systemError);
+    InstallOutcome result = job.outcome;
+    if (!RunFailed(result)) result.own = RefusedDestination(dialog, job.destination);
+    if (!RunFailed(result)) result = InstallAnswering(dialog, &job);
     FreeAndClear(&job.uncheckedLanguages);
     SetCursor(previous);
-    if (result != EXTRACT_OK) {
+    if (RunFailed(result)) {
         EnableInput(dialog, TRUE);
-        if (result != INSTALL_CANCELLED) ShowFailure(dialog, result, systemError);
+        if (result.own != INSTALL_CANCELLED) ShowFailure(dialog, result);
         return result;
     }
     SetDlgItemTextA(dialog, IDC_STATUS, "");
     ShowSuccess(dialog);
-    return 0;
+    return result;
 }
 
 void WriteInstallLocation(const char* destination) {

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "engine/extract.h"
+#include "setup/install_rules.h"
 
-// 0 on success (the dialog then closes); -1 when the destination is empty
-// or the edition box is missing; else the code that ended the run (an
-// EXTRACT_ or INSTALL_ code), after one message box (none for
+// No failure (RunFailed) on success: the dialog then closes.
+// INSTALL_NO_DESTINATION when the destination is empty or the edition box
+// is missing; else what ended the run, after one message box (none for
 // INSTALL_CANCELLED). What the user chose is read from the dialog first;
 // the work then runs on threads of its own while the dialog answers, its
 // input controls and close box disabled (and enabled again after a
@@ -28,7 +29,7 @@
 //     installation recorded and the shortcuts made.
 // Nothing is written before step 4, and a run that fails or is cancelled
 // leaves the destination as it was.
-int RunInstallation(HWND dialog);
+[[nodiscard]] InstallOutcome RunInstallation(HWND dialog);
 // True while RunInstallation works: the dialog then takes no commands.
 bool IsInstallationRunning();
 // The dialog procedure's answer while RunInstallation works: the wait

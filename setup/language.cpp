@@ -2,7 +2,7 @@
 
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 uint32_t PackCode(const char* text, uint32_t count) {
     uint32_t code = 0;

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "engine/memory.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 static void SetLanguageState(HWND list, int index, UINT state) {
     LVITEMA item = {};

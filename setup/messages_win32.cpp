@@ -2,7 +2,7 @@
 
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 MessageBoxFn ShowMessageBox = MessageBoxA;
 

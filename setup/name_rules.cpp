@@ -1,6 +1,6 @@
 #include "setup/name_rules.h"
 
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool IsDeviceName(const char* part, uint32_t length) {
            IsPortDigit(part[3]);
 }
 
-int CheckNamePart(const char* part, uint32_t length) {
+NamePartCheck CheckNamePart(const char* part, uint32_t length) {
     if (length == 0 || (length <= 2 && part[0] == '.' && part[length - 1] == '.'))
         return NAMEPART_EMPTY;  // "", "." or ".."
     // The second byte of a double-byte character is no character of its own.
@@ -57,18 +57,18 @@ int CheckNamePart(const char* part, uint32_t length) {
     return NAMEPART_OK;
 }
 
-int CheckGroupName(const char* group) {
+NamePartCheck CheckGroupName(const char* group) {
     if (!group[0]) return NAMEPART_OK;
     for (const char* start = group;;) {
         const char* end = FindSeparator(start);
         if (!end) end = start + TextLength(start);
-        int problem = CheckNamePart(start, static_cast<uint32_t>(end - start));
+        NamePartCheck problem = CheckNamePart(start, static_cast<uint32_t>(end - start));
         if (problem != NAMEPART_OK) return problem;
         if (!*end) return NAMEPART_OK;
         start = end + 1;
     }
 }
 
-int CheckProductId(const char* id) {
+NamePartCheck CheckProductId(const char* id) {
     return id[0] ? CheckNamePart(id, TextLength(id)) : NAMEPART_OK;
 }

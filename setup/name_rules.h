@@ -5,14 +5,16 @@
 #include <cstdint>
 
 // What is wrong with one name (a single path component).
-constexpr int NAMEPART_OK = 0;
-constexpr int NAMEPART_EMPTY = 1;          // "", "." or "..": no name of a file
-constexpr int NAMEPART_DEVICE = 2;         // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
-constexpr int NAMEPART_TRAILING_DOT = 3;   // ends in a dot or a blank, which Windows drops
-constexpr int NAMEPART_FORBIDDEN = 4;      // a separator, a control character or one of < > : " | ? *
+enum NamePartCheck : int {
+    NAMEPART_OK = 0,
+    NAMEPART_EMPTY = 1,          // "", "." or "..": no name of a file
+    NAMEPART_DEVICE = 2,         // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
+    NAMEPART_TRAILING_DOT = 3,   // ends in a dot or a blank, which Windows drops
+    NAMEPART_FORBIDDEN = 4,      // a separator, a control character or one of < > : " | ? *
+};
 
 // The first length bytes of part as one file or folder name.
-int CheckNamePart(const char* part, uint32_t length);
+[[nodiscard]] NamePartCheck CheckNamePart(const char* part, uint32_t length);
 // The text before the first dot, blanks at its end ignored, is a device
 // name (ASCII case ignored): "nul.txt" and "Com1 .log" are devices too.
 bool IsDeviceName(const char* part, uint32_t length);
@@ -23,7 +25,7 @@ bool IsDeviceName(const char* part, uint32_t length);
 // lead outside (no "..", no drive, no leading separator). Empty is no
 // group, which is allowed. NAMEPART_OK, or the problem of the first bad
 // component ("\Sample" and "A\\B" have an empty one).
-int CheckGroupName(const char* group);
+[[nodiscard]] NamePartCheck CheckGroupName(const char* group);
 // The product id names the value that keeps the install location: a single
 // usable name, or empty.
-int CheckProductId(const char* id);
+[[nodiscard]] NamePartCheck CheckProductId(const char* id);

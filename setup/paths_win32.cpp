@@ -4,45 +4,43 @@
 #include <shlobj.h>
 
 #include "setup/owners_win32.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 int PathMissing(const char* path) {
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? -1 : 0;
 }
 
-static int MakeFolder(void* security, const char* path) {
+static DirChainResult MakeFolder(void* security, const char* path) {
     if (CreateDirectoryA(path, static_cast<SECURITY_ATTRIBUTES*>(security))) return DIRCHAIN_OK;
     return GetLastError() == ERROR_PATH_NOT_FOUND ? DIRCHAIN_PARENT_MISSING : DIRCHAIN_FAILED;
 }
 
-int CreateDirectoryChain(const char* path, void* security) {
+DirChainResult CreateDirectoryChain(const char* path, void* security) {
     return CreateDirectoryChain(path, MakeFolder, security);
 }
 
-int LiesBehindLink(const char* path) {
+bool LiesBehindLink(const char* path) {
     char folder[PATH_CAPACITY];
     CopyBounded(folder, path, PATH_CAPACITY);
     for (uint32_t length = TextLength(folder); length; ) {
         const DWORD attributes = GetFileAttributesA(folder);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 1;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
         StripLastComponent(folder);
         // A root ("C:\") stays as it is: the walk ends there.
         const uint32_t shorter = TextLength(folder);
         length = shorter < length ? shorter : 0;
     }
-    return 0;
+    return false;
 }
 
-int RunsElevated() {
+bool RunsElevated() {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
     KernelHandle owner(token);
     TOKEN_ELEVATION elevation = {};
     DWORD size = 0;
     return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-                   elevation.TokenIsElevated
-               ? 1
-               : 0;
+           elevation.TokenIsElevated;
 }
 
 void GetDesktopPath(char* out) {
@@ -63,8 +61,8 @@ void GetQuickLaunchPath(char* out, uint32_t capacity) {
     BuildQuickLaunchPath(appData, out, capacity);
 }
 
-int QuickLaunchExists() {
+bool QuickLaunchExists() {
     char path[PATH_CAPACITY];
     GetQuickLaunchPath(path, PATH_CAPACITY);
-    return path[0] && !PathMissing(path) ? 1 : 0;
+    return path[0] && !PathMissing(path);
 }

@@ -27,13 +27,13 @@ int PathMissing(const char* path);
 // Creates the folder and, when needed, its missing parents, with
 // CreateDirectoryA (each with security, when given); one of the DIRCHAIN_
 // results.
-int CreateDirectoryChain(const char* path, void* security = nullptr);
-// 1 when the path, or a folder above it, exists as a junction or symbolic
+DirChainResult CreateDirectoryChain(const char* path, void* security = nullptr);
+// True when the path, or a folder above it, exists as a junction or symbolic
 // link (any reparse point): a folder a user may have made point anywhere.
-int LiesBehindLink(const char* path);
-// 1 when the process runs with an elevated administrator token (what the
-// manifest asks for); 0 without one, and where Windows knows no elevation.
-int RunsElevated();
+bool LiesBehindLink(const char* path);
+// True when the process runs with an elevated administrator token (what the
+// manifest asks for); false without one, and where Windows knows no elevation.
+bool RunsElevated();
 // The desktop the setup's desktop shortcut goes to: the all-users one when
 // elevated (an administrator who typed the password for another user's
 // session should not get the icon in the own profile), else the user's;
@@ -44,5 +44,5 @@ void GetSpecialFolderPath(int csidl, char* out);
 // The user's Quick Launch folder (below the application-data folder), or
 // empty when that folder has no path.
 void GetQuickLaunchPath(char* out, uint32_t capacity);
-// 1 when the Quick Launch folder exists, else 0.
-int QuickLaunchExists();
+// True when the Quick Launch folder exists.
+bool QuickLaunchExists();

@@ -4,7 +4,7 @@
 
 #include "setup/name_rules.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

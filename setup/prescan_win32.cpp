@@ -5,7 +5,7 @@
 #include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

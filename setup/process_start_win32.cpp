@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "setup/strings.h"
+#include "text/strings.h"
 
 static_assert(MAX_LEADBYTES == LEAD_BYTE_RANGE_BYTES, "CPINFO.LeadByte as the path helpers take it");
 

@@ -1,7 +1,7 @@
 #include "setup/shortcut_paths.h"
 
 #include "setup/install_rules.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 void BuildWorkingDirectory(const char* target, char* out, uint32_t capacity) {
     CopyBounded(out, target, capacity);

@@ -8,7 +8,7 @@
 #include "setup/seh_guard_win32.h"
 #include "setup/shortcut_paths.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

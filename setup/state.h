@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/stream.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 struct StringTable;
 

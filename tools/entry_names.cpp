@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "text/code_page.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ bool OnlyDotsAndBlanks(const std::string& part) {
 }  // namespace
 
 NameCheck MakeRelativeOutputPath(const std::string& storedName, std::string* out) {
-    if (!storedName.empty() && (storedName[0] == '\\' || storedName[0] == '/'))
+    if (!storedName.empty() && IsPathSeparator(storedName[0]))
         return NAME_ABSOLUTE;
     if (storedName.size() >= 2 && storedName[1] == ':') return NAME_ABSOLUTE;
     std::vector<std::string> parts;
     std::string part;
     for (size_t i = 0; i <= storedName.size(); i++) {
         const char c = i < storedName.size() ? storedName[i] : '\\';
-        if (c == '\\' || c == '/') {
+        if (IsPathSeparator(c)) {
             if (part == "." || part.empty()) {
                 // "a\.\b" and "a\\b" name the same file as "a\b"
             } else if (OnlyDotsAndBlanks(part)) {

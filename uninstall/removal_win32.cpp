@@ -12,7 +12,7 @@
 #include "setup/paths_win32.h"
 #include "setup/shortcut_paths.h"
 #include "setup/shortcuts_win32.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

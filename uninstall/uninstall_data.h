@@ -26,7 +26,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/strings.h"
+#include "text/strings.h"
 
 constexpr char UNINSTALL_SIGNATURE[] = "SKUNINS2";
 constexpr uint32_t UNINSTALL_SIGNATURE_SIZE = 8;

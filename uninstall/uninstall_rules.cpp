@@ -1,6 +1,6 @@
 #include "uninstall/uninstall_rules.h"
 
-#include "setup/strings.h"
+#include "text/strings.h"
 
 void UninstallCommandFolder(const char* command, char* out, uint32_t capacity) {
     if (capacity == 0) return;

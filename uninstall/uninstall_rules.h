@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/strings.h"  // SameFolder
+#include "text/strings.h"  // SameFolder
 
 struct StringTable;
 
@@ -39,11 +39,16 @@ extern const StringTable* const UninstallTables[4];
 const StringTable* UninstallTableFor(uint16_t systemLanguageId);
 
 // ---- Exit codes of the uninstaller
-constexpr int UNINSTALL_DONE = 0;        // everything listed is gone (files the user added may remain)
-constexpr int UNINSTALL_INCOMPLETE = 1;  // some installed files could not be removed; the uninstaller,
-                                         // its registry entries and the shortcuts stay for another run
-constexpr int UNINSTALL_NO_DATA = 2;     // the program carries no product data (not packed)
-constexpr int UNINSTALL_BAD_DATA = 3;    // its data fails the checks (CheckUninstallData): nothing removed
-// The user said no: ERROR_INSTALL_USEREXIT, which deployment tools read as
-// a cancelled run rather than a failure.
-constexpr int UNINSTALL_CANCELLED = 1602;
+enum UninstallExitCode : int {
+    UNINSTALL_DONE = 0,        // everything listed is gone (files the user added may remain)
+    UNINSTALL_INCOMPLETE = 1,  // some installed files could not be removed; the uninstaller,
+                               // its registry entries and the shortcuts stay for another run
+    UNINSTALL_NO_DATA = 2,     // the program carries no product data (not packed)
+    UNINSTALL_BAD_DATA = 3,    // its data fails the checks (CheckUninstallData): nothing removed
+    // The user said no: ERROR_INSTALL_USEREXIT, which deployment tools read as
+    // a cancelled run rather than a failure.
+    UNINSTALL_CANCELLED = 1602,
+};
+// Fixed: deployment tools and scripts read them.
+static_assert(UNINSTALL_DONE == 0 && UNINSTALL_INCOMPLETE == 1 && UNINSTALL_NO_DATA == 2 &&
+              UNINSTALL_BAD_DATA == 3 && UNINSTALL_CANCELLED == 1602);

@@ -17,7 +17,7 @@
 #include "setup/paths_win32.h"
 #include "setup/process_start_win32.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "uninstall/removal_win32.h"
 #include "uninstall/self_removal_win32.h"
 #include "uninstall/uninstall_data.h"

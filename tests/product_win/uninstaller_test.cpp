@@ -19,7 +19,7 @@
 #include "setup/registry_win32.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
 #include "setup_win/win_test_support.h"
 
@@ -133,7 +133,7 @@ protected:
         CheckDlgButton(dialog, IDC_START_MENU, BST_CHECKED);
         CheckDlgButton(dialog, IDC_DESKTOP_ICON, BST_CHECKED);
         CheckDlgButton(dialog, IDC_QUICK_LAUNCH_ICON, BST_CHECKED);
-        ASSERT_EQ(RunInstallation(dialog), 0);
+        ASSERT_FALSE(RunFailed(RunInstallation(dialog)));
         DestroyWindow(dialog);
         for (const char* name : kInstalled) ASSERT_TRUE(FileExists(destination + "\\" + name)) << name;
     }

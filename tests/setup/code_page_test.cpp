@@ -13,7 +13,7 @@
 #include "setup/install_rules.h"
 #include "setup/name_rules.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "setup/folders.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string ParentOf(const std::string& path) {
     return buffer;
 }
 
-int FakeMakeFolder(void* context, const char* path) {
+DirChainResult FakeMakeFolder(void* context, const char* path) {
     FakeFolders* fs = static_cast<FakeFolders*>(context);
     fs->attempts.push_back(path);
     if (fs->existing.count(path) || fs->refused.count(path)) return DIRCHAIN_FAILED;
@@ -68,7 +68,7 @@ TEST(CreateDirectoryChain, FailureCases) {
 }
 
 // The parents can be made, the folder itself then fails.
-int FailsLastTime(void* context, const char* path) {
+DirChainResult FailsLastTime(void* context, const char* path) {
     int* calls = static_cast<int*>(context);
     ++*calls;
     if (std::string(path) == "C:\\A\\B") return *calls == 1 ? DIRCHAIN_PARENT_MISSING
@@ -83,7 +83,7 @@ TEST(CreateDirectoryChain, LastStepFailing) {
 }
 
 // A file system where every parent is always missing ends at the root.
-int AlwaysParentMissing(void*, const char*) { return DIRCHAIN_PARENT_MISSING; }
+DirChainResult AlwaysParentMissing(void*, const char*) { return DIRCHAIN_PARENT_MISSING; }
 
 TEST(CreateDirectoryChain, EndsOnDeepAndOverlongPaths) {
     std::string deep = "C:";

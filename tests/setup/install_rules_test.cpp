@@ -21,7 +21,7 @@ struct FakeList {
     std::vector<LanguageCode> asked;
 };
 
-int FakeUnchecked(void* context, LanguageCode code) {
+bool FakeUnchecked(void* context, LanguageCode code) {
     FakeList* list = static_cast<FakeList*>(context);
     list->asked.push_back(code);
     return list->listed.count(code) && list->unchecked.count(code);
@@ -321,48 +321,55 @@ TEST(UninstallEntry, KeyPathAndUninstallString) {
     EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\"");
 }
 
+InstallOutcome Engine(ExtractResult result, uint32_t systemError = 0) {
+    return {result, INSTALL_NO_FAILURE, systemError};
+}
+InstallOutcome Own(InstallFailure failure, uint32_t systemError = 0) {
+    return {EXTRACT_OK, failure, systemError};
+}
+
 TEST(FailureSystemError, WhatAFailedRunShows) {
     const struct {
-        int result;
-        uint32_t systemError;
+        InstallOutcome outcome;
         uint32_t shown;  // 0: text 3001
     } cases[] = {
-        {EXTRACT_BAD_CRC, 0, 0},       // a damaged payload
-        {EXTRACT_BAD_ARCHIVE, 5, 0},
-        {INSTALL_BAD_GROUP, 0, 0},
-        {EXTRACT_WRITE_FAILED, SYSTEM_ERROR_DISK_FULL, SYSTEM_ERROR_DISK_FULL},
-        {EXTRACT_WRITE_FAILED, 31, 31},
-        {EXTRACT_WRITE_FAILED, 0, SYSTEM_ERROR_WRITE_FAULT},
-        {EXTRACT_CREATE_FAILED, 0, SYSTEM_ERROR_CANNOT_MAKE},
-        {EXTRACT_CREATE_FAILED, 3, SYSTEM_ERROR_CANNOT_MAKE},  // path not found
-        {EXTRACT_CREATE_FAILED, 5, SYSTEM_ERROR_CANNOT_MAKE},  // access denied
-        {EXTRACT_CREATE_FAILED, SYSTEM_ERROR_DISK_FULL, SYSTEM_ERROR_DISK_FULL},
-        {EXTRACT_CREATE_FAILED, SYSTEM_ERROR_HANDLE_DISK_FULL, SYSTEM_ERROR_HANDLE_DISK_FULL},
-        {INSTALL_PLACE_FAILED, 32, 32},  // a file in use
-        {INSTALL_PLACE_FAILED, 0, SYSTEM_ERROR_WRITE_FAULT},
-        {INSTALL_NAME_TOO_LONG, 0, SYSTEM_ERROR_FILENAME_EXCED_RANGE},
-        {INSTALL_NO_ROOM, 0, SYSTEM_ERROR_DISK_FULL},  // the room asked for first
-        {EXTRACT_NO_CONTEXT, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
-        {EXTRACT_NO_WINDOW, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
-        {EXTRACT_NO_COPY_BUFFER, 0, SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
+        {Engine(EXTRACT_BAD_CRC, 0), 0},       // a damaged payload
+        {Engine(EXTRACT_BAD_ARCHIVE, 5), 0},
+        {Own(INSTALL_BAD_GROUP, 0), 0},
+        {Engine(EXTRACT_WRITE_FAILED, SYSTEM_ERROR_DISK_FULL), SYSTEM_ERROR_DISK_FULL},
+        {Engine(EXTRACT_WRITE_FAILED, 31), 31},
+        {Engine(EXTRACT_WRITE_FAILED, 0), SYSTEM_ERROR_WRITE_FAULT},
+        {Engine(EXTRACT_CREATE_FAILED, 0), SYSTEM_ERROR_CANNOT_MAKE},
+        {Engine(EXTRACT_CREATE_FAILED, 3), SYSTEM_ERROR_CANNOT_MAKE},  // path not found
+        {Engine(EXTRACT_CREATE_FAILED, 5), SYSTEM_ERROR_CANNOT_MAKE},  // access denied
+        {Engine(EXTRACT_CREATE_FAILED, SYSTEM_ERROR_DISK_FULL), SYSTEM_ERROR_DISK_FULL},
+        {Engine(EXTRACT_CREATE_FAILED, SYSTEM_ERROR_HANDLE_DISK_FULL), SYSTEM_ERROR_HANDLE_DISK_FULL},
+        {Own(INSTALL_PLACE_FAILED, 32), 32},  // a file in use
+        {Own(INSTALL_PLACE_FAILED, 0), SYSTEM_ERROR_WRITE_FAULT},
+        {Own(INSTALL_NAME_TOO_LONG, 0), SYSTEM_ERROR_FILENAME_EXCED_RANGE},
+        {Own(INSTALL_NO_ROOM, 0), SYSTEM_ERROR_DISK_FULL},  // the room asked for first
+        {Engine(EXTRACT_NO_CONTEXT, 0), SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
+        {Engine(EXTRACT_NO_WINDOW, 0), SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
+        {Engine(EXTRACT_NO_COPY_BUFFER, 0), SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FailureSystemError(c.result, c.systemError), c.shown) << c.result << " " << c.systemError;
+        EXPECT_EQ(FailureSystemError(c.outcome), c.shown)
+            << c.outcome.engine << " " << c.outcome.own << " " << c.outcome.systemError;
 }
 
 TEST(FailureTextId, ARefusedDestinationSaysWhyAndOnlyDamageIsABrokenFile) {
     const struct {
-        int result;
+        InstallOutcome outcome;
         uint16_t text;
     } cases[] = {
-        {INSTALL_RELATIVE_DESTINATION, TEXT_RELATIVE_DESTINATION},
-        {INSTALL_DESTINATION_LINK, TEXT_DESTINATION_LINK},
-        {EXTRACT_BAD_CRC, TEXT_BROKEN_FILE},
-        {INSTALL_BAD_GROUP, TEXT_BROKEN_FILE},
+        {Own(INSTALL_RELATIVE_DESTINATION), TEXT_RELATIVE_DESTINATION},
+        {Own(INSTALL_DESTINATION_LINK), TEXT_DESTINATION_LINK},
+        {Engine(EXTRACT_BAD_CRC), TEXT_BROKEN_FILE},
+        {Own(INSTALL_BAD_GROUP), TEXT_BROKEN_FILE},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FailureSystemError(c.result, 0), 0u) << c.result;
-        EXPECT_EQ(FailureTextId(c.result), c.text) << c.result;
+        EXPECT_EQ(FailureSystemError(c.outcome), 0u) << c.outcome.engine << " " << c.outcome.own;
+        EXPECT_EQ(FailureTextId(c.outcome), c.text) << c.outcome.engine << " " << c.outcome.own;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "setup/shortcut_paths.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

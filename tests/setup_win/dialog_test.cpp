@@ -19,7 +19,7 @@
 #include "setup/prescan.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "win_test_support.h"
 
 namespace {

@@ -20,12 +20,17 @@
 #include "setup/language_list_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/state.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "win_test_support.h"
 
 namespace {
 
 constexpr LanguageCode CODE_FR = 0x5246;
+
+// The code that ended a run, the engine's or the setup's own; 0 for none.
+int EndedWith(const InstallOutcome& outcome) {
+    return outcome.engine != EXTRACT_OK ? int(outcome.engine) : int(outcome.own);
+}
 
 std::string ShellFolderPath(int csidl) {
     char path[260];
@@ -160,7 +165,7 @@ protected:
 TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
     Open();
     ASSERT_EQ(IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH_ICON), BST_CHECKED);
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
 
     // The XP edition's files and the top-level ones, flattened into one
     // folder; never the INF file nor a deeper folder's files.
@@ -238,7 +243,7 @@ TEST_F(Installation, OtherEditionUncheckedLanguagesAndReplacedFiles) {
     ASSERT_EQ(CreateDirectoryChain(destination.c_str()), DIRCHAIN_OK);
     WriteFileBytes(Installed("ReadMe.txt"), BytesOf("an older read-me, longer than the new one"));
 
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     EXPECT_EQ(Text(Installed("Kedit.exe")), "9x main program");
     EXPECT_EQ(Text(Installed("ReadMe.txt")), "top level, every edition");
     EXPECT_FALSE(FileExists(Installed("UnInst.exe")));
@@ -255,7 +260,7 @@ TEST_F(Installation, OtherEditionUncheckedLanguagesAndReplacedFiles) {
 
 TEST_F(Installation, InstallingAgainReplacesReadOnlyFiles) {
     Open();
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     const std::string program = Installed("Kedit.exe");
     ASSERT_EQ(GetFileAttributesA(program.c_str()),
               static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
@@ -269,7 +274,7 @@ TEST_F(Installation, InstallingAgainReplacesReadOnlyFiles) {
 
     // Before, the read-only file could not be deleted; Windows then also
     // refuses to create it anew and the run ended in "Cannot create a file".
-    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     EXPECT_EQ(Text(program), "xp main program");
     EXPECT_EQ(Text(oldName), "old build");
     ASSERT_EQ(recorder.messages().size(), 2u);
@@ -280,7 +285,7 @@ TEST_F(Installation, InstallingAgainReplacesReadOnlyFiles) {
 TEST_F(Installation, EmptyDestinationDoesNothing) {
     Open();
     SetDlgItemTextA(dialog, IDC_DESTINATION, "");
-    EXPECT_EQ(RunInstallation(dialog), -1);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_NO_DESTINATION);
     EXPECT_TRUE(recorder.messages().empty());
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
 }
@@ -290,7 +295,7 @@ TEST_F(Installation, BrokenArchiveIsReportedAndNothingRecorded) {
     Bytes bytes = SampleArchive().bytes();
     bytes[bytes.size() - 3] ^= 0xFF;  // inside the last entry's data
     WriteFileBytes(archive, bytes);
-    EXPECT_EQ(RunInstallation(dialog), EXTRACT_BAD_CRC);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), EXTRACT_BAD_CRC);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
     EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
@@ -307,7 +312,7 @@ TEST_F(Installation, AFileThatCannotBeCreatedShowsTheSystemsText) {
     // The destination is a file: nothing can be created inside it.
     WriteFileBytes(target.File("blocker"), BytesOf("x"));
     SetDlgItemTextA(dialog, IDC_DESTINATION, target.File("blocker").c_str());
-    EXPECT_EQ(RunInstallation(dialog), EXTRACT_CREATE_FAILED);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), EXTRACT_CREATE_FAILED);
     ASSERT_EQ(recorder.messages().size(), 1u);
     char expected[512] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT,
@@ -324,7 +329,7 @@ TEST_F(Installation, NoMainProgramNoShortcuts) {
     Open();
     for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
         CheckDlgButton(dialog, id, BST_CHECKED);
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     EXPECT_TRUE(FileExists(Installed("ReadMe.txt")));
     EXPECT_NE(PathMissing((programs + "\\" + SAMPLE_GROUP).c_str()), 0);
     EXPECT_FALSE(FileExists(DesktopPath() + "\\" + SAMPLE_GROUP + ".lnk"));
@@ -356,7 +361,7 @@ std::map<std::string, FileState> FolderState(const std::string& folder) {
 TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
     VersionArchive(1, false).WriteTo(archive);
     Open();
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     ASSERT_EQ(FolderContents(destination), VersionFiles(1));
     // A read-only and hidden file, and one of another time, stay so.
     ASSERT_TRUE(SetFileAttributesA(Installed("ReadMe.txt").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
@@ -365,7 +370,7 @@ TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
     // Before, each entry replaced its file as soon as it was checked: the
     // entries ahead of the damaged main program were new after this run.
     VersionArchive(2, true).WriteTo(archive);
-    EXPECT_EQ(RunInstallation(dialog), EXTRACT_BAD_CRC);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), EXTRACT_BAD_CRC);
     EXPECT_EQ(FolderState(destination), before);  // no temporary file left behind either
     const std::string uninstallKey =
         std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SAMPLE_GROUP;
@@ -383,14 +388,14 @@ TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
 TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
     VersionArchive(1, false).WriteTo(archive);
     Open();
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     const auto before = FolderState(destination);
     // Open as a program keeps a file it uses: nobody may delete it meanwhile.
     HANDLE inUse = CreateFileA(Installed("Kedit.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
     VersionArchive(2, false).WriteTo(archive);
-    int result = RunInstallation(dialog);
+    int result = EndedWith(RunInstallation(dialog));
     CloseHandle(inUse);
     EXPECT_EQ(result, INSTALL_PLACE_FAILED);
     EXPECT_EQ(FolderState(destination), before);
@@ -399,7 +404,7 @@ TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
     EXPECT_EQ(recorder.messages()[1].type, static_cast<UINT>(MB_ICONERROR));
 
     // Free again, the same setup installs.
-    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     EXPECT_EQ(FolderContents(destination), VersionFiles(2));
 }
 
@@ -414,7 +419,7 @@ TEST_F(Installation, WhatAKilledRunLeftIsRemovedByTheNextOne) {
     for (const char* leftover : {"~setupkit-new-0", "~setupkit-new-1F", "~setupkit-old-3"})
         WriteFileBytes(Installed(leftover), BytesOf("cut short"));
     SetFileAttributesA(Installed("~setupkit-old-3").c_str(), FILE_ATTRIBUTE_READONLY);
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     auto contents = FolderContents(destination);
     for (const auto& [name, text] : others) {
         EXPECT_EQ(contents[name], text) << name;
@@ -480,13 +485,13 @@ TEST_F(Installation, AWriteThatFailsShowsTheSystemsTextAndKeepsTheOldFile) {
 
     VersionArchive(1, false).WriteTo(archive);
     Open();
-    ASSERT_EQ(RunInstallation(dialog), 0);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     ArchiveWriter larger;
     larger.Add(Entry("xp\\SETUP.INF", SampleInf()));
     larger.Add(Entry("ReadMe.txt", "read me v2"));
     larger.Add(PackedZeros("xp\\UnInst.exe", limit + (1 << 20)));
     larger.WriteTo(archive);
-    int result = RunInstallation(dialog);
+    int result = EndedWith(RunInstallation(dialog));
     EXPECT_NE(result, 0);
     // No partial or temporary file, and the complete ReadMe.txt of version 2
     // is gone again too.
@@ -515,7 +520,7 @@ TEST_F(Installation, APathThatDoesNotFitEndsTheRunBeforeItsEntryIsWritten) {
 
     // Before, the entry was written under its name cut to fit, where
     // another entry could meet it; now nothing is written at all.
-    EXPECT_EQ(RunInstallation(dialog), INSTALL_NAME_TOO_LONG);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_NAME_TOO_LONG);
     EXPECT_NE(PathMissing(folder.c_str()), 0);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, SystemText(ERROR_FILENAME_EXCED_RANGE));
@@ -531,7 +536,7 @@ TEST_F(Installation, NamesWindowsTreatsSpeciallyAreSkipped) {
     product.Add(Entry("ReadMe", "read me"));
     product.WriteTo(archive);
     Open();
-    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     const auto contents = FolderContents(destination);
     ASSERT_EQ(contents.size(), 1u);
     EXPECT_EQ(contents.at("ReadMe"), "read me");
@@ -551,7 +556,7 @@ TEST_F(Installation, AGroupThatLeadsOutsideInstallsNothing) {
     EXPECT_EQ(ControlText(dialog, IDC_DESTINATION), target.path().string() + "\\");
 
     SetDlgItemTextA(dialog, IDC_DESTINATION, destination.c_str());
-    EXPECT_EQ(RunInstallation(dialog), INSTALL_BAD_GROUP);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_BAD_GROUP);
     ASSERT_EQ(recorder.messages().size(), 2u);
     EXPECT_EQ(recorder.messages()[1].text, "Broken file, please download again.");
     EXPECT_NE(PathMissing(destination.c_str()), 0);
@@ -625,7 +630,7 @@ TEST_F(Installation, TheDialogAnswersWhileALargeProductInstalls) {
     DialogWatch watch;
     watch.dialog = dialog;
     HANDLE watcher = CreateThread(nullptr, 0, WatchDialog, &watch, 0, nullptr);
-    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     // Answering here too, until the watcher has seen that the run is over.
     watch.done = true;
     while (MsgWaitForMultipleObjects(1, &watcher, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
@@ -769,7 +774,7 @@ TEST_F(Installation, CancelAndTheCloseBoxLeaveARunningCopyAlone) {
 TEST_F(Installation, ACopyThatStaysIsLeftToItsUserAndCancelWritesNothing) {
     RunningProduct product(false);
     Open();
-    EXPECT_EQ(RunInstallation(dialog), INSTALL_CANCELLED);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_CANCELLED);
     ASSERT_EQ(recorder.messages().size(), 1u);  // the question alone: a cancel shows nothing more
     EXPECT_EQ(recorder.messages()[0].text, std::string("Please close ") + SAMPLE_GROUP + ", then press Retry.");
     EXPECT_EQ(recorder.messages()[0].caption, "Setup Sample Editor 3.0");
@@ -792,7 +797,7 @@ TEST_F(Installation, RetryAfterTheUserClosedTheCopyInstalls) {
         product.Quit();
         return IDRETRY;
     });
-    EXPECT_EQ(RunInstallation(dialog), 0);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     ASSERT_EQ(recorder.messages().size(), 2u);
     EXPECT_EQ(recorder.messages()[1].text, std::string(SAMPLE_GROUP) + " has been successfully installed.");
     EXPECT_EQ(product.events(), std::vector<std::string>{"close"});
@@ -806,7 +811,7 @@ TEST_F(Installation, ACopyBusyWithTheRequestIsNotWaitedFor) {
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     RunningProduct product(true, [](void* event) { WaitForSingleObject(event, 120000); }, release);
     Open();
-    EXPECT_EQ(RunInstallation(dialog), INSTALL_CANCELLED);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_CANCELLED);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_RETRYCANCEL | MB_ICONEXCLAMATION));
     SetEvent(release);

@@ -20,7 +20,7 @@
 #include "setup/shortcuts_win32.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
-#include "setup/strings.h"
+#include "text/strings.h"
 #include "win_test_support.h"
 
 namespace {

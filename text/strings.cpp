@@ -1,4 +1,4 @@
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ uint32_t TextLength(const char* text) {
     return n;
 }
 
-int AppendBounded(char* dst, const char* src, uint32_t capacity) {
+AppendResult AppendBounded(char* dst, const char* src, uint32_t capacity) {
     if (capacity == 0) return APPEND_OK;
     uint32_t used = TextLength(dst);
     // Signed: a dst that already fills (or overfills) its buffer has no room.
@@ -59,12 +59,12 @@ int AppendBounded(char* dst, const char* src, uint32_t capacity) {
     return src[n] ? APPEND_TRUNCATED : APPEND_OK;
 }
 
-int CopyBounded(char* dst, const char* src, uint32_t capacity) {
+AppendResult CopyBounded(char* dst, const char* src, uint32_t capacity) {
     dst[0] = 0;
     return AppendBounded(dst, src, capacity);
 }
 
-int AppendPathPart(char* dst, const char* part, uint32_t capacity) {
+AppendResult AppendPathPart(char* dst, const char* part, uint32_t capacity) {
     if (!dst || !part || !part[0]) return APPEND_OK;
     if (IsPathSeparator(part[0])) ++part;  // only one: "\\x" keeps a separator
     AddTrailingSeparator(dst, capacity);
@@ -119,27 +119,27 @@ const char* MessageCaptionPart(const char* caption) {
     return part[0] ? part : caption;
 }
 
-int SameFolder(const char* a, const char* b) {
+bool SameFolder(const char* a, const char* b) {
     const uint32_t n = FolderLength(a);
-    if (n == 0 || n != FolderLength(b)) return 0;
+    if (n == 0 || n != FolderLength(b)) return false;
     for (uint32_t i = 0; i < n; i += CharacterBytes(a + i)) {
         // A double-byte character matches only itself, byte for byte.
         if (CharacterBytes(a + i) == 2) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return 0;
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             continue;
         }
         if (IsPathSeparator(a[i]) && IsPathSeparator(b[i])) continue;
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return 0;
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     }
-    return 1;
+    return true;
 }
 
-int LiesInside(const char* path, const char* folder) {
+bool LiesInside(const char* path, const char* folder) {
     const uint32_t n = FolderLength(folder);
-    if (n == 0 || TextLength(path) < n) return 0;
+    if (n == 0 || TextLength(path) < n) return false;
     // Path goes on behind as many bytes as the folder has with a separator,
     // or ends there (a root such as "C:\" ends in one itself).
-    if (path[n] && !IsPathSeparator(path[n]) && !IsPathSeparator(path[n - 1])) return 0;
+    if (path[n] && !IsPathSeparator(path[n]) && !IsPathSeparator(path[n - 1])) return false;
     char head[PATH_CAPACITY];
     CopyBounded(head, path, n + 1 <= PATH_CAPACITY ? n + 1 : PATH_CAPACITY);
     return SameFolder(head, folder);

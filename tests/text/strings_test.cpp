@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "setup/strings.h"
+#include "text/strings.h"
 
 namespace {
 

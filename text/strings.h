@@ -1,36 +1,39 @@
-// Bounded text building and path taking-apart over fixed byte buffers.
+// Bounded text building and path taking-apart over fixed byte buffers: the
+// lowest layer under the setup, the uninstaller, the packer and the tools
+// (it includes nothing of theirs, nor of the engine).
 // Every capacity counts the terminator; texts that do not fit are cut.
 // Both '\' and '/' separate path components; paths we build use '\'.
 // Case folding touches the ASCII letters only.
 #pragma once
 #include <cstdint>
 
-#include "engine/extract.h"  // IsPathSeparator
-
-// Buffer capacities used throughout the setup program (terminator included).
+// Buffer capacities used throughout the Win32 programs (terminator included).
 constexpr uint32_t PATH_CAPACITY = 260;       // paths, window texts
 constexpr uint32_t LONG_PATH_CAPACITY = 512;  // shortcut paths, uninstall key
 constexpr uint32_t FIELD_CAPACITY = 32;       // groupName, windowClass, ...
 constexpr uint32_t PRODUCT_ID_CAPACITY = 4;   // productId: at most 3 characters
 
 // Results of AppendBounded, CopyBounded and AppendPathPart.
-constexpr int APPEND_OK = 0;          // appended whole, or capacity 0
-constexpr int APPEND_TRUNCATED = 111; // only the part that fits was appended
-constexpr int APPEND_NO_ROOM = 123;   // nothing appended; dst unchanged
+enum AppendResult : int {
+    APPEND_OK = 0,          // appended whole, or capacity 0
+    APPEND_TRUNCATED = 111, // only the part that fits was appended
+    APPEND_NO_ROOM = 123,   // nothing appended; dst unchanged
+};
 
 constexpr char PATH_SEPARATOR = '\\';
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 inline char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 uint32_t TextLength(const char* text);
 
 // Appends src to the text in dst, whose buffer holds capacity bytes.
-int AppendBounded(char* dst, const char* src, uint32_t capacity);
+AppendResult AppendBounded(char* dst, const char* src, uint32_t capacity);
 // Empties dst (even with capacity 0), then AppendBounded.
-int CopyBounded(char* dst, const char* src, uint32_t capacity);
+AppendResult CopyBounded(char* dst, const char* src, uint32_t capacity);
 // Appends one component with exactly one separator in between; an empty dst
 // takes the component alone. Missing or empty part: APPEND_OK, no change.
-int AppendPathPart(char* dst, const char* part, uint32_t capacity);
+AppendResult AppendPathPart(char* dst, const char* part, uint32_t capacity);
 // Appends '\' unless the path is empty, already ends in a separator, or
 // fills its buffer (then the path stays unchanged).
 void AddTrailingSeparator(char* path, uint32_t capacity);
@@ -58,12 +61,12 @@ uint32_t CharacterBytes(const char* text);
 // The first separator in text that is a character of its own, or null.
 const char* FindSeparator(const char* text);
 
-// 1 when both paths name the same folder: ASCII letters folded, '/' and '\'
+// True when both paths name the same folder: ASCII letters folded, '/' and '\'
 // alike, trailing separators ignored ("C:\" stays a root). Empty paths
 // never match.
-int SameFolder(const char* a, const char* b);
-// 1 when path is folder or lies below it, compared as SameFolder does.
-int LiesInside(const char* path, const char* folder);
+bool SameFolder(const char* a, const char* b);
+// True when path is folder or lies below it, compared as SameFolder does.
+bool LiesInside(const char* path, const char* folder);
 
 // ASCII-only case-insensitive comparisons.
 bool EqualsIgnoreCase(const char* a, const char* b);
