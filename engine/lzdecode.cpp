@@ -282,9 +282,12 @@ void DecodeFast(LzDecoder* d) {
     const uint32_t posEnd = static_cast<uint32_t>(last);
     // The loop tests the load pointer instead, which keeps the position's
     // arithmetic out of every step: the position is never past next * 8, so
-    // next <= nextEnd holds only for steps that start at or below posEnd.
+    // next <= nextEnd holds only for steps that start at or below posEnd
+    // less a longest code. A literal's step then leaves room for a second
+    // one, which needs no test of its own.
+    if (posEnd < kMaxCodeBits) return;
     const uint8_t* const input = d->inputBuffer;
-    const uint8_t* const nextEnd = input + posEnd / 8;
+    const uint8_t* const nextEnd = input + (posEnd - kMaxCodeBits) / 8;
     WideBits in{0, 0, input + (startPos >> 3)};
     in.Refill();
     in.Consume(startPos & 7);
@@ -294,7 +297,8 @@ void DecodeFast(LzDecoder* d) {
     uint32_t lastLength = d->lastLength;
     uint32_t lastDistance = d->lastDistance;
     uint32_t entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
-    while (writePos <= writeEnd && in.next <= nextEnd) {
+    // Steps start below writeEnd, for the same room in the window.
+    while (writePos < writeEnd && in.next <= nextEnd) {
         in.Refill();
         entry = FullEntry(entry, &d->mainTable, in.bits, &kMainExtraBits);
         const uint32_t s = EntrySymbol(entry);
@@ -303,7 +307,7 @@ void DecodeFast(LzDecoder* d) {
             window[writePos++] = static_cast<uint8_t>(s);
             entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
             // A second literal from the same refill, as a step of its own.
-            if (IsShortLiteral(entry) && writePos <= writeEnd && in.next <= nextEnd) {
+            if (IsShortLiteral(entry)) {
                 in.Consume(EntryLength(entry));
                 window[writePos++] = static_cast<uint8_t>(entry);
                 entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
