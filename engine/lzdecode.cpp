@@ -251,7 +251,13 @@ inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, ui
     const uint8_t* src = window + from;
     uint8_t ahead[kCopySlack];
     memcpy(ahead, dst + length, kCopySlack);
-    for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
+    // The first piece unconditionally: of a length 0 (a repeat before any
+    // match) it writes only bytes that are put back.
+    uint32_t i = 0;
+    do {
+        Copy16(dst + i, src + i);
+        i += 16;
+    } while (i < length);
     memcpy(dst + length, ahead, kCopySlack);
 }
 
