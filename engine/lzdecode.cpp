@@ -153,7 +153,7 @@ struct WideBits {
 #error "unknown byte order"
 #endif
         bits |= v >> avail;
-        next += (63 - avail) >> 3;
+        next += 7 - (avail >> 3);
         avail |= 56;
     }
     uint32_t Position(const uint8_t* start) const {
