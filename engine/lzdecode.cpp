@@ -12,7 +12,13 @@
 //    pieces with the 16 bytes after the match kept and put back;
 //  - the 64-bit peek assembled from single bytes: compilers kept eight loads;
 //  - a third literal per refill, main lookups of 10 or 12 bits instead of 11:
-//    no measurable difference.
+//    no measurable difference;
+//  - (figures from here on: instructions of parts_bench's decode of the
+//    corpus at the default level, under cachegrind) the last length and
+//    distance kept in the decoder's state instead of locals: +0.6 %, the
+//    stores of every match cost more than the register they free;
+//  - an output pointer in place of the window index: +1.9 %, the copy needs
+//    the index back.
 // Built with -O2 the loop runs as fast as with -O3; with -Os, a fifth slower.
 #include <cstring>
 
