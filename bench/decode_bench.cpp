@@ -208,50 +208,31 @@ void PrintTable(const char* title, const char* unit, const char* ours, double ou
     }
 }
 
-bool DecoderTable(const fs::path& archive, const fs::path& gzip, uint64_t size, int runs) {
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < runs; i++) {
-        double start = CpuSeconds();
-        if (TestArchive(archive, nullptr) != size) return false;
-        ours.push_back(size / 1e6 / (CpuSeconds() - start));
-#ifdef SETUPKIT_HAVE_ZLIB
-        start = CpuSeconds();
-        if (InflateFile(gzip) != size) return false;
-        theirs.push_back(size / 1e6 / (CpuSeconds() - start));
-#else
-        (void)gzip;
-#endif
-    }
-    char title[160];
-    snprintf(title, sizeof title,
-             "Decoder: %.1f MB of the corpus, median of %d runs, CRC-32 included on both sides",
-             size / 1e6, runs);
-    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours),
-               "zlib inflate (deflate level 6, gzip)", Median(theirs));
-    return true;
-}
+// An anchor's run over its own file: the bytes it produced with their
+// checksum passed, or 0. out is a buffer of the corpus's size.
+using AnchorRun = uint64_t (*)(const fs::path& input, std::vector<uint8_t>* out);
 
-#ifdef SETUPKIT_HAVE_LIBDEFLATE
-bool FastestInflateTable(const fs::path& archive, const fs::path& gzip, uint64_t size, int runs) {
-    std::vector<uint8_t> out(size);
+// Our test of the archive against the anchor's run (none: its row is "-"),
+// interleaved; the table's title starts with `what`.
+bool DecoderTable(const char* what, const fs::path& archive, uint64_t size, int runs,
+                  const char* anchorName, AnchorRun anchor, const fs::path& anchorInput) {
+    std::vector<uint8_t> out(anchor ? size : 0);
     std::vector<double> ours, theirs;
     for (int i = 0; i < runs; i++) {
         double start = CpuSeconds();
         if (TestArchive(archive, nullptr) != size) return false;
         ours.push_back(size / 1e6 / (CpuSeconds() - start));
+        if (!anchor) continue;
         start = CpuSeconds();
-        if (LibdeflateFile(gzip, &out) != size) return false;
+        if (anchor(anchorInput, &out) != size) return false;
         theirs.push_back(size / 1e6 / (CpuSeconds() - start));
     }
     char title[160];
-    snprintf(title, sizeof title,
-             "Decoder against the fastest inflate: %.1f MB, median of %d runs, CRC-32 included",
-             size / 1e6, runs);
-    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours),
-               "libdeflate (level 12, gzip, in memory)", Median(theirs));
+    snprintf(title, sizeof title, "%s: %.1f MB of the corpus, median of %d runs, CRC-32 included",
+             what, size / 1e6, runs);
+    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours), anchorName, Median(theirs));
     return true;
 }
-#endif
 
 void CrcTable(const std::vector<uint8_t>& data, int runs) {
     std::unique_ptr<CrcTables> tables(new CrcTables());
@@ -321,8 +302,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "decode_bench: deflating the corpus failed\n");
         return 1;
     }
+    const AnchorRun zlib = [](const fs::path& input, std::vector<uint8_t>*) {
+        return InflateFile(input);
+    };
+#else
+    const AnchorRun zlib = nullptr;
 #endif
-    if (!DecoderTable(archive, gzip, data.size(), runs)) {
+    if (!DecoderTable("Decoder", archive, data.size(), runs, "zlib inflate (deflate level 6, gzip)",
+                      zlib, gzip)) {
         fprintf(stderr, "decode_bench: a run failed its checksums\n");
         return 1;
     }
@@ -332,7 +319,8 @@ int main(int argc, char** argv) {
         fprintf(stderr, "decode_bench: libdeflate's compression of the corpus failed\n");
         return 1;
     }
-    if (!FastestInflateTable(archive, libdeflateGzip, data.size(), runs)) {
+    if (!DecoderTable("Decoder against the fastest inflate", archive, data.size(), runs,
+                      "libdeflate (level 12, gzip, in memory)", LibdeflateFile, libdeflateGzip)) {
         fprintf(stderr, "decode_bench: a run failed its checksums\n");
         return 1;
     }
