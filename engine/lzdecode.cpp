@@ -18,7 +18,9 @@
 //    distance kept in the decoder's state instead of locals: +0.6 %, the
 //    stores of every match cost more than the register they free;
 //  - an output pointer in place of the window index: +1.9 %, the copy needs
-//    the index back.
+//    the index back;
+//  - extra bits taken as (bits >> (64 - code and extra bits)) & mask instead
+//    of the two shifts around the code: +5.6 %.
 // Built with -O2 the loop runs as fast as with -O3; with -Os, a fifth slower.
 #include <cstring>
 
