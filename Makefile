@@ -16,7 +16,8 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUPKIT_WERROR=ON
 # (Debian's wine64 puts no wine64 on PATH: its loader is /usr/lib/wine/wine64;
 # ImageMagick is looked for by its own file name: a "convert" on PATH may be
 # another program). apt-get runs only when a probe fails, so an installed
-# machine works offline.
+# machine works offline. libdeflate-dev is for `make bench` only (an anchor
+# of the decoder's table); nothing else uses it.
 DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
         i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
@@ -28,6 +29,7 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/include/gtest/gtest.h:libgtest-dev \
         /usr/include/benchmark/benchmark.h:libbenchmark-dev \
         /usr/include/zlib.h:zlib1g-dev \
+        /usr/include/libdeflate.h:libdeflate-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
         /usr/bin/convert-im6.q16:imagemagick
 

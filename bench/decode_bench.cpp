@@ -5,6 +5,11 @@
 //    nothing written), against zlib inflating deflate level 6 of the same
 //    bytes in gzip form (zlib checks the CRC-32), its input read from a file
 //    as ours is. MB (10^6 bytes) of output per CPU second.
+//  - Decoder against the fastest inflate: the same run of ours against
+//    libdeflate (Debian's libdeflate-dev) decompressing its own level-12
+//    gzip output of the same bytes, its CRC-32 checked by its gzip reader;
+//    its input is read from the file into memory within the timing (it
+//    decodes whole buffers only). MB of output per CPU second.
 //  - CRC-32 over the same bytes in memory: the run's CRC against zlib's
 //    crc32, in GB per CPU second.
 // Every run must pass its checksums, or the benchmark fails.
@@ -25,6 +30,9 @@
 
 #ifdef SETUPKIT_HAVE_ZLIB
 #include <zlib.h>
+#endif
+#ifdef SETUPKIT_HAVE_LIBDEFLATE
+#include <libdeflate.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -154,6 +162,40 @@ uint64_t InflateFile(const fs::path& path) {
 }
 #endif
 
+// ---- libdeflate
+
+#ifdef SETUPKIT_HAVE_LIBDEFLATE
+bool WriteLibdeflateGzip(const std::vector<uint8_t>& data, const fs::path& out) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(12);
+    if (!c) return false;
+    std::vector<uint8_t> packed(libdeflate_gzip_compress_bound(c, data.size()));
+    packed.resize(libdeflate_gzip_compress(c, data.data(), data.size(), packed.data(),
+                                           packed.size()));
+    libdeflate_free_compressor(c);
+    FILE* f = fopen(out.string().c_str(), "wb");
+    if (packed.empty() || !f) return false;
+    const bool written = fwrite(packed.data(), 1, packed.size(), f) == packed.size();
+    return fclose(f) == 0 && written;
+}
+
+// Reads the whole file and decompresses it into a buffer of the known size;
+// the gzip reader checks the trailer's CRC-32. 0 when anything fails.
+uint64_t LibdeflateFile(const fs::path& path, std::vector<uint8_t>* out) {
+    FILE* f = fopen(path.string().c_str(), "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> in(static_cast<size_t>(fs::file_size(path)));
+    const bool read = fread(in.data(), 1, in.size(), f) == in.size();
+    fclose(f);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (!read || !d) return 0;
+    size_t produced = 0;
+    const libdeflate_result r = libdeflate_gzip_decompress(d, in.data(), in.size(), out->data(),
+                                                           out->size(), &produced);
+    libdeflate_free_decompressor(d);
+    return r == LIBDEFLATE_SUCCESS ? produced : 0;
+}
+#endif
+
 void PrintTable(const char* title, const char* unit, const char* ours, double ourFigure,
                 const char* anchor, double anchorFigure) {
     printf("\n%s\n%-40s %10s\n", title, "", unit);
@@ -166,26 +208,29 @@ void PrintTable(const char* title, const char* unit, const char* ours, double ou
     }
 }
 
-bool DecoderTable(const fs::path& archive, const fs::path& gzip, uint64_t size, int runs) {
+// An anchor's run over its own file: the bytes it produced with their
+// checksum passed, or 0. out is a buffer of the corpus's size.
+using AnchorRun = uint64_t (*)(const fs::path& input, std::vector<uint8_t>* out);
+
+// Our test of the archive against the anchor's run (none: its row is "-"),
+// interleaved; the table's title starts with `what`.
+bool DecoderTable(const char* what, const fs::path& archive, uint64_t size, int runs,
+                  const char* anchorName, AnchorRun anchor, const fs::path& anchorInput) {
+    std::vector<uint8_t> out(anchor ? size : 0);
     std::vector<double> ours, theirs;
     for (int i = 0; i < runs; i++) {
         double start = CpuSeconds();
         if (TestArchive(archive, nullptr) != size) return false;
         ours.push_back(size / 1e6 / (CpuSeconds() - start));
-#ifdef SETUPKIT_HAVE_ZLIB
+        if (!anchor) continue;
         start = CpuSeconds();
-        if (InflateFile(gzip) != size) return false;
+        if (anchor(anchorInput, &out) != size) return false;
         theirs.push_back(size / 1e6 / (CpuSeconds() - start));
-#else
-        (void)gzip;
-#endif
     }
     char title[160];
-    snprintf(title, sizeof title,
-             "Decoder: %.1f MB of the corpus, median of %d runs, CRC-32 included on both sides",
-             size / 1e6, runs);
-    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours),
-               "zlib inflate (deflate level 6, gzip)", Median(theirs));
+    snprintf(title, sizeof title, "%s: %.1f MB of the corpus, median of %d runs, CRC-32 included",
+             what, size / 1e6, runs);
+    PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours), anchorName, Median(theirs));
     return true;
 }
 
@@ -257,11 +302,32 @@ int main(int argc, char** argv) {
         fprintf(stderr, "decode_bench: deflating the corpus failed\n");
         return 1;
     }
+    const AnchorRun zlib = [](const fs::path& input, std::vector<uint8_t>*) {
+        return InflateFile(input);
+    };
+#else
+    const AnchorRun zlib = nullptr;
 #endif
-    if (!DecoderTable(archive, gzip, data.size(), runs)) {
+    if (!DecoderTable("Decoder", archive, data.size(), runs, "zlib inflate (deflate level 6, gzip)",
+                      zlib, gzip)) {
         fprintf(stderr, "decode_bench: a run failed its checksums\n");
         return 1;
     }
+#ifdef SETUPKIT_HAVE_LIBDEFLATE
+    const fs::path libdeflateGzip = scratch.dir / "corpus-libdeflate.gz";
+    if (!WriteLibdeflateGzip(data, libdeflateGzip)) {
+        fprintf(stderr, "decode_bench: libdeflate's compression of the corpus failed\n");
+        return 1;
+    }
+    if (!DecoderTable("Decoder against the fastest inflate", archive, data.size(), runs,
+                      "libdeflate (level 12, gzip, in memory)", LibdeflateFile, libdeflateGzip)) {
+        fprintf(stderr, "decode_bench: a run failed its checksums\n");
+        return 1;
+    }
+#else
+    printf("\ndecode_bench: the libdeflate table skipped: libdeflate-dev was not found when this"
+           " was built\n");
+#endif
     CrcTable(data, runs);
     return 0;
 }

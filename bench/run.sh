@@ -2,7 +2,8 @@
 # `make bench`: one table per performance goal, each with our figure, its
 # anchor's and their ratio, measured in the same run:
 #  - decode_bench: the decoder against zlib's inflate, the CRC-32 against
-#    zlib's crc32 (the shared corpus);
+#    zlib's crc32 (the shared corpus), and the decoder against libdeflate
+#    on its own level-12 output (skipped without libdeflate-dev);
 #  - parts_bench: the block walker and the decoder on their own, without the
 #    driver (the shared corpus packed at the default level);
 #  - pack_bench: the default level against gzip -9 (time and size), two
@@ -13,6 +14,8 @@
 #  - prescan_bench: the setup's pre-scan of a ~500 MB setup against the
 #    sample setup's plus the large one's header walk, natively and, with the
 #    Windows build of the same program, under Wine;
+#  - install speed: the large setup installed under Wine (driven by the
+#    tests' setup_driver) against `setupkit extract` of it natively;
 #  - the setup stubs' sizes against their 65,536-byte limit.
 # The large product is made in a scratch folder and removed afterwards: the
 # sample product (build/product) plus 500 files of 1 MB of text, mostly
@@ -84,6 +87,65 @@ else
       "Z:$scratch/sample.exe" "Z:$scratch/large.exe" 2>/dev/null
   else
     echo "(under Wine: skipped, $win64/bench/prescan_bench.exe is not built)"
+  fi
+
+  echo "== install speed"
+  # The large setup installed under Wine, driven as a user would take its
+  # defaults (the driver clicks OK and answers the closing message), against
+  # `setupkit extract` of the same file natively: wall-clock seconds of each
+  # whole run. The sample setup's driven install is timed too: it is mostly
+  # the fixed cost of Wine's and Xvfb's start and of the dialog, which the
+  # last row takes off. Each install goes into a throwaway copy of the
+  # driver tests' prefix, removed afterwards with everything the setup made.
+  driver=$win64/tests/driver/setup_driver.exe
+  template=$win64/tests/driver/prefix-template
+  if [ ! -f "$driver" ]; then
+    echo "install speed: skipped: $driver is not built (make win64)"
+  else
+    sh "$root/tests/driver/prefix_template.sh" "$template" >/dev/null
+    inf=$(ls "$product"/*.INF | head -n 1)
+    group=$(sed -n 's/^Group=//p' "$inf" | tr -d '\r')
+    id=$(sed -n 's/^ID=//p' "$inf" | tr -d '\r')
+    now() { date +%s.%N; }
+    # driven_install SETUP: its seconds on stdout, or "failed" after its log.
+    driven_install() {
+      prefix=$scratch/wine-prefix
+      rm -rf "$prefix"
+      cp -a "$template" "$prefix"
+      started_at=$(now)
+      status=0
+      WINEPREFIX=$prefix WINEDLLOVERRIDES=winemenubuilder.exe=d \
+        sh "$root/cmake/wine-run.sh" "$driver" install "Z:$1" "$group" "$id" \
+        > "$scratch/install.log" 2>&1 || status=$?
+      ended_at=$(now)
+      WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+      rm -rf "$prefix"
+      if [ $status -ne 0 ]; then
+        echo "install speed: $1 under Wine failed (status $status):" >&2
+        tail -n 20 "$scratch/install.log" >&2
+        echo failed
+      else
+        awk -v a="$started_at" -v b="$ended_at" 'BEGIN { printf "%.3f", b - a }'
+      fi
+    }
+    t0=$(now)
+    "$setupkit" extract "$scratch/large.exe" -C "$scratch/extracted" --quiet
+    t1=$(now)
+    rm -rf "$scratch/extracted"
+    native=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    sample=$(driven_install "$scratch/sample.exe")
+    large=$(driven_install "$scratch/large.exe")
+    if [ "$sample" != failed ] && [ "$large" != failed ]; then
+      awk -v native="$native" -v sample="$sample" -v wine="$large" 'BEGIN {
+        printf "\nInstall of the large setup (wall-clock seconds; target: ratio <= 1.5)\n"
+        printf "%-44s %10s\n", "", "s"
+        printf "%-44s %10.2f\n", "Setup.exe under Wine (driven, defaults)", wine
+        printf "%-44s %10.2f\n", "setupkit extract, native", native
+        printf "%-44s %10.2f\n", "ratio (Wine / native)", wine / native
+        printf "%-44s %10.2f\n", "the sample setup under Wine (start-up)", sample
+        printf "%-44s %10.2f\n", "ratio without the start-up", (wine - sample) / native
+      }'
+    fi
   fi
 fi
 

@@ -12,7 +12,15 @@
 //    pieces with the 16 bytes after the match kept and put back;
 //  - the 64-bit peek assembled from single bytes: compilers kept eight loads;
 //  - a third literal per refill, main lookups of 10 or 12 bits instead of 11:
-//    no measurable difference.
+//    no measurable difference;
+//  - (figures from here on: instructions of parts_bench's decode of the
+//    corpus at the default level, under cachegrind) the last length and
+//    distance kept in the decoder's state instead of locals: +0.6 %, the
+//    stores of every match cost more than the register they free;
+//  - an output pointer in place of the window index: +1.9 %, the copy needs
+//    the index back;
+//  - extra bits taken as (bits >> (64 - code and extra bits)) & mask instead
+//    of the two shifts around the code: +5.6 %.
 // Built with -O2 the loop runs as fast as with -O3; with -Os, a fifth slower.
 #include <cstring>
 
@@ -153,7 +161,7 @@ struct WideBits {
 #error "unknown byte order"
 #endif
         bits |= v >> avail;
-        next += (63 - avail) >> 3;
+        next += 7 - (avail >> 3);
         avail |= 56;
     }
     uint32_t Position(const uint8_t* start) const {
@@ -251,7 +259,13 @@ inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, ui
     const uint8_t* src = window + from;
     uint8_t ahead[kCopySlack];
     memcpy(ahead, dst + length, kCopySlack);
-    for (uint32_t i = 0; i < length; i += 16) Copy16(dst + i, src + i);
+    // The first piece unconditionally: of a length 0 (a repeat before any
+    // match) it writes only bytes that are put back.
+    uint32_t i = 0;
+    do {
+        Copy16(dst + i, src + i);
+        i += 16;
+    } while (i < length);
     memcpy(dst + length, ahead, kCopySlack);
 }
 
@@ -280,8 +294,14 @@ void DecodeFast(LzDecoder* d) {
     const uint32_t startPos = d->inputPos * 8 + d->inputBit;
     if (last < static_cast<int64_t>(startPos)) return;
     const uint32_t posEnd = static_cast<uint32_t>(last);
-
+    // The loop tests the load pointer instead, which keeps the position's
+    // arithmetic out of every step: the position is never past next * 8, so
+    // next <= nextEnd holds only for steps that start at or below posEnd
+    // less a longest code. A literal's step then leaves room for a second
+    // one, which needs no test of its own.
+    if (posEnd < kMaxCodeBits) return;
     const uint8_t* const input = d->inputBuffer;
+    const uint8_t* const nextEnd = input + (posEnd - kMaxCodeBits) / 8;
     WideBits in{0, 0, input + (startPos >> 3)};
     in.Refill();
     in.Consume(startPos & 7);
@@ -291,7 +311,8 @@ void DecodeFast(LzDecoder* d) {
     uint32_t lastLength = d->lastLength;
     uint32_t lastDistance = d->lastDistance;
     uint32_t entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
-    while (writePos <= writeEnd && in.Position(input) <= posEnd) {
+    // Steps start below writeEnd, for the same room in the window.
+    while (writePos < writeEnd && in.next <= nextEnd) {
         in.Refill();
         entry = FullEntry(entry, &d->mainTable, in.bits, &kMainExtraBits);
         const uint32_t s = EntrySymbol(entry);
@@ -300,7 +321,7 @@ void DecodeFast(LzDecoder* d) {
             window[writePos++] = static_cast<uint8_t>(s);
             entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
             // A second literal from the same refill, as a step of its own.
-            if (IsShortLiteral(entry) && writePos <= writeEnd && in.Position(input) <= posEnd) {
+            if (IsShortLiteral(entry)) {
                 in.Consume(EntryLength(entry));
                 window[writePos++] = static_cast<uint8_t>(entry);
                 entry = d->mainLookup[in.bits >> (64 - kMainLookupBits)];
