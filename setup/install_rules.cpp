@@ -148,6 +148,27 @@ void BuildUninstallString(const char* destination, char* out, uint32_t capacity)
     AppendBounded(out, "\"", capacity);
 }
 
+void AddQuietSwitch(char* uninstallString, uint32_t capacity) {
+    AppendBounded(uninstallString, UNINSTALL_QUIET_SWITCH, capacity);
+}
+
+uint32_t EstimatedSizeKiB(uint64_t bytes) {
+    const uint64_t kib = bytes / 1024 + (bytes % 1024 != 0);
+    return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(kib);
+}
+
+void BuildInstallLocationKey(const char* vendor, char* keyPath, uint32_t capacity) {
+    CopyBounded(keyPath, INSTALL_LOCATION_KEY_STEM, capacity);
+    AppendBounded(keyPath, vendor[0] ? vendor : INSTALL_LOCATION_DEFAULT_VENDOR, capacity);
+}
+
+bool IsInstallLocationKey(const char* keyPath) {
+    const uint32_t stem = sizeof INSTALL_LOCATION_KEY_STEM - 1;
+    const char* vendor = keyPath + stem;
+    return TextLength(keyPath) > stem && memcmp(keyPath, INSTALL_LOCATION_KEY_STEM, stem) == 0 &&
+           CheckVendorName(vendor) == NAMEPART_OK && !IsWindowsSoftwareKey(vendor);
+}
+
 uint32_t FailureSystemError(int result, uint32_t systemError) {
     switch (result) {
     case EXTRACT_WRITE_FAILED:

@@ -10,6 +10,7 @@ constexpr int NAMEPART_EMPTY = 1;          // "", "." or "..": no name of a file
 constexpr int NAMEPART_DEVICE = 2;         // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
 constexpr int NAMEPART_TRAILING_DOT = 3;   // ends in a dot or a blank, which Windows drops
 constexpr int NAMEPART_FORBIDDEN = 4;      // a separator, a control character or one of < > : " | ? *
+constexpr int NAMEPART_TOO_LONG = 5;       // longer than the field that keeps it
 
 // The first length bytes of part as one file or folder name.
 int CheckNamePart(const char* part, uint32_t length);
@@ -27,3 +28,12 @@ int CheckGroupName(const char* group);
 // The product id names the value that keeps the install location: a single
 // usable name, or empty.
 int CheckProductId(const char* id);
+// The vendor names the key below HKEY_CURRENT_USER\Software that keeps the
+// install location: a single usable name shorter than FIELD_CAPACITY, or
+// empty (the setup's own key then).
+int CheckVendorName(const char* vendor);
+// One of Windows' own keys below Software (Microsoft, Classes, Policies,
+// Wow6432Node; any case): the packer refuses such a vendor and the
+// uninstaller's data may not name it. (A setup that meets one anyway only
+// keeps its value there.)
+bool IsWindowsSoftwareKey(const char* vendor);
