@@ -1,11 +1,14 @@
 #include "packer/install_plan.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
 #include "setup/destination.h"
 #include "setup/install_rules.h"
+#include "setup/name_rules.h"
 #include "setup/shortcut_paths.h"
 #include "setup/string_tables.h"
 #include "text/strings.h"
@@ -94,26 +97,47 @@ std::string EditionPart(const std::vector<ProductFile>& files, const InstallPlay
     return text;
 }
 
-std::string RecordsPart(const SetupState& state, const std::vector<std::string>& mainPrograms) {
+// One uninstall-entry value for the plan, with where it comes from.
+std::string EntryValue(const char* name, const std::string& value, const std::string& note = "") {
+    return "    " + std::string(name) + " = " + value + (note.empty() ? "" : " (" + note + ")") + "\n";
+}
+
+std::string RecordsPart(const SetupState& state, const std::vector<std::string>& mainPrograms,
+                        const std::string& estimatedSize) {
     std::string text = "After a successful install the setup records:\n";
+    // A vendor the setup refuses is an error of the packer's checks; the
+    // setup would use its own key then.
+    const bool vendorUsable = CheckVendorName(state.vendor) == NAMEPART_OK;
+    char locationKey[PATH_CAPACITY];
+    BuildInstallLocationKey(vendorUsable ? state.vendor : "", locationKey, PATH_CAPACITY);
     if (state.productId[0])
-        text += "  HKEY_CURRENT_USER\\" + std::string(INSTALL_LOCATION_KEY) + ", value \"" + Shown(state.productId) +
-                "\" = " + kDestination + "\n";
+        text += "  HKEY_CURRENT_USER\\" + Shown(locationKey) + ", value \"" + Shown(state.productId) + "\" = " +
+                kDestination + (state.vendor[0] && vendorUsable ? " (INF \"Vendor\")" : " (no INF \"Vendor\")") +
+                "\n";
     else
         text += "  no install location (no product ID)\n";
-    char keyPath[LONG_PATH_CAPACITY], uninstall[PATH_CAPACITY];
+    char keyPath[LONG_PATH_CAPACITY], uninstall[PATH_CAPACITY], quiet[PATH_CAPACITY];
     BuildUninstallString(kDestination, uninstall, PATH_CAPACITY);
+    CopyBounded(quiet, uninstall, PATH_CAPACITY);
+    AddQuietSwitch(quiet, PATH_CAPACITY);
     if (BuildUninstallKeyPath(state.groupName, keyPath, LONG_PATH_CAPACITY)) {
         text += "  HKEY_LOCAL_MACHINE\\" + Shown(keyPath) + "\n";
-        text += "    " + std::string(UNINSTALL_DISPLAY_NAME_VALUE) + " = " + Shown(state.groupName) + "\n";
-        text += "    " + std::string(UNINSTALL_STRING_VALUE) + " = " + Shown(uninstall) + "\n";
-        text += "    " + std::string(UNINSTALL_LOCATION_VALUE) + " = " + kDestination + "\n";
+        text += EntryValue(UNINSTALL_DISPLAY_NAME_VALUE, Shown(state.groupName));
+        text += EntryValue(UNINSTALL_STRING_VALUE, Shown(uninstall));
+        text += EntryValue(UNINSTALL_QUIET_STRING_VALUE, Shown(quiet));
+        text += EntryValue(UNINSTALL_LOCATION_VALUE, kDestination);
         if (state.productVersion[0])
-            text += "    " + std::string(UNINSTALL_DISPLAY_VERSION_VALUE) + " = " + Shown(state.productVersion) +
-                    " (FILE_ID.DIZ)\n";
+            text += EntryValue(UNINSTALL_DISPLAY_VERSION_VALUE, Shown(state.productVersion), "FILE_ID.DIZ");
         for (const std::string& mainProgram : mainPrograms)
-            text += "    " + std::string(UNINSTALL_DISPLAY_ICON_VALUE) + " = " + Shown(mainProgram) +
-                    (mainPrograms.size() > 1 ? " (as the edition's main program)\n" : " (the main program)\n");
+            text += EntryValue(UNINSTALL_DISPLAY_ICON_VALUE, Shown(mainProgram),
+                               mainPrograms.size() > 1 ? "as the edition's main program" : "the main program");
+        if (state.company[0]) text += EntryValue(UNINSTALL_PUBLISHER_VALUE, Shown(state.company), "INF \"Company\"");
+        if (state.aboutUrl[0]) text += EntryValue(UNINSTALL_ABOUT_URL_VALUE, Shown(state.aboutUrl), "INF \"AboutURL\"");
+        if (state.helpUrl[0]) text += EntryValue(UNINSTALL_HELP_LINK_VALUE, Shown(state.helpUrl), "INF \"HelpURL\"");
+        text += EntryValue(UNINSTALL_ESTIMATED_SIZE_VALUE, estimatedSize,
+                           "DWORD: KiB of the files the run installs, every language ticked");
+        text += EntryValue(UNINSTALL_NO_MODIFY_VALUE, "1", "DWORD");
+        text += EntryValue(UNINSTALL_NO_REPAIR_VALUE, "1", "DWORD");
     } else {
         text += "  no uninstall entry (no group name)\n";
     }
@@ -152,6 +176,8 @@ std::string InstallPlanText(const std::vector<ProductFile>& files) {
             editionFolders |= FoldedName(file.storedName).rfind(FoldedName(e.code) + "\\", 0) == 0;
     std::vector<bool> installed(files.size(), false);
     std::set<std::string> mainPrograms;
+    std::vector<uint32_t> kib;  // per edition shown
+    std::string editionSizes;
     for (const EditionFolder& edition : kEditions) {
         InstallPlay install;
         PlayInstall(files, play.state, edition.code, items, {}, kDestination, &install);
@@ -159,6 +185,10 @@ std::string InstallPlanText(const std::vector<ProductFile>& files) {
         if (!install.mainProgram.empty()) mainPrograms.insert(install.mainProgram);
         // Without edition folders both editions install the same files.
         if (!editionFolders && edition.code != kEditions[0].code) continue;
+        uint64_t bytes = 0;
+        for (const InstalledEntryPlay& entry : install.entries) bytes += files[entry.file].size;
+        kib.push_back(EstimatedSizeKiB(bytes));
+        editionSizes += (editionSizes.empty() ? "" : ", ") + std::to_string(kib.back()) + " for " + edition.shortName;
         text += (editionFolders ? std::string(edition.label) : std::string("Either edition")) +
                 " installs, every file directly into the destination folder " + kDestination + ":\n" +
                 EditionPart(files, install, items) + "\n";
@@ -168,5 +198,7 @@ std::string InstallPlanText(const std::vector<ProductFile>& files) {
         if (!installed[i]) never += "  " + Shown(files[i].storedName) + "\n";
     if (!never.empty())
         text += "Never installed (INF files, and files outside the top and the edition folders):\n" + never + "\n";
-    return text + RecordsPart(play.state, std::vector<std::string>(mainPrograms.begin(), mainPrograms.end()));
+    const bool oneSize = std::adjacent_find(kib.begin(), kib.end(), std::not_equal_to<uint32_t>()) == kib.end();
+    return text + RecordsPart(play.state, std::vector<std::string>(mainPrograms.begin(), mainPrograms.end()),
+                              oneSize && !kib.empty() ? std::to_string(kib.front()) : editionSizes);
 }

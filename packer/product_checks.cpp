@@ -283,6 +283,7 @@ const char* NameProblemOf(int problem) {
         case NAMEPART_EMPTY: return "an empty, \".\" or \"..\" part (or a leading, doubled or trailing separator)";
         case NAMEPART_DEVICE: return "a part that is a Windows device name";
         case NAMEPART_TRAILING_DOT: return "a part that ends in a dot or a blank";
+        case NAMEPART_TOO_LONG: return "more than 31 characters";
         default: return "a drive, a control character or one of < > : \" | ? *";
     }
 }
@@ -332,6 +333,13 @@ void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::s
     if (const int problem = CheckProductId(scan.state.productId))
         errors->push_back("the product ID '" + Cp1252ToUtf8(scan.state.productId) + "' (INF \"ID\") has " +
                           NameProblemOf(problem) + ": the setup would not keep the install location");
+    const std::string vendor = "the vendor '" + Cp1252ToUtf8(scan.state.vendor) +
+                               "' (INF \"Vendor\", one key below HKEY_CURRENT_USER\\Software)";
+    if (const int problem = CheckVendorName(scan.state.vendor))
+        errors->push_back(vendor + " has " + NameProblemOf(problem) +
+                          ": the setup would keep the install location under " + INSTALL_LOCATION_KEY + " instead");
+    else if (IsWindowsSoftwareKey(scan.state.vendor))
+        errors->push_back(vendor + " is a key of Windows' own: name the vendor's own key");
 }
 
 std::vector<std::string> CheckProduct(const std::vector<ProductFile>& files) {

@@ -13,26 +13,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kCompanyCapacity = PRODUCT_NAME_CAPACITY;
-
 std::string CommandLineText(const std::string& text) {
     std::vector<uint32_t> codes;
     return Utf8CodePoints(text, &codes) ? text : Cp1252ToUtf8(text);
 }
 
-// The company: the option, else the INF files' "Company", read as the setup
-// reads its keys (each INF file in archive order adds to the value).
+// The company: the option, else the INF files' "Company" as the setup reads
+// it (each INF file in archive order adds to the value).
 void ReadCompany(const IdentityOptions& options, const PreScanPlay& play, ProductIdentity* identity) {
     if (!options.company.empty()) {
         identity->company = CommandLineText(options.company);
         identity->companySource = "--company";
         return;
     }
-    char company[kCompanyCapacity] = {};
-    for (const DescriptorPlay& d : play.descriptors)
-        if (d.tag == SCAN_INF) ReadInfValue(d.text.c_str(), kCompanyKey, company, kCompanyCapacity);
-    identity->company = Cp1252ToUtf8(company);
-    if (company[0]) identity->companySource = std::string("INF \"") + kCompanyKey + "\"";
+    identity->company = Cp1252ToUtf8(play.state.company);
+    if (play.state.company[0]) identity->companySource = std::string("INF \"") + kCompanyKey + "\"";
 }
 
 // The option's file, else SETUP.ICO at the product's top.
@@ -130,6 +125,12 @@ IdentityResult ReadProductIdentity(const IdentityOptions& options, const std::ve
         identity->version = Cp1252ToUtf8(play.description.version);
     }
     ReadCompany(options, play, identity);
+    // The setup reads the uninstall entry's Publisher from the INF files:
+    // the option cannot reach it.
+    if (!options.company.empty() && identity->company != Cp1252ToUtf8(play.state.company))
+        warnings->push_back("--company goes into the version resources only: the uninstall entry's Publisher is "
+                            "INF \"" + std::string(kCompanyKey) + "\" (" +
+                            (play.state.company[0] ? "\"" + Cp1252ToUtf8(play.state.company) + "\"" : "none") + ")");
     if (identity->productName.empty() && !identity->company.empty())
         warnings->push_back("the company (" + identity->companySource +
                             ") goes nowhere: without a product name from FILE_ID.DIZ the setup gets no version "

@@ -134,7 +134,9 @@ bool UninstallFactsOf(const std::vector<ProductFile>& files, UninstallFacts* fac
     facts->productId = state.productId;
     facts->groupName = state.groupName;
     facts->windowClass = state.windowClass;
-    facts->installLocationKey = INSTALL_LOCATION_KEY;
+    char locationKey[PATH_CAPACITY];
+    BuildInstallLocationKey(state.vendor, locationKey, PATH_CAPACITY);
+    facts->installLocationKey = locationKey;
     char keyPath[LONG_PATH_CAPACITY];
     if (BuildUninstallKeyPath(state.groupName, keyPath, LONG_PATH_CAPACITY)) facts->uninstallKey = keyPath;
 

@@ -8,6 +8,7 @@ set(SETUP_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/prescan.cpp
     ${CMAKE_CURRENT_LIST_DIR}/name_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/install_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/versions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/destination.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shortcut_paths.cpp
 )

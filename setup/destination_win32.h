@@ -8,6 +8,9 @@
 // The registry, environment and file-system look-ups of the destination
 // search.
 const DestinationSystem* RealDestinationSystem();
+// The DisplayVersion of the product's uninstall entry (group name's key):
+// 1, or 0 with out empty when there is none.
+int ReadInstalledVersion(char* out, uint32_t capacity);
 // Unchecks the listed languages whose language file is missing in
 // destination (US and DE are left alone).
 void MarkInstalledLanguages(HWND dialog, const char* destination);

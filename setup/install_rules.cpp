@@ -148,22 +148,42 @@ void BuildUninstallString(const char* destination, char* out, uint32_t capacity)
     AppendBounded(out, "\"", capacity);
 }
 
+void AddQuietSwitch(char* uninstallString, uint32_t capacity) {
+    AppendBounded(uninstallString, UNINSTALL_QUIET_SWITCH, capacity);
+}
+
+uint32_t EstimatedSizeKiB(uint64_t bytes) {
+    const uint64_t kib = bytes / 1024 + (bytes % 1024 != 0);
+    return kib > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(kib);
+}
+
+void BuildInstallLocationKey(const char* vendor, char* keyPath, uint32_t capacity) {
+    CopyBounded(keyPath, INSTALL_LOCATION_KEY_STEM, capacity);
+    AppendBounded(keyPath, vendor[0] ? vendor : INSTALL_LOCATION_DEFAULT_VENDOR, capacity);
+}
+
+bool IsInstallLocationKey(const char* keyPath) {
+    const uint32_t stem = sizeof INSTALL_LOCATION_KEY_STEM - 1;
+    const char* vendor = keyPath + stem;
+    return TextLength(keyPath) > stem && memcmp(keyPath, INSTALL_LOCATION_KEY_STEM, stem) == 0 &&
+           CheckVendorName(vendor) == NAMEPART_OK && !IsWindowsSoftwareKey(vendor);
+}
+
+// The setup's own codes lie below the engine's, so one switch over the code
+// that ended the run serves both sets.
+static_assert(INSTALL_NO_DESTINATION < INSTALL_NAME_TOO_LONG && int(INSTALL_NAME_TOO_LONG) < int(EXTRACT_WRITE_FAILED) &&
+              EXTRACT_WRITE_FAILED < EXTRACT_NO_COPY_BUFFER);
+namespace {
+int EndingCode(const InstallOutcome& outcome) {
+    return outcome.engine != EXTRACT_OK ? int(outcome.engine) : int(outcome.own);
+}
+}  // namespace
+
 uint32_t FailureSystemError(const InstallOutcome& outcome) {
     const uint32_t systemError = outcome.systemError;
-    if (outcome.engine == EXTRACT_OK) {
-        switch (outcome.own) {
-        case INSTALL_PLACE_FAILED:
-            return systemError ? systemError : SYSTEM_ERROR_WRITE_FAULT;
-        case INSTALL_NAME_TOO_LONG:
-            return SYSTEM_ERROR_FILENAME_EXCED_RANGE;
-        case INSTALL_NO_ROOM:
-            return SYSTEM_ERROR_DISK_FULL;
-        default:
-            return 0;  // a bad group name, a refused destination
-        }
-    }
-    switch (outcome.engine) {
+    switch (EndingCode(outcome)) {
     case EXTRACT_WRITE_FAILED:
+    case INSTALL_PLACE_FAILED:
         return systemError ? systemError : SYSTEM_ERROR_WRITE_FAULT;
     case EXTRACT_CREATE_FAILED:
         // "The directory or file cannot be created." says more than most of
@@ -172,18 +192,21 @@ uint32_t FailureSystemError(const InstallOutcome& outcome) {
         if (systemError == SYSTEM_ERROR_DISK_FULL || systemError == SYSTEM_ERROR_HANDLE_DISK_FULL)
             return systemError;
         return SYSTEM_ERROR_CANNOT_MAKE;
+    case INSTALL_NAME_TOO_LONG:
+        return SYSTEM_ERROR_FILENAME_EXCED_RANGE;
+    case INSTALL_NO_ROOM:
+        return SYSTEM_ERROR_DISK_FULL;
     case EXTRACT_NO_CONTEXT:
     case EXTRACT_NO_WINDOW:
     case EXTRACT_NO_COPY_BUFFER:
         return SYSTEM_ERROR_NOT_ENOUGH_MEMORY;
     default:
-        return 0;  // a damaged archive
+        return 0;  // a damaged archive, a bad group name, a refused destination
     }
 }
 
 uint16_t FailureTextId(const InstallOutcome& outcome) {
-    if (outcome.engine != EXTRACT_OK) return TEXT_BROKEN_FILE;
-    switch (outcome.own) {
+    switch (EndingCode(outcome)) {
     case INSTALL_RELATIVE_DESTINATION:
         return TEXT_RELATIVE_DESTINATION;
     case INSTALL_DESTINATION_LINK:

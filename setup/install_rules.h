@@ -133,7 +133,11 @@ constexpr uint64_t INSTALL_CLUSTER_BYTES = 4096;
 uint64_t SpaceForFile(uint32_t size);
 
 // ---- Registry texts
-constexpr const char INSTALL_LOCATION_KEY[] = "Software\\Kelmora";  // HKCU; value named productId
+// HKCU; value named productId. The vendor's own key below "Software\" when
+// the product names one (INF "Vendor"), else this one.
+constexpr const char INSTALL_LOCATION_KEY[] = "Software\\Kelmora";
+constexpr const char INSTALL_LOCATION_KEY_STEM[] = "Software\\";
+constexpr const char INSTALL_LOCATION_DEFAULT_VENDOR[] = "Kelmora";
 constexpr const char UNINSTALL_KEY_PREFIX[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";   // HKLM
 constexpr const char UNINSTALL_DISPLAY_NAME_VALUE[] = "DisplayName";
@@ -141,6 +145,15 @@ constexpr const char UNINSTALL_STRING_VALUE[] = "UninstallString";
 constexpr const char UNINSTALL_DISPLAY_VERSION_VALUE[] = "DisplayVersion";
 constexpr const char UNINSTALL_DISPLAY_ICON_VALUE[] = "DisplayIcon";
 constexpr const char UNINSTALL_LOCATION_VALUE[] = "InstallLocation";
+constexpr const char UNINSTALL_PUBLISHER_VALUE[] = "Publisher";
+constexpr const char UNINSTALL_ESTIMATED_SIZE_VALUE[] = "EstimatedSize";  // DWORD, KiB
+constexpr const char UNINSTALL_QUIET_STRING_VALUE[] = "QuietUninstallString";
+constexpr const char UNINSTALL_NO_MODIFY_VALUE[] = "NoModify";  // DWORD 1: no "Modify"
+constexpr const char UNINSTALL_NO_REPAIR_VALUE[] = "NoRepair";  // DWORD 1: no "Repair"
+constexpr const char UNINSTALL_ABOUT_URL_VALUE[] = "URLInfoAbout";
+constexpr const char UNINSTALL_HELP_LINK_VALUE[] = "HelpLink";
+// The uninstaller's switch for a run without questions.
+constexpr const char UNINSTALL_QUIET_SWITCH[] = " /S";
 constexpr const char UNINSTALLER_NAME[] = "UnInst.exe";
 
 // keyPath (512 bytes) := the uninstall prefix + groupName. False, and
@@ -150,6 +163,17 @@ bool BuildUninstallKeyPath(const char* groupName, char* keyPath, uint32_t capaci
 // out (512 bytes) := destination + "\UnInst.exe" in double quotes: unquoted,
 // Windows would try "C:\Program.exe" first for a path with blanks.
 void BuildUninstallString(const char* destination, char* out, uint32_t capacity);
+// QuietUninstallString: an UninstallString with UNINSTALL_QUIET_SWITCH
+// added behind it.
+void AddQuietSwitch(char* uninstallString, uint32_t capacity);
+// EstimatedSize for files of bytes in all: KiB, rounded up, at most what
+// a DWORD holds.
+uint32_t EstimatedSizeKiB(uint64_t bytes);
+// keyPath := "Software\" + vendor, or INSTALL_LOCATION_KEY for an empty
+// vendor (which must have passed CheckVendorName).
+void BuildInstallLocationKey(const char* vendor, char* keyPath, uint32_t capacity);
+// Whether keyPath is one BuildInstallLocationKey makes.
+bool IsInstallLocationKey(const char* keyPath);
 
 // System error codes the messages use (their winerror.h values).
 constexpr uint32_t SYSTEM_ERROR_NOT_ENOUGH_MEMORY = 8;

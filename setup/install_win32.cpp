@@ -19,6 +19,7 @@
 #include "setup/shortcuts_win32.h"
 #include "setup/state.h"
 #include "setup/string_tables.h"
+#include "setup/versions.h"
 #include "text/strings.h"
 
 static_assert(SYSTEM_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
@@ -58,6 +59,7 @@ struct InstallRun {
     uint32_t capacity, count;
     PendingFile* current;   // the entry being written; null when skipped
     uint64_t spaceNeeded;   // of the entries to install, on the disk
+    uint64_t installedBytes;  // of the entries written, for the uninstall entry
     int copiesRunning;      // running copies of the product after asking
 };
 
@@ -218,6 +220,9 @@ void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus statu
     InstallRun* run = static_cast<InstallRun*>(userValue);
     if (!run->current) return;  // skipped
     if (status == ENTRY_OK) {
+        // An entry whose target a later one takes again counts twice: rare
+        // (the packer warns), and the size is an estimate.
+        run->installedBytes += header->unpackedSize;
         CompletePendingFile(run->job, run->current, header);
     } else if (!RunFailed(run->job->outcome)) {
         // The engine ends the run with its own code for a failed entry; an
@@ -230,6 +235,11 @@ void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus statu
 void SetRegistryText(HKEY key, const char* valueName, const char* text) {
     RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    TextLength(text) + 1);
+}
+
+// Called three times: kept out of line, which keeps the stub smaller.
+__attribute__((noinline)) void SetRegistryNumber(HKEY key, const char* valueName, DWORD number) {
+    RegSetValueExA(key, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
 }
 
 void SetOrDeleteRegistryText(HKEY key, const char* valueName, const char* text) {
@@ -278,7 +288,7 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
     if (!RunFailed(Outcome(run)) && PlacePendingFiles(job, run->files, run->count)) {
         FinishPendingFiles(run->files, run->count);
         WriteInstallLocation(job->destination);
-        WriteUninstallEntry(job->destination, job->mainProgram);
+        WriteUninstallEntry(job->destination, job->mainProgram, run->installedBytes);
         if (job->mainProgram[0]) CreateTickedShortcuts(job);
     } else {
         RestorePendingFiles(run->files, run->count);
@@ -333,22 +343,42 @@ void RunStep(InstallRun* run, LPTHREAD_START_ROUTINE work) {
     RunWhileAnswering(static_cast<HWND>(run->job->dialog), work, run, &stepEnded);
 }
 
-// "Please close Kelmora Notes, then press Retry." under the dialog's
-// caption: true for Retry.
-bool AskToCloseCopies(HWND dialog) {
+// The text textId of the table with its %s filled in (the texts that take
+// fewer ignore the others) in a message box under the dialog's caption;
+// the button pressed.
+int AskUnderCaption(HWND dialog, uint16_t textId, UINT type, const char* first, const char* second = nullptr,
+                    const char* third = nullptr) {
     char format[MESSAGE_TEXT_CAPACITY + 1];
-    LookupString(g_state->stringTable, TEXT_CLOSE_PROGRAM, format, sizeof format);
-    char message[MESSAGE_TEXT_CAPACITY + 1 + FIELD_CAPACITY];
-    wsprintfA(message, format, g_state->groupName[0] ? g_state->groupName : g_state->windowClass);
+    LookupString(g_state->stringTable, textId, format, sizeof format);
+    char message[MESSAGE_TEXT_CAPACITY + 1 + 3 * FIELD_CAPACITY];
+    wsprintfA(message, format, first, second, third);
     char caption[PATH_CAPACITY];
     caption[0] = 0;
     GetWindowTextA(dialog, caption, PATH_CAPACITY);
-    return ShowMessage(dialog, message, caption, MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+    return ShowMessage(dialog, message, caption, type);
+}
+
+// "Please close Kelmora Notes, then press Retry.": true for Retry.
+bool AskToCloseCopies(HWND dialog) {
+    return AskUnderCaption(dialog, TEXT_CLOSE_PROGRAM, MB_RETRYCANCEL | MB_ICONEXCLAMATION,
+                           g_state->groupName[0] ? g_state->groupName : g_state->windowClass) == IDRETRY;
+}
+
+// A newer version of the product is installed (its uninstall entry's
+// version against this setup's): "Kelmora Notes 3.2 is installed. Replace
+// it with the older version 3.1?" Yes goes on, No returns to the dialog.
+// Versions that are not dotted numbers never ask.
+bool ConfirmOlderVersion(HWND dialog) {
+    char installed[FIELD_CAPACITY];
+    return !ReadInstalledVersion(installed, FIELD_CAPACITY) ||
+           CompareVersions(installed, g_state->productVersion) != VERSION_NEWER ||
+           AskUnderCaption(dialog, TEXT_OLDER_VERSION, MB_YESNO | MB_ICONQUESTION, g_state->groupName, installed,
+                           g_state->productVersion) == IDYES;
 }
 
 // Steps 2 to 4 while the dialog answers; their outcome.
 InstallOutcome InstallAnswering(HWND dialog, InstallJob* job) {
-    InstallRun run = {job, EXTRACT_OK, {}, nullptr, 0, 0, nullptr, 0, 0};
+    InstallRun run = {job, EXTRACT_OK, {}, nullptr, 0, 0, nullptr, 0, 0, 0};
     installationRunning = true;
     EnableInput(dialog, FALSE);
     RunStep(&run, CountWorker);
@@ -433,6 +463,7 @@ InstallOutcome RunInstallation(HWND dialog) {
     // EXTRACT_NO_CONTEXT when the unticked languages could not be kept.
     InstallOutcome result = job.outcome;
     if (!RunFailed(result)) result.own = RefusedDestination(dialog, job.destination);
+    if (!RunFailed(result) && !ConfirmOlderVersion(dialog)) result.own = INSTALL_CANCELLED;
     if (!RunFailed(result)) result = InstallAnswering(dialog, &job);
     FreeAndClear(&job.uncheckedLanguages);
     SetCursor(previous);
@@ -449,11 +480,13 @@ InstallOutcome RunInstallation(HWND dialog) {
 void WriteInstallLocation(const char* destination) {
     if (!g_state->productId[0]) return;
     RegistryKey key;
-    if (!CreateKeyForWriting(SetupRegistryRoots.user, INSTALL_LOCATION_KEY, &key)) return;
+    char keyPath[PATH_CAPACITY];
+    BuildInstallLocationKey(g_state->vendor, keyPath, PATH_CAPACITY);
+    if (!CreateKeyForWriting(SetupRegistryRoots.user, keyPath, &key)) return;
     SetRegistryText(key.get(), g_state->productId, destination);
 }
 
-void WriteUninstallEntry(const char* destination, const char* mainProgram) {
+void WriteUninstallEntry(const char* destination, const char* mainProgram, uint64_t installedBytes) {
     char keyPath[LONG_PATH_CAPACITY];
     // Without a group name the path would name the Uninstall key itself.
     if (!BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY)) return;
@@ -467,4 +500,12 @@ void WriteUninstallEntry(const char* destination, const char* mainProgram) {
     SetRegistryText(key.get(), UNINSTALL_LOCATION_VALUE, destination);
     SetOrDeleteRegistryText(key.get(), UNINSTALL_DISPLAY_VERSION_VALUE, g_state->productVersion);
     SetOrDeleteRegistryText(key.get(), UNINSTALL_DISPLAY_ICON_VALUE, mainProgram);
+    SetOrDeleteRegistryText(key.get(), UNINSTALL_PUBLISHER_VALUE, g_state->company);
+    SetOrDeleteRegistryText(key.get(), UNINSTALL_ABOUT_URL_VALUE, g_state->aboutUrl);
+    SetOrDeleteRegistryText(key.get(), UNINSTALL_HELP_LINK_VALUE, g_state->helpUrl);
+    AddQuietSwitch(uninstallString, LONG_PATH_CAPACITY);
+    SetRegistryText(key.get(), UNINSTALL_QUIET_STRING_VALUE, uninstallString);
+    SetRegistryNumber(key.get(), UNINSTALL_ESTIMATED_SIZE_VALUE, EstimatedSizeKiB(installedBytes));
+    SetRegistryNumber(key.get(), UNINSTALL_NO_MODIFY_VALUE, 1);
+    SetRegistryNumber(key.get(), UNINSTALL_NO_REPAIR_VALUE, 1);
 }

@@ -15,7 +15,10 @@
 // input controls and close box disabled (and enabled again after a
 // failure):
 //  1. a destination that is no absolute path, or lies in or behind a
-//     junction or symbolic link, is refused;
+//     junction or symbolic link, is refused; when the uninstall entry
+//     names a newer version of the product than this setup's, the user is
+//     asked whether to replace it with the older one, and No ends the run
+//     as INSTALL_CANCELLED;
 //  2. what a killed run left in the destination is removed, the entries
 //     to install are counted, and when they do not fit in the free space
 //     of the destination's volume the run ends with the system's message
@@ -36,11 +39,14 @@ bool IsInstallationRunning();
 // cursor, and the messages the run's threads post (the status line, the
 // end of each step); FALSE for everything else.
 INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// HKEY_CURRENT_USER\Software\Kelmora, value productId := destination.
+// HKEY_CURRENT_USER\Software\{vendor, else Kelmora}, value productId :=
+// destination.
 void WriteInstallLocation(const char* destination);
 // HKEY_LOCAL_MACHINE\...\Uninstall\{groupName}: DisplayName, the quoted
-// UninstallString, InstallLocation, and DisplayVersion and DisplayIcon
-// (the main program) when there are such; a value without data goes, so
-// that none of an earlier installation stays wrong. Nothing without a
-// group name.
-void WriteUninstallEntry(const char* destination, const char* mainProgram);
+// UninstallString and QuietUninstallString (with /S), InstallLocation,
+// EstimatedSize (installedBytes in KiB), NoModify and NoRepair (1), and
+// DisplayVersion, DisplayIcon (the main program), Publisher, URLInfoAbout
+// and HelpLink when there are such; a value without data goes, so that
+// none of an earlier installation stays wrong. Nothing without a group
+// name.
+void WriteUninstallEntry(const char* destination, const char* mainProgram, uint64_t installedBytes);

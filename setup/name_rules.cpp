@@ -27,6 +27,9 @@ bool IsPortDigit(char c) {
 // The device names without a number, one after the other.
 constexpr char DEVICE_NAMES[] = "CON\0PRN\0AUX\0NUL\0CONIN$\0CONOUT$\0";
 constexpr uint32_t LONGEST_DEVICE_NAME = 7;
+// Keys of Windows' own below HKEY_CURRENT_USER\Software, which no vendor's
+// uninstaller should touch.
+constexpr char SYSTEM_KEYS[] = "Microsoft\0Classes\0Policies\0Wow6432Node\0";
 
 }  // namespace
 
@@ -71,4 +74,14 @@ NamePartCheck CheckGroupName(const char* group) {
 
 NamePartCheck CheckProductId(const char* id) {
     return id[0] ? CheckNamePart(id, TextLength(id)) : NAMEPART_OK;
+}
+
+NamePartCheck CheckVendorName(const char* vendor) {
+    return TextLength(vendor) >= FIELD_CAPACITY ? NAMEPART_TOO_LONG : CheckProductId(vendor);
+}
+
+bool IsWindowsSoftwareKey(const char* vendor) {
+    for (const char* key = SYSTEM_KEYS; *key; key += TextLength(key) + 1)
+        if (EqualsIgnoreCase(vendor, key)) return true;
+    return false;
 }

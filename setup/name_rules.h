@@ -11,6 +11,7 @@ enum NamePartCheck : int {
     NAMEPART_DEVICE = 2,         // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
     NAMEPART_TRAILING_DOT = 3,   // ends in a dot or a blank, which Windows drops
     NAMEPART_FORBIDDEN = 4,      // a separator, a control character or one of < > : " | ? *
+    NAMEPART_TOO_LONG = 5,       // longer than the field that keeps it
 };
 
 // The first length bytes of part as one file or folder name.
@@ -29,3 +30,12 @@ bool IsDeviceName(const char* part, uint32_t length);
 // The product id names the value that keeps the install location: a single
 // usable name, or empty.
 [[nodiscard]] NamePartCheck CheckProductId(const char* id);
+// The vendor names the key below HKEY_CURRENT_USER\Software that keeps the
+// install location: a single usable name shorter than FIELD_CAPACITY, or
+// empty (the setup's own key then).
+[[nodiscard]] NamePartCheck CheckVendorName(const char* vendor);
+// One of Windows' own keys below Software (Microsoft, Classes, Policies,
+// Wow6432Node; any case): the packer refuses such a vendor and the
+// uninstaller's data may not name it. (A setup that meets one anyway only
+// keeps its value there.)
+bool IsWindowsSoftwareKey(const char* vendor);

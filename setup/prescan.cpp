@@ -1,5 +1,6 @@
 #include "setup/prescan.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "setup/name_rules.h"
@@ -96,10 +97,24 @@ void ApplyDescription(SetupState* state, const ProductDescription* d) {
     CopyBounded(state->productVersion, d->version, FIELD_CAPACITY);
 }
 
+// The INF keys and the state's fields they fill (a table: smaller code than
+// a call each).
+struct InfKey {
+    const char* key;
+    uint16_t offset, capacity;
+};
+constexpr InfKey INF_KEYS[] = {
+    {"ID", offsetof(SetupState, productId), PRODUCT_ID_CAPACITY},
+    {"Group", offsetof(SetupState, groupName), FIELD_CAPACITY},
+    {"Class", offsetof(SetupState, windowClass), FIELD_CAPACITY},
+    {"Company", offsetof(SetupState, company), COMPANY_CAPACITY},
+    {"AboutURL", offsetof(SetupState, aboutUrl), PATH_CAPACITY},
+    {"HelpURL", offsetof(SetupState, helpUrl), PATH_CAPACITY},
+    {"Vendor", offsetof(SetupState, vendor), sizeof SetupState::vendor},
+};
+
 void ReadInfFile(SetupState* state, const char* text) {
-    ReadInfValue(text, "ID", state->productId, PRODUCT_ID_CAPACITY);
-    ReadInfValue(text, "Group", state->groupName, FIELD_CAPACITY);
-    ReadInfValue(text, "Class", state->windowClass, FIELD_CAPACITY);
+    for (const InfKey& k : INF_KEYS) ReadInfValue(text, k.key, reinterpret_cast<char*>(state) + k.offset, k.capacity);
 }
 
 void ReadInfValue(const char* text, const char* key, char* field, uint32_t capacity) {
@@ -163,6 +178,7 @@ int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out)
 int SettleProductNames(SetupState* state) {
     if (!state->windowClass[0]) AppendBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
     if (CheckProductId(state->productId) != NAMEPART_OK) state->productId[0] = 0;
+    if (CheckVendorName(state->vendor) != NAMEPART_OK) state->vendor[0] = 0;
     return CheckGroupName(state->groupName) == NAMEPART_OK;
 }
 

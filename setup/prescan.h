@@ -62,7 +62,8 @@ void ApplyDescription(SetupState* state, const ProductDescription* d);
 
 // ---- INF file
 // Keys "ID" -> productId (4), "Group" -> groupName (32), "Class" ->
-// windowClass (32), searched in the text up to its first NUL.
+// windowClass (32), "Company", "AboutURL", "HelpURL" and "Vendor" to the
+// fields of the same names, searched in the text up to its first NUL.
 void ReadInfFile(SetupState* state, const char* text);
 // The first occurrence of key anywhere in text must be followed by "=";
 // then everything behind it is appended to field, which is then cut at its
@@ -101,7 +102,8 @@ struct LanguageFileInfo {
 int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out);
 
 // After the pass: windowClass defaults to groupName; a product id that is
-// no usable name is dropped (the install location is then not kept).
+// no usable name is dropped (the install location is then not kept), and
+// so is a vendor that is none (the setup's own key is used then).
 // Returns 1, or 0 when the group name would lead outside the folders and
 // keys it names (CheckGroupName): such a setup is treated as broken and
 // installs nothing.

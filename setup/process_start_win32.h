@@ -14,5 +14,5 @@
 // this (setup/shell_library_win32.h).
 void RestrictLibrarySearch();
 
-// The ANSI code page's lead bytes for the path helpers (setup/strings.h).
+// The ANSI code page's lead bytes for the path helpers (text/strings.h).
 void UseAnsiCodePage();

@@ -24,6 +24,7 @@ const StringTable StringTableUS = {{
     {TEXT_DESTINATION_LINK, "The destination folder (or a folder above it) is a junction or symbolic link. "
                             "Please choose another folder."},
     {TEXT_CLOSE_PROGRAM, "Please close %s, then press Retry."},
+    {TEXT_OLDER_VERSION, "%s %s is installed. Replace it with the older version %s?"},
     {TEXT_SELECT_ALL, "Select &all"},
     {TEXT_DESELECT_ALL, "&Deselect all"},
     {TEXT_INVERT_SELECTION, "&Invert selection"},
@@ -49,6 +50,7 @@ const StringTable StringTableDE = {{
     {TEXT_DESTINATION_LINK, "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder "
                             "symbolische Verkn\xFC" "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner."},
     {TEXT_CLOSE_PROGRAM, "Bitte schlie\xDF" "en Sie %s und klicken Sie dann auf \x84" "Wiederholen\x93" "."},
+    {TEXT_OLDER_VERSION, "%s %s ist installiert. Soll es durch die \xE4" "ltere Version %s ersetzt werden?"},
     {TEXT_SELECT_ALL, "Alles &markieren"},
     {TEXT_DESELECT_ALL, "Markierung &aufheben"},
     {TEXT_INVERT_SELECTION, "Markierung &umkehren"},
@@ -74,6 +76,7 @@ const StringTable StringTableIT = {{
     {TEXT_DESTINATION_LINK, "La cartella di destinazione (o una cartella superiore) \xE8" " una giunzione o un "
                             "collegamento simbolico. Scegliere un'altra cartella."},
     {TEXT_CLOSE_PROGRAM, "Chiudere %s, quindi fare clic su Riprova."},
+    {TEXT_OLDER_VERSION, "%s %s \xE8" " installato. Sostituirlo con la versione precedente %s?"},
     {TEXT_SELECT_ALL, "Seleziona tutto"},
     {TEXT_DESELECT_ALL, "Deseleziona tutto"},
     {TEXT_INVERT_SELECTION, "Inverti selezione"},

@@ -12,7 +12,7 @@ struct StringEntry {
 };
 
 // Header (id 0, text = language code), the texts, end entry (0, null).
-constexpr int STRING_TEXT_COUNT = 18;
+constexpr int STRING_TEXT_COUNT = 19;
 struct StringTable {
     StringEntry entries[STRING_TEXT_COUNT + 2];
 };
@@ -34,6 +34,9 @@ constexpr uint16_t TEXT_INSTALLED_SUFFIX = 3000;   // appended to the group name
 constexpr uint16_t TEXT_RELATIVE_DESTINATION = 3002;  // the destination is no full path
 constexpr uint16_t TEXT_DESTINATION_LINK = 3003;      // the destination is a junction or link
 constexpr uint16_t TEXT_CLOSE_PROGRAM = 3004;         // a running copy stays; %s: the product's name
+// A newer version is installed; %s: the product's name, the installed
+// version, this setup's version.
+constexpr uint16_t TEXT_OLDER_VERSION = 3005;
 constexpr uint16_t TEXT_SELECT_ALL = IDM_CHECK_ALL;            // context menu of the language list
 constexpr uint16_t TEXT_DESELECT_ALL = IDM_UNCHECK_ALL;
 constexpr uint16_t TEXT_INVERT_SELECTION = IDM_INVERT_CHECKS;

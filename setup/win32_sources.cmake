@@ -25,8 +25,10 @@ set(SETUP_WIN32_SOURCES
 )
 
 # Small code: the stub must stay far below the 250,000 bytes within which
-# the engine looks for the appended archive.
-set(SETUP_SIZE_FLAGS -Os -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti
+# the engine looks for the appended archive, and within the build's 64 KiB.
+# -Oz (smallest, a little slower than -Os) for everything but the engine:
+# the dialog and the install run's bookkeeping are nowhere hot.
+set(SETUP_SIZE_FLAGS -Oz -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables)
 
 add_library(setupwin STATIC ${SETUP_WIN32_SOURCES})

@@ -85,7 +85,7 @@ UninstallDataCheck CheckUninstallData(const UninstallData* data) {
     if (CheckProductId(data->productId) != NAMEPART_OK) return UNINSTALL_DATA_BAD_ID;
     char keyPath[LONG_PATH_CAPACITY];
     BuildUninstallKeyPath(data->groupName, keyPath, LONG_PATH_CAPACITY);
-    if ((data->installLocationKey[0] && strcmp(data->installLocationKey, INSTALL_LOCATION_KEY) != 0) ||
+    if ((data->installLocationKey[0] && !IsInstallLocationKey(data->installLocationKey)) ||
         (data->uninstallKey[0] && strcmp(data->uninstallKey, keyPath) != 0))
         return UNINSTALL_DATA_BAD_KEY;
     for (const char* name = data->names; *name; name = NextUninstallName(name))

@@ -6,7 +6,8 @@
 //               product ID (the value name under the install-location key)
 //               group name (Start-menu group, shortcut names)
 //               window class of the running product
-//               install-location key below HKEY_CURRENT_USER
+//               install-location key below HKEY_CURRENT_USER (the
+//                 vendor's, or Software\Kelmora)
 //               uninstall key below HKEY_LOCAL_MACHINE (empty: none)
 //             then each name part the setup may install, over every
 //             edition and language: the name (a text), a count byte, and

@@ -182,9 +182,15 @@ bool ReadText(HKEY key, const char* value, std::string* text) {
     char data[1024] = {};
     DWORD size = sizeof data - 1;
     DWORD type = 0;
-    if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS ||
-        type != REG_SZ)
+    if (RegQueryValueExA(key, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS)
         return false;
+    if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD number;
+        memcpy(&number, data, sizeof number);
+        *text = "dword:" + std::to_string(number);
+        return true;
+    }
+    if (type != REG_SZ) return false;
     *text = data;
     return true;
 }

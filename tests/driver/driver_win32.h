@@ -213,7 +213,7 @@ struct InstallationView {
     bool installLocationFound = false;
     std::string installLocation;  // HKCU\Software\Kelmora, value productId
     bool uninstallKeyFound = false;
-    std::vector<std::pair<std::string, std::string>> uninstallValues;  // name, text
+    std::vector<std::pair<std::string, std::string>> uninstallValues;  // name, text ("dword:N" for a DWORD)
     struct Link {
         std::string path;
         LinkView link;

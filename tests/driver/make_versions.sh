@@ -4,7 +4,8 @@
 # (a new version in FILE_ID.DIZ, a changed ReadMe.txt, a new file, later
 # times) packed as Setup-v2.exe, and the same with 24 MB of random data
 # added (stored, written slowly enough to be caught half way) as
-# Setup-v2-large.exe.
+# Setup-v2-large.exe; and version 1 of a product that names its vendor
+# (INF "Vendor") as Setup-vendor.exe.
 # usage: make_versions.sh PRODUCT OUT_DIR SETUPKIT.exe STUB.exe UNINSTALLER.exe
 set -eu
 product=$1
@@ -15,13 +16,16 @@ uninstaller=$5
 here=$(cd "$(dirname "$0")" && pwd)
 v2=$out/product-v2
 large=$out/product-v2-large
-rm -rf "$v2" "$large"
+vendor=$out/product-vendor
+rm -rf "$v2" "$large" "$vendor"
 mkdir -p "$out"
 cp -a "$product" "$v2"
 printf 'Kelmora Notes Version 2.2 (build 150)\r\nNotes for everyone, now with version 2.\r\n' >"$v2/FILE_ID.DIZ"
 printf '\r\nVersion 2.2: notes keep their place.\r\n' >>"$v2/ReadMe.txt"
 printf 'What is new in version 2.2.\r\n' >"$v2/Changes.txt"
 cp -a "$v2" "$large"
+cp -a "$product" "$vendor"
+printf 'Vendor=Harbor Works\r\n' >>"$vendor/NOTES.INF"
 head -c 25165824 /dev/urandom >"$large/Samples.dat"
 pack() {
   SOURCE_DATE_EPOCH=1710000000 "$here/../../cmake/wine-run.sh" "$setupkit" pack "Z:$1" -o "Z:$2" \
@@ -29,4 +33,5 @@ pack() {
 }
 pack "$v2" "$out/Setup-v2.exe"
 pack "$large" "$out/Setup-v2-large.exe"
-rm -rf "$v2" "$large"
+pack "$vendor" "$out/Setup-vendor.exe"
+rm -rf "$v2" "$large" "$vendor"

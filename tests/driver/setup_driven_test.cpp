@@ -78,6 +78,7 @@ struct Texts {
     const char* relativeDestination;
     const char* destinationLink;
     const char* closeProduct;
+    const char* olderVersion;  // version 2 installed, version 1 asked about
 };
 constexpr Texts kTexts[] = {
     {"US", "Setup", "Cancel", "Destination folder", "Put entry to Start Menu", "Create a Desktop icon",
@@ -85,21 +86,24 @@ constexpr Texts kTexts[] = {
      "Broken file, please download again.",
      "Please enter the full path of the destination folder (C:\\... or \\\\server\\share\\...).",
      "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder.",
-     "Please close Kelmora Notes, then press Retry."},
+     "Please close Kelmora Notes, then press Retry.",
+     "Kelmora Notes 2.2 is installed. Replace it with the older version 2.1?"},
     {"DE", "Installation", "Abbruch", "Zielpfad:", "Programmgruppe erstellen", "Desktop-Symbol anlegen",
      "Symbol in der Schnellstartleiste anlegen", "Sprache", "Englisch", "Deutsch", " wurde erfolgreich installiert.",
      "Datei besch\xE4" "digt, bitte neu downloaden.",
      "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
      "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
      "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner.",
-     "Bitte schlie\xDF" "en Sie Kelmora Notes und klicken Sie dann auf \x84" "Wiederholen\x93" "."},
+     "Bitte schlie\xDF" "en Sie Kelmora Notes und klicken Sie dann auf \x84" "Wiederholen\x93" ".",
+     "Kelmora Notes 2.2 ist installiert. Soll es durch die \xE4" "ltere Version 2.1 ersetzt werden?"},
     {"IT", "Installazione", "Annulla", "Destinazione", "Crea collegamento nel menu Programmi",
      "Crea un collegamento sul desktop", "Crea un collegamento nel Quick Launch", "Lingua", "English", "German",
      " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download.",
      "Indicare il percorso completo della cartella di destinazione (C:\\... o \\\\server\\condivisione\\...).",
      "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
      "Scegliere un'altra cartella.",
-     "Chiudere Kelmora Notes, quindi fare clic su Riprova."},
+     "Chiudere Kelmora Notes, quindi fare clic su Riprova.",
+     "Kelmora Notes 2.2 \xE8 installato. Sostituirlo con la versione precedente 2.1?"},
 };
 
 const Texts& ExpectedTexts() {
@@ -322,6 +326,8 @@ protected:
         EXPECT_TRUE(view.installLocationFound);
         EXPECT_EQ(view.installLocation, destination);
         // The path quoted, so that Windows never tries "C:\Program.exe".
+        uint64_t installedBytes = 0;
+        for (const InstalledFile& file : view.files) installedBytes += file.size;
         std::vector<std::pair<std::string, std::string>> values = view.uninstallValues;
         std::sort(values.begin(), values.end());
         EXPECT_EQ(values,
@@ -329,7 +335,14 @@ protected:
                       {"DisplayIcon", destination + "\\" + MAIN_PROGRAM},
                       {"DisplayName", GROUP},
                       {"DisplayVersion", VERSION},
+                      {"EstimatedSize", "dword:" + std::to_string((installedBytes + 1023) / 1024)},
+                      {"HelpLink", "https://kelmora.example/notes/help"},
                       {"InstallLocation", destination},
+                      {"NoModify", "dword:1"},
+                      {"NoRepair", "dword:1"},
+                      {"Publisher", "Kelmora Software"},
+                      {"QuietUninstallString", "\"" + destination + "\\" + UNINSTALLER + "\" /S"},
+                      {"URLInfoAbout", "https://kelmora.example/notes"},
                       {"UninstallString", "\"" + destination + "\\" + UNINSTALLER + "\""}}));
     }
 
@@ -782,6 +795,71 @@ TEST_F(DrivenSetup, UpdateWithAFileInUseLeavesVersion1) {
     bool found = false;
     EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
     EXPECT_EQ(ListFolder(defaultDestination).size(), before.files.size() + 1) << "Changes.txt is new";
+}
+
+// ---- A product's lifetime
+
+// Version 2 installed, version 1 asks before it replaces it: No goes back
+// to the dialog with nothing changed, Yes installs version 1.
+TEST_F(DrivenSetup, OlderVersionAsksBeforeItReplacesANewerOne) {
+    {
+        StartedProgram program;
+        HWND dialog = Start(&program, Version2("SETUPKIT_DRIVER_SETUP_V2"));
+        ASSERT_NE(dialog, nullptr);
+        InstallAndExpectSuccess(dialog, program);
+    }
+    const std::vector<InstalledFile> version2 = ListFolder(defaultDestination);
+    bool found = false;
+    ASSERT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
+
+    StartedProgram program;
+    HWND dialog = Start(&program, setup);
+    ASSERT_NE(dialog, nullptr);
+    const std::string caption = ReadDialog(dialog, program).caption;
+    ClickButton(dialog, IDC_INSTALL);
+    MessageBoxView ask = AwaitMessage(program);
+    EXPECT_EQ(ask.text, texts.olderVersion);
+    EXPECT_EQ(ask.caption, caption);
+    ASSERT_TRUE(AnswerMessageBox(ask, IDNO));
+    ExpectNoMessage(program);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_INSTALL))) << "No goes back to the dialog";
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
+    EXPECT_EQ(Names(ListFolder(defaultDestination)), Names(version2));
+    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"), ReadWholeFile(product + "\\ReadMe.txt") +
+                                                                       "\r\nVersion 2.2: notes keep their place.\r\n");
+
+    ClickButton(dialog, IDC_INSTALL);
+    ask = AwaitMessage(program);
+    EXPECT_EQ(ask.text, texts.olderVersion);
+    ASSERT_TRUE(AnswerMessageBox(ask, IDYES));
+    MessageBoxView box = AwaitMessage(program);
+    EXPECT_EQ(box.text, std::string(GROUP) + texts.installedSuffix);
+    ASSERT_TRUE(AnswerMessageBox(box));
+    EXPECT_EQ(program.WaitForExit(EXIT_MS), INSTALLED);
+    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), VERSION);
+    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"), ReadWholeFile(product + "\\ReadMe.txt"));
+}
+
+// A product that names its vendor keeps its install location under the
+// vendor's key, never under ours, and its uninstaller removes it there.
+TEST_F(DrivenSetup, VendorsOwnKeyKeepsTheInstallLocation) {
+    const std::string vendorKey = "Software\\Harbor Works";
+    {
+        StartedProgram program;
+        HWND dialog = Start(&program, Version2("SETUPKIT_DRIVER_SETUP_VENDOR"));
+        ASSERT_NE(dialog, nullptr);
+        InstallAndExpectSuccess(dialog, program);
+    }
+    bool found = false;
+    EXPECT_EQ(ReadRegistryText(HKEY_CURRENT_USER, vendorKey, PRODUCT_ID, &found), defaultDestination);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Kelmora"));
+
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, vendorKey)) << "emptied, the vendor's key goes too";
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP)));
+    EXPECT_TRUE(ListFolder(defaultDestination).empty());
 }
 
 // A disk that fills half way (a small one of our own, whose files run out

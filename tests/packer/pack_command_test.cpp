@@ -196,7 +196,9 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
     TempDir dir;
     const fs::path p = dir.path() / "product";
     for (const auto& f : std::vector<std::pair<std::string, std::string>>{
-             {"NOTES.INF", "ID=KNO\r\nGroup=Kelmora Notes\r\n"},
+             {"NOTES.INF", "ID=KNO\r\nGroup=Kelmora Notes\r\nCompany=Kelmora Software\r\n"
+                           "AboutURL=https://kelmora.example/notes\r\nHelpURL=https://kelmora.example/help\r\n"
+                           "Vendor=Harbor Works\r\n"},
              {"FILE_ID.DIZ", "Kelmora Notes Version 2.1\r\n"},
              {"Notes_US.LNG", "[Names]\r\nLanguage=English\r\n"},
              {"Notes_IT.LNG", "[Names]\r\nLanguage=Italiano\r\n"},
@@ -204,7 +206,7 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
              {"UnInst.exe", "MZ"},
              {"9x/KNotes.exe", "MZ 9x"},
              {"xp/KNotes.exe", "MZ xp"},
-             {"xp/Tool.exe", "MZ"},
+             {"xp/Tool.exe", "MZ" + std::string(3000, 't')},
          }) {
         fs::create_directories((p / f.first).parent_path());
         WritePath(p / f.first, BytesOf(f.second));
@@ -223,11 +225,20 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
              "  Notes_IT.hlp      Notes_IT.hlp            only with Italiano (IT)\n",
              "  Tool.exe          xp\\Tool.exe\n",
              "Never installed (INF files, and files outside the top and the edition folders):\n  NOTES.INF\n",
-             "  HKEY_CURRENT_USER\\Software\\Kelmora, value \"KNO\" = DEST\n",
+             "  HKEY_CURRENT_USER\\Software\\Harbor Works, value \"KNO\" = DEST (INF \"Vendor\")\n",
              "    UninstallString = \"DEST\\UnInst.exe\"\n"
+             "    QuietUninstallString = \"DEST\\UnInst.exe\" /S\n"
              "    InstallLocation = DEST\n"
              "    DisplayVersion = 2.1 (FILE_ID.DIZ)\n"
-             "    DisplayIcon = DEST\\KNotes.exe (the main program)\n",
+             "    DisplayIcon = DEST\\KNotes.exe (the main program)\n"
+             "    Publisher = Kelmora Software (INF \"Company\")\n"
+             "    URLInfoAbout = https://kelmora.example/notes (INF \"AboutURL\")\n"
+             "    HelpLink = https://kelmora.example/help (INF \"HelpURL\")\n"
+             // Tool.exe is XP's alone: 3000 bytes more there.
+             "    EstimatedSize = 1 for Classic (9x), 4 for XP (DWORD: KiB of the files the run installs, every "
+             "language ticked)\n"
+             "    NoModify = 1 (DWORD)\n"
+             "    NoRepair = 1 (DWORD)\n",
              "  {Programs}\\Kelmora Notes\\Uninstall.lnk -> DEST\\UnInst.exe\n",
              "  {Quick Launch}\\Kelmora Notes.lnk -> DEST\\KNotes.exe\n",
          })

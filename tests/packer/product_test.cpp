@@ -247,6 +247,16 @@ TEST(ProductScan, RefusesAGroupOrIdTheSetupCannotUse) {
         {"product name as group", With(inf("ID=SED\r\n"), "FILE_ID.DIZ", "Acme: Notes Version 1.0\r\n"),
          "group name 'Acme: Notes'"},
         {"id", inf("ID=a\\b\r\nGroup=Sample\r\n"), "product ID 'a\\b'"},
+        // The vendor names the install location's key below Software.
+        {"vendor", inf("ID=SED\r\nGroup=Sample\r\nVendor=Harbor Works\r\n"), ""},
+        {"nested vendor", inf("ID=SED\r\nGroup=Sample\r\nVendor=Harbor\\Works\r\n"),
+         "the vendor 'Harbor\\Works' (INF \"Vendor\", one key below HKEY_CURRENT_USER\\Software) has a drive, a "
+         "control character or one of"},
+        {"vendor too long", inf("ID=SED\r\nGroup=Sample\r\nVendor=" + std::string(32, 'v') + "\r\n"),
+         "has more than 31 characters: the setup would keep the install location under Software\\Kelmora instead"},
+        {"Windows' own key as vendor", inf("ID=SED\r\nGroup=Sample\r\nVendor=Microsoft\r\n"),
+         "the vendor 'Microsoft' (INF \"Vendor\", one key below HKEY_CURRENT_USER\\Software) is a key of Windows' "
+         "own"},
         // Before, the helper silently became the main program of every
         // shortcut when the archive's order put it last.
         {"two main programs in an edition", With(GoodProduct(), "xp\\Kzip.exe", "MZ helper"),

@@ -319,6 +319,31 @@ TEST(UninstallEntry, KeyPathAndUninstallString) {
     std::string longest(259, 'd');
     BuildUninstallString(longest.c_str(), path, LONG_PATH_CAPACITY);
     EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\"");
+    AddQuietSwitch(path, LONG_PATH_CAPACITY);
+    EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\" /S");
+}
+
+TEST(InstallRecords, EstimatedSizeInWholeKiB) {
+    const struct {
+        uint64_t bytes;
+        uint32_t kib;
+    } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {uint64_t{1} << 40, 1u << 30},
+                 {~uint64_t{0}, 0xFFFFFFFFu}};  // more than a DWORD holds: its most
+    for (const auto& c : cases) EXPECT_EQ(EstimatedSizeKiB(c.bytes), c.kib) << c.bytes;
+}
+
+TEST(InstallRecords, InstallLocationKeyTheVendorsOrOurs) {
+    char key[PATH_CAPACITY];
+    BuildInstallLocationKey("", key, PATH_CAPACITY);
+    EXPECT_STREQ(key, "Software\\Kelmora");
+    BuildInstallLocationKey("Harbor Works", key, PATH_CAPACITY);
+    EXPECT_STREQ(key, "Software\\Harbor Works");
+    // What the uninstaller accepts from its data: keys made so, and no other.
+    EXPECT_TRUE(IsInstallLocationKey("Software\\Kelmora"));
+    EXPECT_TRUE(IsInstallLocationKey("Software\\Harbor Works"));
+    for (const char* other : {"", "Software", "Software\\", "Software\\Microsoft\\Windows", "SOFTWARE\\Kelmora\\",
+                              "Environment", "Software\\..", "Software\\Microsoft", "Software\\12345678901234567890123456789012"})
+        EXPECT_FALSE(IsInstallLocationKey(other)) << other;
 }
 
 InstallOutcome Engine(ExtractResult result, uint32_t systemError = 0) {

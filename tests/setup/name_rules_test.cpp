@@ -95,4 +95,26 @@ TEST(CheckProductId, ASingleUsableNameOrNone) {
     EXPECT_EQ(CheckProductId("AUX"), NAMEPART_DEVICE);
 }
 
+TEST(CheckVendorName, OneKeyNameBelowSoftwareOrNone) {
+    const struct {
+        const char* vendor;
+        int problem;
+    } cases[] = {
+        {"", NAMEPART_OK},
+        {"Harbor Works", NAMEPART_OK},
+        {"1234567890123456789012345678901", NAMEPART_OK},         // 31 characters
+        {"12345678901234567890123456789012", NAMEPART_TOO_LONG},  // 32
+        {"Harbor\\Works", NAMEPART_FORBIDDEN},
+        {"Harbor/Works", NAMEPART_FORBIDDEN},
+        {"Harbor\tWorks", NAMEPART_FORBIDDEN},
+        {"..", NAMEPART_EMPTY},
+        {"Harbor ", NAMEPART_TRAILING_DOT},
+        {"CON", NAMEPART_DEVICE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckVendorName(c.vendor), c.problem) << c.vendor;
+    for (const char* windows : {"Microsoft", "classes", "Policies", "WOW6432NODE"})
+        EXPECT_TRUE(IsWindowsSoftwareKey(windows)) << windows;
+    for (const char* vendor : {"Microsoft Games", "Kelmora", ""}) EXPECT_FALSE(IsWindowsSoftwareKey(vendor)) << vendor;
+}
+
 }  // namespace

@@ -45,6 +45,9 @@ const TextRow kTexts[] = {
     {3004, "Please close %s, then press Retry.",
      "Bitte schlie\xDF" "en Sie %s und klicken Sie dann auf \x84" "Wiederholen\x93" ".",
      "Chiudere %s, quindi fare clic su Riprova."},
+    {3005, "%s %s is installed. Replace it with the older version %s?",
+     "%s %s ist installiert. Soll es durch die \xE4" "ltere Version %s ersetzt werden?",
+     "%s %s \xE8 installato. Sostituirlo con la versione precedente %s?"},
     {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
     {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
     {138, "&Invert selection", "Markierung &umkehren", "Inverti selezione"},
@@ -100,8 +103,8 @@ TEST(StringTables, Windows1252Bytes) {
             }
         }
     }
-    EXPECT_EQ(umlauts, 5);  // "beschädigt", "vollständigen", "darüber", "Verknüpfung", "wählen"
-    EXPECT_EQ(graves, 2);   // "è stato", "è una giunzione"
+    EXPECT_EQ(umlauts, 6);  // "beschädigt", "vollständigen", "darüber", "Verknüpfung", "wählen", "ältere"
+    EXPECT_EQ(graves, 3);   // "è stato", "è una giunzione", "è installato"
 }
 
 TEST(StringTables, DialogTextIds) {

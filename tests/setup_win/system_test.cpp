@@ -356,6 +356,18 @@ TEST_F(RegistryRecords, InstallLocationIsStoredUnderTheProductId) {
               "C:\\Program Files\\Sample");
 }
 
+// A vendor's own key keeps the location; the setup's stays untouched.
+TEST_F(RegistryRecords, InstallLocationGoesUnderTheVendorsKey) {
+    CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
+    CopyBounded(state->vendor, "Harbor Works", sizeof state->vendor);
+    WriteInstallLocation("C:\\Program Files\\Sample");
+    EXPECT_EQ(ReadRegistryString(registry.user(), "Software\\Harbor Works", SAMPLE_ID), "C:\\Program Files\\Sample");
+    EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+    char out[260];
+    GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
+    EXPECT_STREQ(out, "C:\\Program Files\\Sample");
+}
+
 TEST_F(RegistryRecords, NoProductIdNoInstallLocation) {
     WriteInstallLocation("C:\\Program Files\\Sample");
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
@@ -364,7 +376,11 @@ TEST_F(RegistryRecords, NoProductIdNoInstallLocation) {
 TEST_F(RegistryRecords, UninstallEntryWhatTheListOfProgramsShows) {
     CopyBounded(state->groupName, SAMPLE_GROUP, sizeof state->groupName);
     CopyBounded(state->productVersion, "3.0", sizeof state->productVersion);
-    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe");
+    CopyBounded(state->company, "Kelmora Software", sizeof state->company);
+    CopyBounded(state->aboutUrl, "https://example.com/notes", sizeof state->aboutUrl);
+    CopyBounded(state->helpUrl, "https://example.com/notes/help", sizeof state->helpUrl);
+    // 3 KiB and one byte: 4 KiB.
+    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe", 3 * 1024 + 1);
     const struct {
         const char* value;
         const char* data;
@@ -372,26 +388,37 @@ TEST_F(RegistryRecords, UninstallEntryWhatTheListOfProgramsShows) {
         {"DisplayName", SAMPLE_GROUP},
         // Quoted: unquoted, Windows would try "C:\\Program.exe" first.
         {"UninstallString", "\"C:\\Program Files\\Sample\\UnInst.exe\""},
+        {"QuietUninstallString", "\"C:\\Program Files\\Sample\\UnInst.exe\" /S"},
         {"InstallLocation", "C:\\Program Files\\Sample"},
         {"DisplayVersion", "3.0"},
         {"DisplayIcon", "C:\\Program Files\\Sample\\Kedit.exe"},
+        {"Publisher", "Kelmora Software"},
+        {"URLInfoAbout", "https://example.com/notes"},
+        {"HelpLink", "https://example.com/notes/help"},
+        {"EstimatedSize", "dword:4"},
+        {"NoModify", "dword:1"},
+        {"NoRepair", "dword:1"},
     };
     for (const auto& e : expected)
         EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, e.value), e.data) << e.value;
-    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 5);
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 12);
 
-    // An installation without a version and without a main program: those values
-    // go rather than stay from the earlier installation.
+    // An installation without a version, a main program, a company or
+    // links: those values go rather than stay from the earlier installation.
     state->productVersion[0] = 0;
-    WriteUninstallEntry("D:\\Sample", "");
+    state->company[0] = 0;
+    state->aboutUrl[0] = 0;
+    state->helpUrl[0] = 0;
+    WriteUninstallEntry("D:\\Sample", "", 0);
     EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "InstallLocation"), "D:\\Sample");
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayVersion"), "<missing>");
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayIcon"), "<missing>");
-    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 3);
+    for (const char* gone : {"DisplayVersion", "DisplayIcon", "Publisher", "URLInfoAbout", "HelpLink"})
+        EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, gone), "<missing>") << gone;
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "EstimatedSize"), "dword:0");
+    EXPECT_EQ(RegistryValueCount(registry.machine(), uninstallKey), 7);
 }
 
 TEST_F(RegistryRecords, EmptyGroupWritesNothingIntoTheUninstallKey) {
-    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe");
+    WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe", 0);
     // Not even the Uninstall key itself is made, let alone given values.
     EXPECT_FALSE(RegistryKeyExists(registry.machine(),
                                    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
@@ -419,11 +446,11 @@ TEST_F(RegistryRecords, DefaultDestinationTakesTheMachinesEntryFirst) {
     CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
     CopyBounded(state->groupName, "Sample", sizeof state->groupName);
     WriteInstallLocation("E:\\Changed\\By\\The\\User");
-    WriteUninstallEntry("D:\\Sample", "");
+    WriteUninstallEntry("D:\\Sample", "", 0);
     char out[260];
     GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
     EXPECT_STREQ(out, "D:\\Sample");
-    WriteUninstallEntry("Sample", "");
+    WriteUninstallEntry("Sample", "", 0);
     GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
     EXPECT_STREQ(out, "E:\\Changed\\By\\The\\User");
 }

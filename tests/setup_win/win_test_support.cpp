@@ -135,6 +135,11 @@ std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std:
     LONG r = RegQueryValueExA(key, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS) return "<missing>";
+    if (type == REG_DWORD && size == sizeof(DWORD)) {
+        DWORD number;
+        memcpy(&number, data, sizeof number);
+        return "dword:" + std::to_string(number);
+    }
     if (type != REG_SZ) return "<not REG_SZ>";
     // A string value is stored with its terminator counted.
     if (size == 0 || data[size - 1] != 0) return "<not terminated>";

@@ -69,7 +69,7 @@ std::string DesktopPath();
 // one open before; the test may write the file anew while it is open.
 void UseArchive(const std::string& path);
 
-// A string value, or "<missing>".
+// A string value, "dword:N" for a DWORD, or "<missing>".
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value);
 void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,
                          const std::string& data);
