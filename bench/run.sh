@@ -21,7 +21,9 @@
 # sample product (build/product) plus 500 files of 1 MB of text, mostly
 # lines that repeat with a changing number and a tenth hex digits of random
 # bytes, so that the packer makes one real solid run of it (level 1: the
-# pre-scan does not depend on the level, and it packs fastest).
+# pre-scan does not depend on the level, and it packs fastest). They lie at
+# the product's top, so that the setup installs every one of them, as the
+# extract writes them (a folder that is no edition's is not installed).
 # Usage: bench/run.sh [BUILD_DIR] [benchmark flags...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,13 +69,13 @@ else
   # Our uninstaller is named: it is not beside the native setupkit of the build tree.
   uninstaller=$win64/uninstall/uninst-x64.exe
   "$setupkit" pack "$product" -o "$scratch/sample.exe" --stub "$stub" --uninstaller "$uninstaller" --quiet
-  mkdir -p "$scratch/large/data"
+  mkdir -p "$scratch/large"
   cp -R "$product"/. "$scratch/large/"
   i=0
   while [ $i -lt 500 ]; do
     { seq -f "%08.0f: a row of data file $i of the large product" 1 18000
       head -c 50000 /dev/urandom | od -An -tx2 -v | head -c 100000
-    } > "$scratch/large/data/file$i.txt"
+    } > "$scratch/large/file$i.txt"
     i=$((i + 1))
   done
   "$setupkit" pack "$scratch/large" -o "$scratch/large.exe" --stub "$stub" --uninstaller "$uninstaller" --level 1 --quiet
