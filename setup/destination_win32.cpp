@@ -34,16 +34,6 @@ int ReadUninstallLocation(void*, const char* keyPath, char* out, uint32_t capaci
     return ReadRegistryText(SetupRegistryRoots.machine, keyPath, UNINSTALL_LOCATION_VALUE, out, capacity);
 }
 
-}  // namespace
-
-int ReadInstalledVersion(char* out, uint32_t capacity) {
-    char keyPath[LONG_PATH_CAPACITY];
-    return BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY) &&
-           ReadRegistryText(SetupRegistryRoots.machine, keyPath, UNINSTALL_DISPLAY_VERSION_VALUE, out, capacity);
-}
-
-namespace {
-
 int ReadInstallLocation(void*, const char* valueName, char* out, uint32_t capacity) {
     char keyPath[PATH_CAPACITY];
     BuildInstallLocationKey(g_state->vendor, keyPath, PATH_CAPACITY);
@@ -103,6 +93,12 @@ bool InsideProgramFolders(const char* path) {
 }
 
 }  // namespace
+
+bool ReadInstalledVersion(char* out, uint32_t capacity) {
+    char keyPath[LONG_PATH_CAPACITY];
+    return BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY) &&
+           ReadRegistryText(SetupRegistryRoots.machine, keyPath, UNINSTALL_DISPLAY_VERSION_VALUE, out, capacity);
+}
 
 const DestinationSystem* RealDestinationSystem() { return &RealSystem; }
 

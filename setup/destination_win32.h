@@ -9,8 +9,8 @@
 // search.
 const DestinationSystem* RealDestinationSystem();
 // The DisplayVersion of the product's uninstall entry (group name's key):
-// 1, or 0 with out empty when there is none.
-int ReadInstalledVersion(char* out, uint32_t capacity);
+// true, or false with out empty when there is none.
+bool ReadInstalledVersion(char* out, uint32_t capacity);
 // Unchecks the listed languages whose language file is missing in
 // destination (US and DE are left alone).
 void MarkInstalledLanguages(HWND dialog, const char* destination);
