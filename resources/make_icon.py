@@ -3,8 +3,12 @@
 
 The artwork is a parcel with a green arrow pointing into it, drawn from plain
 geometry at every size so that the small images stay crisp. The icon group
-holds, in this order: 32x32 and 16x16 in 16 colours, 48x48, 32x32 and 16x16
-in 256 colours.
+holds, in this order, 48x48, 32x32 and 16x16 in the colours of a 256-colour
+palette, each stored as a PNG image with an alpha channel, which every
+Windows the setup runs on (Vista and later) reads at any size: a tenth of
+the bytes of the same images as bitmaps with a mask, in a stub that counts
+its bytes. (No 16-colour images: no display of those systems is set to 16
+colours.)
 
 Regenerate with:  python3 resources/make_icon.py
 (plain Python 3, no third-party modules; the output is committed).
@@ -12,8 +16,9 @@ Regenerate with:  python3 resources/make_icon.py
 import os
 import struct
 import sys
+import zlib
 
-# The 16 colours of the standard VGA palette, as every 16-colour icon uses.
+# The 16 colours of the standard VGA palette, the first of the 256.
 VGA16 = [
     (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
     (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
@@ -68,14 +73,8 @@ def shade(u, v):
     return None
 
 
-# In 16 colours each region keeps to the few VGA colours that suit it, so the
-# cardboard does not turn grey: olive and yellow, greens, greys, black lines.
-REGION_COLOURS16 = {1: (3, 11), 2: (11, 15), 3: (2, 10), 4: (7, 8, 15), 5: (0,)}
-
-
-def render(size, with_regions=False):
-    """Pixels top-down: list of rows of (rgb or None); with_regions also
-    gives the region of each pixel (0 background, 5 outline)."""
+def render(size):
+    """Pixels top-down: list of rows of (rgb or None)."""
     grid = []
     regions = []
     for y in range(size):
@@ -89,7 +88,6 @@ def render(size, with_regions=False):
     # A dark outline where the shape meets the background or another region;
     # at 16 pixels only against the background, or the art turns to mud.
     out = [list(r) for r in grid]
-    marks = [list(r) for r in regions]
     for y in range(size):
         for x in range(size):
             if grid[y][x] is None:
@@ -101,9 +99,8 @@ def render(size, with_regions=False):
                           and regions[y][x] < regions[ny][nx])
                 if outside or border:
                     out[y][x] = (40, 30, 20) if regions[y][x] != 3 else (10, 60, 15)
-                    marks[y][x] = 5
                     break
-    return (out, marks) if with_regions else out
+    return out
 
 
 def nearest(palette, rgb):
@@ -115,53 +112,33 @@ def nearest(palette, rgb):
     return best
 
 
-def row_bytes(bits_per_row):
-    return ((bits_per_row + 31) // 32) * 4
+def png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
 
 
-def encode(size, bpp):
-    palette = VGA16 if bpp == 4 else palette256()
-    pixels, marks = render(size, with_regions=True)
-    xor_stride = row_bytes(size * bpp)
-    and_stride = row_bytes(size)
-    xor = bytearray()
-    mask = bytearray()
-    for y in reversed(range(size)):   # DIBs are stored bottom-up
-        xrow = bytearray(xor_stride)
-        mrow = bytearray(and_stride)
-        for x in range(size):
-            rgb = pixels[y][x]
-            if rgb is None:
-                index = 0
-            elif bpp == 4:
-                allowed = REGION_COLOURS16[marks[y][x]]
-                index = allowed[nearest([palette[i] for i in allowed], rgb)]
-            else:
-                index = nearest(palette, rgb)
-            if rgb is None:
-                mrow[x // 8] |= 0x80 >> (x % 8)
-            if bpp == 8:
-                xrow[x] = index
-            else:
-                xrow[x // 2] |= index << (4 if x % 2 == 0 else 0)
-        xor += xrow
-        mask += mrow
-    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bpp, 0,
-                         len(xor) + len(mask), 0, 0, 0, 0)
-    colours = b''.join(struct.pack('BBBB', b, g, r, 0) for r, g, b in palette)
-    return header + colours + bytes(xor) + bytes(mask)
+def encode(size):
+    """The image at size pixels as a PNG file: 8-bit RGBA, each colour taken
+    from the palette, the background fully transparent."""
+    palette = palette256()
+    rows = bytearray()
+    for row in render(size):
+        rows.append(0)  # filter: none
+        for rgb in row:
+            rows += bytes(4) if rgb is None else bytes(palette[nearest(palette, rgb)]) + b'\xff'
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) +
+            png_chunk(b'IDAT', zlib.compress(bytes(rows), 9)) + png_chunk(b'IEND', b''))
 
 
-IMAGES = [(32, 4), (16, 4), (48, 8), (32, 8), (16, 8)]
+IMAGES = [48, 32, 16]
 
 
 def build_ico():
-    blobs = [encode(size, bpp) for size, bpp in IMAGES]
+    blobs = [encode(size) for size in IMAGES]
     out = bytearray(struct.pack('<HHH', 0, 1, len(IMAGES)))
     offset = 6 + 16 * len(IMAGES)
-    for (size, bpp), blob in zip(IMAGES, blobs):
-        out += struct.pack('<BBBBHHII', size, size, 16 if bpp == 4 else 0, 0, 1, bpp,
-                           len(blob), offset)
+    for size, blob in zip(IMAGES, blobs):
+        out += struct.pack('<BBBBHHII', size, size, 0, 0, 1, 32, len(blob), offset)
         offset += len(blob)
     for blob in blobs:
         out += blob

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/resource_ids.h"
 #include "setup/destination_win32.h"
 #include "setup/dialog_win32.h"
 #include "setup/install_win32.h"
@@ -520,6 +521,35 @@ TEST(InterfaceLanguage, StartUpRecordsTheProgramsOwnPathAndIcon) {
     EXPECT_NE(state->icon, nullptr);
     EXPECT_EQ(DefaultCaption, state->caption);
     EXPECT_STREQ(DefaultCaption, "");
+}
+
+// The program's own icon stores its images as PNG: each size loads with its
+// artwork drawn (the parcel's middle) and the background clear (a corner).
+TEST(InterfaceLanguage, TheProgramsIconLoadsAtEachOfItsSizes) {
+    for (int size : {16, 32, 48}) {
+        SCOPED_TRACE(size);
+        HICON icon = static_cast<HICON>(
+            LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_SETUP), IMAGE_ICON, size, size, 0));
+        ASSERT_NE(icon, nullptr);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        uint32_t* pixels = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        for (int i = 0; i < size * size; ++i) pixels[i] = 0xFFFFFF;
+        EXPECT_TRUE(DrawIconEx(memory, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+        GdiFlush();
+        EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFFFFFFu) << "the corner is transparent";
+        EXPECT_NE(pixels[(size * 3 / 4) * size + size / 4] & 0xFFFFFF, 0xFFFFFFu) << "the parcel is drawn";
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        DestroyIcon(icon);
+    }
 }
 
 // ---- Access lists of the folders the programs create. Wine keeps no
