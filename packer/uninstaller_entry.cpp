@@ -14,7 +14,7 @@
 #include "setup/install_rules.h"
 #include "setup/state.h"
 #include "text/strings.h"
-#include "uninstall/uninstall_data.h"
+#include "setup/uninstall_data.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // Our uninstaller as the product's UnInst.exe: the packer adds it when the
 // product brings none, with the data it needs appended
-// (uninstall/uninstall_data.h): what the setup may install, from the
+// (setup/uninstall_data.h): what the setup may install, from the
 // setup's own rules played over every edition with every language.
 #pragma once
 #include <cstdint>

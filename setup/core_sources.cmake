@@ -11,4 +11,5 @@ set(SETUP_CORE_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/versions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/destination.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shortcut_paths.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uninstall_data.cpp
 )

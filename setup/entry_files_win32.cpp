@@ -1,7 +1,10 @@
 #include "setup/entry_files_win32.h"
 
+#include "engine/checksum.h"
+#include "engine/memory.h"
 #include "setup/paths_win32.h"
 #include "setup/shortcuts_win32.h"
+#include "setup/uninstall_data.h"
 #include "text/strings.h"
 
 namespace {
@@ -18,6 +21,8 @@ constexpr DWORD STORED_ATTRIBUTES =
 // holding it in use) fails the run before anything is replaced.
 constexpr DWORD REPLACED_ACCESS = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The piece a previous version's file is read in for its CRC-32.
+constexpr uint32_t PREVIOUS_READ_CHUNK = 64 * 1024;
 
 // NtSetInformationFile, with the class of FILE_MODE_INFORMATION and its
 // bits (wdm.h).
@@ -82,24 +87,14 @@ bool NameTaken(DWORD error, const char* path) {
            (error == ERROR_ACCESS_DENIED && !PathMissing(path));
 }
 
-// Moves the file at the target, if any, aside under a backup name: opened
-// once, without following a link, and renamed through that handle, which
-// is kept for deleting or restoring it.
-bool MoveTargetAside(InstallJob* job, PendingFile* file) {
-    wchar_t wide[PATH_CAPACITY];
-    ToWide(wide, file->targetPath, PATH_CAPACITY);
-    HANDLE old = CreateFileW(wide, REPLACED_ACCESS, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr);
+// Renames the open file aside under the next backup name beside path and
+// keeps its handle in file->replaced, for deleting or restoring it; closes
+// the handle when no name can be had.
+bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* file) {
     DWORD error = ERROR_FILE_EXISTS;
-    if (old == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing to replace
-        Fail(job, INSTALL_PLACE_FAILED, error);       // in use, or a folder of that name
-        return false;
-    }
     for (uint32_t tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         char backup[PATH_CAPACITY];
-        if (!BuildTemporaryPath(file->targetPath, TEMPORARY_BACKUP, job->nextTemporary++, backup, PATH_CAPACITY)) {
+        if (!BuildTemporaryPath(path, TEMPORARY_BACKUP, job->nextTemporary++, backup, PATH_CAPACITY)) {
             error = ERROR_FILENAME_EXCED_RANGE;
             break;
         }
@@ -114,6 +109,48 @@ bool MoveTargetAside(InstallJob* job, PendingFile* file) {
     return false;
 }
 
+// The file at path, opened once without following a link; INVALID_HANDLE_VALUE
+// when it cannot be.
+HANDLE OpenExisting(const char* path, DWORD access, DWORD share, DWORD flags) {
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, path, PATH_CAPACITY);
+    return CreateFileW(wide, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
+}
+
+// Moves the file at the target, if any, aside under a backup name: opened
+// once, without following a link, and renamed through that handle, which
+// is kept for deleting or restoring it.
+bool MoveTargetAside(InstallJob* job, PendingFile* file) {
+    HANDLE old = OpenExisting(file->targetPath, REPLACED_ACCESS, SHARE_ALL, 0);
+    if (old == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing to replace
+        Fail(job, INSTALL_PLACE_FAILED, error);       // in use, or a folder of that name
+        return false;
+    }
+    return RenameAside(job, old, file->targetPath, file);
+}
+
+// Whether the open file is one of the listed name's versions: its size
+// first (a file of no listed size is not read), then its CRC-32.
+bool IsListedVersion(HANDLE file, const char* listed) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), nullptr))
+        return false;
+    CrcTables* tables = static_cast<CrcTables*>(AllocZeroed(sizeof(CrcTables) + PREVIOUS_READ_CHUNK));
+    if (!tables) return false;
+    BuildCrcTables(tables);
+    uint8_t* chunk = reinterpret_cast<uint8_t*>(tables + 1);
+    uint32_t crc = 0xFFFFFFFFu;
+    DWORD got = 0;
+    bool read;
+    while ((read = ReadFile(file, chunk, PREVIOUS_READ_CHUNK, &got, nullptr)) && got)
+        crc = UpdateCrc32(tables, crc, chunk, got);
+    FreeBlock(tables);
+    crc = ~crc;
+    return read && IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), &crc);
+}
+
 }  // namespace
 
 BOOL DeleteFileThrough(HANDLE file) {
@@ -123,6 +160,25 @@ BOOL DeleteFileThrough(HANDLE file) {
     const BOOL deleted = SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
     CloseHandle(file);
     return deleted;
+}
+
+bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed, PendingFile* file) {
+    // Shared for reading only while it is tested and moved: nobody can
+    // change it in between.
+    HANDLE old = OpenExisting(path, GENERIC_READ | REPLACED_ACCESS, FILE_SHARE_READ, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (old == INVALID_HANDLE_VALUE) return false;  // absent, a folder, or in use: it stays
+    if (!IsListedVersion(old, listed)) {
+        CloseHandle(old);
+        return false;
+    }
+    file->handle = nullptr;
+    file->placed = false;
+    CopyBounded(file->targetPath, path, PATH_CAPACITY);
+    // A file that cannot be moved stays where it is; the run goes on.
+    const InstallOutcome before = job->outcome;
+    const bool movedAside = RenameAside(job, old, path, file);
+    job->outcome = before;
+    return movedAside;
 }
 
 bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file) {

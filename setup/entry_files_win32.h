@@ -11,7 +11,9 @@
 // each new file is deleted through its handle and each backup renamed back
 // through its own, so the folder holds what it held, with its times and
 // attributes. No file is opened again by name after it was taken, so
-// nobody can swap one between its test and its place.
+// nobody can swap one between its test and its place. An upgrade's files
+// that the previous version installed and this one does not ship are set
+// aside with the old files and deleted with them (SetAsidePreviousFile).
 #pragma once
 #include <windows.h>
 
@@ -43,6 +45,17 @@ bool CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* h
 // Deletes the new file through its handle, wherever it is, and closes it;
 // nothing when there is none.
 void DiscardPendingFile(PendingFile* file);
+
+// A file of the previous version that this run does not write, at path,
+// listed (setup/uninstall_data.h) with the versions that version installed:
+// when it is still one of them by size and CRC-32, moved aside under a
+// backup name and recorded in file like a replaced file with no new one,
+// so that FinishPendingFiles deletes it and RestorePendingFiles puts it
+// back. It is opened once, without following a link, and shared only for
+// reading until it is gone or back. False, with nothing changed, for a
+// file that is absent, changed (the user's), a folder, in use or cannot be
+// moved: it stays, and the run goes on.
+bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed, PendingFile* file);
 
 // Phase two over the run's files: every target moved aside, then every new
 // file renamed in. False when one step fails (job->outcome: INSTALL_PLACE_FAILED

@@ -15,6 +15,7 @@
 #include "setup/name_rules.h"
 #include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
+#include "setup/uninstall_data_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/shortcuts_win32.h"
 #include "setup/state.h"
@@ -55,8 +56,9 @@ struct InstallRun {
     InstallJob* job;
     ExtractResult result;   // the engine's, of the last pass
     ExtractReport report;
-    PendingFile* files;     // one per entry the count found (AllocZeroed)
-    uint32_t capacity, count;
+    PendingFile* files;     // one per entry the count found and per file of the previous version (AllocZeroed)
+    uint32_t capacity, count;  // capacity: of the entries alone
+    PreviousVersion previous;  // what the UnInst.exe in the destination says was installed
     PendingFile* current;   // the entry being written; null when skipped
     uint64_t spaceNeeded;   // of the entries to install, on the disk
     uint64_t installedBytes;  // of the entries written, for the uninstall entry
@@ -136,13 +138,15 @@ DWORD WINAPI CountWorker(LPVOID parameter) {
     InstallRun* run = static_cast<InstallRun*>(parameter);
     InstallJob* job = run->job;
     RemoveInstallLeftovers(job->destination);
+    ReadPreviousVersion(job->destination, g_state->groupName, &run->previous);
     ExtractObserver observer = {};
     observer.headersOnly = 1;
     observer.onEntry = CountEntry;
     run->result = ExtractArchiveFromStream(g_state->archive, SkipEntry, run, &observer, &run->report);
     job->mainProgram[0] = 0;  // met again by the install pass
     if (run->result == EXTRACT_OK && !RunFailed(job->outcome)) {
-        run->files = static_cast<PendingFile*>(AllocZeroed(sizeof(PendingFile) * (run->capacity + 1)));
+        const uint32_t records = run->capacity + run->previous.data.nameCount + 1;
+        run->files = static_cast<PendingFile*>(AllocZeroed(sizeof(PendingFile) * records));
         if (!run->files) {
             run->result = EXTRACT_NO_CONTEXT;
         } else if (!HasRoomFor(job->destination, run->spaceNeeded)) {
@@ -232,6 +236,33 @@ void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus statu
     run->current = nullptr;
 }
 
+// Whether one of the first written records of the run has the target path.
+bool WrittenByRun(const InstallRun* run, uint32_t written, const char* path) {
+    for (uint32_t i = 0; i < written; ++i)
+        if (EqualsIgnoreCase(run->files[i].targetPath, path)) return true;
+    return false;
+}
+
+// An upgrade: the files of the previous version that this run does not
+// write (dropped by the new version, or of an edition or language not
+// chosen now) and that are still as that version installed them, set
+// aside to go with the replaced files once every new one has its place,
+// or back with them after a failure. The user's own files and changed
+// ones stay.
+void SetAsidePreviousFiles(InstallRun* run) {
+    const UninstallData* data = &run->previous.data;
+    if (!run->previous.payload) return;
+    const uint32_t written = run->count;
+    for (const char* name = data->names; *name && run->count < run->capacity + data->nameCount;
+         name = NextUninstallName(name)) {
+        char path[PATH_CAPACITY];
+        CopyBounded(path, run->job->destination, PATH_CAPACITY);
+        // A path that would be cut was never installed.
+        if (AppendPathPart(path, name, PATH_CAPACITY) != APPEND_OK || WrittenByRun(run, written, path)) continue;
+        if (SetAsidePreviousFile(run->job, path, name, &run->files[run->count])) run->count++;
+    }
+}
+
 void SetRegistryText(HKEY key, const char* valueName, const char* text) {
     RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                    TextLength(text) + 1);
@@ -285,6 +316,7 @@ DWORD WINAPI InstallWorker(LPVOID parameter) {
     observer.onEntryDone = OnInstallEntryDone;
     observer.openOutput = OpenInstallOutput;
     run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
+    if (!RunFailed(Outcome(run))) SetAsidePreviousFiles(run);
     if (!RunFailed(Outcome(run)) && PlacePendingFiles(job, run->files, run->count)) {
         FinishPendingFiles(run->files, run->count);
         WriteInstallLocation(job->destination);
@@ -378,7 +410,7 @@ bool ConfirmOlderVersion(HWND dialog) {
 
 // Steps 2 to 4 while the dialog answers; their outcome.
 InstallOutcome InstallAnswering(HWND dialog, InstallJob* job) {
-    InstallRun run = {job, EXTRACT_OK, {}, nullptr, 0, 0, nullptr, 0, 0, 0};
+    InstallRun run = {job, EXTRACT_OK, {}, nullptr, 0, 0, {}, nullptr, 0, 0, 0};
     installationRunning = true;
     EnableInput(dialog, FALSE);
     RunStep(&run, CountWorker);
@@ -393,6 +425,7 @@ InstallOutcome InstallAnswering(HWND dialog, InstallJob* job) {
         result = Outcome(&run);
     }
     FreeAndClear(&run.files);
+    ReleasePreviousVersion(&run.previous);
     installationRunning = false;
     return result;
 }

@@ -19,17 +19,19 @@
 //     names a newer version of the product than this setup's, the user is
 //     asked whether to replace it with the older one, and No ends the run
 //     as INSTALL_CANCELLED;
-//  2. what a killed run left in the destination is removed, the entries
-//     to install are counted, and when they do not fit in the free space
-//     of the destination's volume the run ends with the system's message
-//     for a full disk;
+//  2. what a killed run left in the destination is removed, the data of
+//     the UnInst.exe an earlier version of the product left there is read
+//     (what that version installed), the entries to install are counted,
+//     and when they do not fit in the free space of the destination's
+//     volume the run ends with the system's message for a full disk;
 //  3. running copies of the product are asked to close; while one stays,
 //     the user is asked to close it ("Please close ..., then press
 //     Retry."): Retry asks again, Cancel ends the run;
 //  4. the files are written and put in place all together or not at all
-//     (entry_files_win32.h), a destination folder the run made is removed
-//     again after a failure, and only after a success are the
-//     installation recorded and the shortcuts made.
+//     (entry_files_win32.h), together with the removal of the earlier
+//     version's files that this run does not write, a destination folder
+//     the run made is removed again after a failure, and only after a
+//     success are the installation recorded and the shortcuts made.
 // Nothing is written before step 4, and a run that fails or is cancelled
 // leaves the destination as it was.
 [[nodiscard]] InstallOutcome RunInstallation(HWND dialog);

@@ -22,6 +22,7 @@ set(SETUP_WIN32_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/seh_guard_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shell_library_win32.cpp
     ${CMAKE_CURRENT_LIST_DIR}/shortcuts_win32.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/uninstall_data_win32.cpp
 )
 
 # Small code: the stub must stay far below the 250,000 bytes within which

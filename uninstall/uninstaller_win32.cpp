@@ -14,50 +14,27 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include "engine/memory.h"
+#include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/process_start_win32.h"
 #include "setup/string_tables.h"
+#include "setup/uninstall_data_win32.h"
 #include "text/strings.h"
 #include "uninstall/removal_win32.h"
 #include "uninstall/self_removal_win32.h"
-#include "uninstall/uninstall_data.h"
 #include "uninstall/uninstall_rules.h"
 
 namespace {
 
 constexpr uint32_t MESSAGE_CAPACITY = 1024;
 
-// Owns the payload read from the program's own file.
-struct Payload {
-    char* text = nullptr;
-    ~Payload() {
-        if (text) HeapFree(GetProcessHeap(), 0, text);
-    }
-};
-
-// The data appended to the file at path; 0 when there is none.
-int ReadOwnData(const char* path, Payload* payload, UninstallData* data) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    int ok = 0;
-    BYTE footer[UNINSTALL_FOOTER_SIZE];
-    DWORD got = 0;
-    const DWORD size = GetFileSize(file, nullptr);
-    if (size != INVALID_FILE_SIZE && size >= UNINSTALL_FOOTER_SIZE &&
-        SetFilePointer(file, static_cast<LONG>(size - UNINSTALL_FOOTER_SIZE), nullptr, FILE_BEGIN) !=
-            INVALID_SET_FILE_POINTER &&
-        ReadFile(file, footer, UNINSTALL_FOOTER_SIZE, &got, nullptr) && got == UNINSTALL_FOOTER_SIZE) {
-        const uint32_t payloadSize = UninstallPayloadSize(footer, size);
-        if (payloadSize &&
-            SetFilePointer(file, static_cast<LONG>(size - UNINSTALL_FOOTER_SIZE - payloadSize), nullptr,
-                           FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
-            (payload->text = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, payloadSize))) != nullptr &&
-            ReadFile(file, payload->text, payloadSize, &got, nullptr) && got == payloadSize)
-            ok = ParseUninstallPayload(payload->text, payloadSize, data);
-    }
-    CloseHandle(file);
-    return ok;
+// The data appended to the file at path (its payload, which the data
+// points into, for FreeBlock); null when there is none.
+char* ReadOwnData(const char* path, UninstallData* data) {
+    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr));
+    return file.valid() ? ReadUninstallData(file.get(), data) : nullptr;
 }
 
 // The arguments behind the program's own name, quoted or not.
@@ -120,6 +97,48 @@ void ShowOutcome(const StringTable* texts, const UninstallData* data, const char
     Show(texts, message, MB_ICONINFORMATION);
 }
 
+// The uninstall run on the program's data (null: it carries none).
+UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* ownPath, const UninstallData* data) {
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, ownPath, PATH_CAPACITY);
+    StripLastComponent(folder);
+    // Data that is there but fails its checks removes nothing either.
+    UninstallExitCode refused = UNINSTALL_DONE;
+    if (!data) {
+        refused = UNINSTALL_NO_DATA;
+    } else if (CheckUninstallData(data) != UNINSTALL_DATA_OK) {
+        refused = UNINSTALL_BAD_DATA;
+    }
+    if (refused != UNINSTALL_DONE) {
+        if (!silent) {
+            char message[MESSAGE_CAPACITY] = "";
+            AppendText(texts, data ? UNINSTALL_TEXT_BAD_DATA : UNINSTALL_TEXT_NO_DATA, "", message);
+            Show(texts, message, MB_ICONERROR);
+        }
+        return refused;
+    }
+    if (!silent) {
+        char question[MESSAGE_CAPACITY] = "";
+        AppendText(texts, UNINSTALL_TEXT_CONFIRM, data->groupName, question);
+        if (Show(texts, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return UNINSTALL_CANCELLED;
+    }
+
+    CloseRunningCopies(data->windowClass);
+    const uint32_t left = RemoveInstalledFiles(data, folder, ownPath);
+    // Files still in use: the uninstaller, its entries and the shortcuts
+    // stay, so that it can be run again once they are free.
+    if (!left) {
+        OleInitialize(nullptr);  // the shell links are read through COM
+        RemoveShortcuts(data->groupName, folder);
+        OleUninitialize();
+        RemoveRegistryEntries(data, folder);
+    }
+    if (!silent) ShowOutcome(texts, data, folder, ownPath, left);
+    if (left) return UNINSTALL_INCOMPLETE;
+    StartSelfRemoval(ownPath);
+    return UNINSTALL_DONE;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -133,45 +152,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char ownPath[PATH_CAPACITY];
     const DWORD length = GetModuleFileNameA(nullptr, ownPath, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY) return UNINSTALL_NO_DATA;
-    char folder[PATH_CAPACITY];
-    CopyBounded(folder, ownPath, PATH_CAPACITY);
-    StripLastComponent(folder);
-    Payload payload;
     UninstallData data;
-    // Data that is there but fails its checks removes nothing either.
-    const bool read = ReadOwnData(ownPath, &payload, &data);
-    int refused = 0;
-    if (!read) {
-        refused = UNINSTALL_NO_DATA;
-    } else if (CheckUninstallData(&data) != UNINSTALL_DATA_OK) {
-        refused = UNINSTALL_BAD_DATA;
-    }
-    if (refused) {
-        if (!silent) {
-            char message[MESSAGE_CAPACITY] = "";
-            AppendText(texts, read ? UNINSTALL_TEXT_BAD_DATA : UNINSTALL_TEXT_NO_DATA, "", message);
-            Show(texts, message, MB_ICONERROR);
-        }
-        return refused;
-    }
-    if (!silent) {
-        char question[MESSAGE_CAPACITY] = "";
-        AppendText(texts, UNINSTALL_TEXT_CONFIRM, data.groupName, question);
-        if (Show(texts, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return UNINSTALL_CANCELLED;
-    }
-
-    CloseRunningCopies(data.windowClass);
-    const uint32_t left = RemoveInstalledFiles(&data, folder, ownPath);
-    // Files still in use: the uninstaller, its entries and the shortcuts
-    // stay, so that it can be run again once they are free.
-    if (!left) {
-        OleInitialize(nullptr);  // the shell links are read through COM
-        RemoveShortcuts(data.groupName, folder);
-        OleUninitialize();
-        RemoveRegistryEntries(&data, folder);
-    }
-    if (!silent) ShowOutcome(texts, &data, folder, ownPath, left);
-    if (left) return UNINSTALL_INCOMPLETE;
-    StartSelfRemoval(ownPath);
-    return UNINSTALL_DONE;
+    char* payload = ReadOwnData(ownPath, &data);
+    const UninstallExitCode result = Uninstall(texts, silent, ownPath, payload ? &data : nullptr);
+    FreeAndClear(&payload);
+    return result;
 }

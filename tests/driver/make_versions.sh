@@ -1,8 +1,9 @@
 #!/bin/sh
 # Makes the setups of version 2 of the sample product that the driver's
 # update cases install over version 1: a changed copy of the product folder
-# (a new version in FILE_ID.DIZ, a changed ReadMe.txt, a new file, later
-# times) packed as Setup-v2.exe, and the same with 24 MB of random data
+# (a new version in FILE_ID.DIZ, a changed ReadMe.txt that now holds the
+# licence, so License.txt is no longer shipped, a new file, later times)
+# packed as Setup-v2.exe, and the same with 24 MB of random data
 # added (stored, written slowly enough to be caught half way) as
 # Setup-v2-large.exe; and version 1 of a product that names its vendor
 # (INF "Vendor") as Setup-vendor.exe.
@@ -22,6 +23,8 @@ mkdir -p "$out"
 cp -a "$product" "$v2"
 printf 'Kelmora Notes Version 2.2 (build 150)\r\nNotes for everyone, now with version 2.\r\n' >"$v2/FILE_ID.DIZ"
 printf '\r\nVersion 2.2: notes keep their place.\r\n' >>"$v2/ReadMe.txt"
+cat "$v2/License.txt" >>"$v2/ReadMe.txt"
+rm "$v2/License.txt"
 printf 'What is new in version 2.2.\r\n' >"$v2/Changes.txt"
 cp -a "$v2" "$large"
 cp -a "$product" "$vendor"

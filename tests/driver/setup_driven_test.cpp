@@ -794,7 +794,13 @@ TEST_F(DrivenSetup, UpdateWithAFileInUseLeavesVersion1) {
     InstallAndExpectSuccess(dialog, program);
     bool found = false;
     EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
-    EXPECT_EQ(ListFolder(defaultDestination).size(), before.files.size() + 1) << "Changes.txt is new";
+    // Changes.txt is new; License.txt, which version 2 no longer ships,
+    // went as the upgrade put version 2 in place.
+    std::vector<std::string> expected = Names(before.files);
+    expected.erase(std::find(expected.begin(), expected.end(), "License.txt"));
+    expected.push_back("Changes.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(ListFolder(defaultDestination)), expected);
 }
 
 // ---- A product's lifetime
@@ -825,8 +831,9 @@ TEST_F(DrivenSetup, OlderVersionAsksBeforeItReplacesANewerOne) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_INSTALL))) << "No goes back to the dialog";
     EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
     EXPECT_EQ(Names(ListFolder(defaultDestination)), Names(version2));
-    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"), ReadWholeFile(product + "\\ReadMe.txt") +
-                                                                       "\r\nVersion 2.2: notes keep their place.\r\n");
+    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"),
+              ReadWholeFile(product + "\\ReadMe.txt") + "\r\nVersion 2.2: notes keep their place.\r\n" +
+                  ReadWholeFile(product + "\\License.txt"));
 
     ClickButton(dialog, IDC_INSTALL);
     ask = AwaitMessage(program);
@@ -836,8 +843,37 @@ TEST_F(DrivenSetup, OlderVersionAsksBeforeItReplacesANewerOne) {
     EXPECT_EQ(box.text, std::string(GROUP) + texts.installedSuffix);
     ASSERT_TRUE(AnswerMessageBox(box));
     EXPECT_EQ(program.WaitForExit(EXIT_MS), INSTALLED);
-    EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), VERSION);
-    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"), ReadWholeFile(product + "\\ReadMe.txt"));
+    // Exactly version 1: version 2's Changes.txt went with it.
+    ExpectInstalled(defaultDestination, "xp", {});
+}
+
+// Version 2 over version 1 takes away what version 2 no longer ships
+// (License.txt), keeps the user's own file, and its uninstaller then
+// leaves that file alone, truly the only one the setup did not install.
+TEST_F(DrivenSetup, AnUpgradeRemovesWhatTheNewVersionNoLongerShips) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string own = defaultDestination + "\\My notes.txt";
+    ASSERT_TRUE(WriteWholeFile(own, "the user's own"));
+    {
+        StartedProgram program;
+        HWND dialog = Start(&program, Version2("SETUPKIT_DRIVER_SETUP_V2"));
+        ASSERT_NE(dialog, nullptr);
+        InstallAndExpectSuccess(dialog, program);
+    }
+    const std::vector<std::string> names = Names(ListFolder(defaultDestination));
+    Print("After the upgrade:\n");
+    for (const std::string& name : names) Print("  " + name + "\n");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "License.txt"), 0) << "version 2 no longer ships it";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Changes.txt"), 1);
+    EXPECT_EQ(ReadWholeFile(own), "the user's own");
+    for (const std::string& name : names) EXPECT_FALSE(StartsWith(name, "~setupkit-")) << name;
+
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    ASSERT_FALSE(messages.empty());
+    Print("The uninstaller's last message: " + messages.back().text + "\n");
+    EXPECT_EQ(messages.back().text.find("Kept "), std::string::npos) << "every file it listed was the setup's";
+    EXPECT_EQ(Names(ListFolder(defaultDestination)), std::vector<std::string>{"My notes.txt"});
 }
 
 // A product that names its vendor keeps its install location under the

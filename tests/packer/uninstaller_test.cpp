@@ -19,7 +19,7 @@
 #include "setup/state.h"
 #include "tools/commands.h"
 #include "tools/shipped_files.h"
-#include "uninstall/uninstall_data.h"
+#include "setup/uninstall_data.h"
 
 namespace fs = std::filesystem;
 

@@ -13,6 +13,7 @@
 #include "compressor/encoder.h"
 #include "engine/extract.h"
 #include "packer/pack_product.h"
+#include "packer/uninstaller_entry.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
 #include "setup/install_rules.h"
@@ -26,6 +27,16 @@
 namespace {
 
 constexpr LanguageCode CODE_FR = 0x5246;
+
+// Clears the check box of the French item of the dialog's language list.
+void UntickFrench(HWND dialog) {
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    LVITEMA item = {};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = 0x1000;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(FindLanguageItem(list, CODE_FR)),
+                 reinterpret_cast<LPARAM>(&item));
+}
 
 // The code that ended a run, the engine's or the setup's own; 0 for none.
 int EndedWith(const InstallOutcome& outcome) {
@@ -95,6 +106,7 @@ std::map<std::string, std::string> VersionFiles(int version) {
             {"UnInst.exe", "uninstaller" + v},
             {"ReadMe.txt", "read me" + v},
             {"Prog_fr.txt", "notes" + v},
+            {"Prog_fr.LNG", "[Names]\r\nLanguage=Francais\r\n"},
             {"Kedit.exe", "main program" + v}};
 }
 
@@ -104,7 +116,8 @@ ArchiveWriter VersionArchive(int version, bool damageLast) {
     auto files = VersionFiles(version);
     ArchiveWriter archive;
     archive.Add(Entry("xp\\SETUP.INF", SampleInf()));
-    for (const char* name : {"FILE_ID.DIZ", "ReadMe.txt", "Prog_fr.txt"}) archive.Add(Entry(name, files[name]));
+    for (const char* name : {"FILE_ID.DIZ", "ReadMe.txt", "Prog_fr.txt", "Prog_fr.LNG"})
+        archive.Add(Entry(name, files[name]));
     archive.Add(Entry("xp\\UnInst.exe", files["UnInst.exe"]));
     TestEntry main = Entry("xp\\Kedit.exe", files["Kedit.exe"], 0x21);
     if (damageLast) {
@@ -232,12 +245,7 @@ TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
 TEST_F(Installation, OtherEditionUncheckedLanguagesAndReplacedFiles) {
     Open();
     ComboSetSelection(GetDlgItem(dialog, IDC_EDITION), 0);  // 9x
-    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
-    LVITEMA item = {};
-    item.stateMask = LVIS_STATEIMAGEMASK;
-    item.state = 0x1000;
-    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(FindLanguageItem(list, CODE_FR)),
-                 reinterpret_cast<LPARAM>(&item));
+    UntickFrench(dialog);
     for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
         CheckDlgButton(dialog, id, BST_UNCHECKED);
     ASSERT_EQ(CreateDirectoryChain(destination.c_str()), DIRCHAIN_OK);
@@ -427,6 +435,92 @@ TEST_F(Installation, WhatAKilledRunLeftIsRemovedByTheNextOne) {
     }
     for (const auto& [name, text] : contents) EXPECT_NE(name.rfind("~setupkit-", 0), 0u) << name;
     EXPECT_EQ(contents.at("Kedit.exe"), "xp main program");
+}
+
+// ---- An upgrade removes what the previous version installed and this
+// run does not write
+
+namespace {
+
+// A previous version of the sample product in folder as its UnInst.exe
+// (with our data: group, and each name with the version it installed)
+// tells it: Ports.dat, dropped since, still as installed (read-only and
+// hidden, to show it comes back whole after a failure); Notes.dat, which
+// the user changed; Prog_fr.txt, for a language left unticked now;
+// ReadMe.txt, which the new version replaces; and Own.txt, the user's own,
+// which is not listed.
+void PlacePreviousVersion(const std::string& folder, const std::string& group) {
+    ASSERT_EQ(CreateDirectoryChain(folder.c_str()), DIRCHAIN_OK);
+    const std::map<std::string, std::string> installed = {
+        {"Ports.dat", "ports v1"}, {"Notes.dat", "notes as installed"}, {"Prog_fr.txt", "notes v1"},
+        {"ReadMe.txt", "read me v1"}};
+    UninstallFacts facts;
+    facts.productId = SAMPLE_ID;
+    facts.groupName = group;
+    facts.windowClass = SAMPLE_CLASS;
+    facts.installLocationKey = "Software\\Kelmora";
+    facts.uninstallKey = std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + group;
+    for (const auto& [name, text] : installed) {
+        const Bytes bytes = BytesOf(text);
+        facts.names.push_back({name, {{static_cast<uint32_t>(bytes.size()), Crc32(bytes)}}});
+        WriteFileBytes(folder + "\\" + name, bytes);
+    }
+    facts.names.push_back({"UnInst.exe", {}});
+    Bytes uninstaller = BytesOf("uninstaller v1");
+    const std::vector<uint8_t> trailer = UninstallTrailer(facts);
+    uninstaller.insert(uninstaller.end(), trailer.begin(), trailer.end());
+    WriteFileBytes(folder + "\\UnInst.exe", uninstaller);
+    WriteFileBytes(folder + "\\Notes.dat", BytesOf("notes the user changed"));
+    WriteFileBytes(folder + "\\Own.txt", BytesOf("the user's own"));
+    SetFileAttributesA((folder + "\\Ports.dat").c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+}
+
+}  // namespace
+
+TEST_F(Installation, AnUpgradeRemovesThePreviousVersionsFilesThatItDoesNotWrite) {
+    PlacePreviousVersion(destination, SAMPLE_GROUP);
+    VersionArchive(2, false).WriteTo(archive);
+    Open();
+    UntickFrench(dialog);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
+    std::map<std::string, std::string> expected = VersionFiles(2);
+    expected.erase("Prog_fr.txt");
+    expected.erase("Prog_fr.LNG");
+    expected["Notes.dat"] = "notes the user changed";
+    expected["Own.txt"] = "the user's own";
+    EXPECT_EQ(FolderContents(destination), expected);  // no backup left behind either
+}
+
+// Data of another product in the folder (two products installed into one)
+// is not the previous version's: nothing of its is removed.
+TEST_F(Installation, AnotherProductsFilesInTheFolderStay) {
+    PlacePreviousVersion(destination, "Another Product");
+    VersionArchive(2, false).WriteTo(archive);
+    Open();
+    UntickFrench(dialog);
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
+    const auto contents = FolderContents(destination);
+    EXPECT_EQ(contents.at("Ports.dat"), "ports v1");
+    EXPECT_EQ(contents.at("Prog_fr.txt"), "notes v1");
+    SetFileAttributesA(Installed("Ports.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A failure after the previous version's files were set aside (a file in
+// use, found when the old files are moved) puts them back as they were.
+TEST_F(Installation, AFailedUpgradeKeepsThePreviousVersionsFiles) {
+    PlacePreviousVersion(destination, SAMPLE_GROUP);
+    VersionArchive(2, false).WriteTo(archive);
+    Open();
+    UntickFrench(dialog);
+    const auto before = FolderState(destination);
+    HANDLE inUse = CreateFileA(Installed("ReadMe.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    const int result = EndedWith(RunInstallation(dialog));
+    CloseHandle(inUse);
+    EXPECT_EQ(result, INSTALL_PLACE_FAILED);
+    EXPECT_EQ(FolderState(destination), before);
+    SetFileAttributesA(Installed("Ports.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "setup/string_tables.h"
-#include "uninstall/uninstall_data.h"
+#include "setup/uninstall_data.h"
 #include "uninstall/uninstall_rules.h"
 
 namespace {
@@ -226,6 +226,31 @@ TEST(UninstallData, EveryNameGroupIdAndKeyIsChecked) {
     UninstallData data;
     ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1);
     EXPECT_EQ(CheckUninstallData(&data), UNINSTALL_DATA_BAD_KEY);
+}
+
+// A setup reads the data of the UnInst.exe in its destination to clean up
+// after the previous version: only data of its own product (the same
+// uninstall entry) that passes the checks counts.
+TEST(UninstallData, APreviousVersionIsTheSameProductsAndSound) {
+    const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelmora Notes";
+    const struct {
+        const char* what;
+        std::string dataGroup, setupGroup, name;
+        bool want;
+    } cases[] = {
+        {"the same group", "Kelmora Notes", "Kelmora Notes", "Ports.dat", true},
+        {"the group in another case", "Kelmora Notes", "KELMORA NOTES", "Ports.dat", true},
+        {"another product", "Kelmora Notes", "Harbor Charts", "Ports.dat", false},
+        {"a setup without a group", "Kelmora Notes", "", "Ports.dat", false},
+        {"data that fails the checks", "Kelmora Notes", "Kelmora Notes", "..\\Ports.dat", false},
+    };
+    for (const auto& c : cases) {
+        const std::string payload = Payload({"KNO", c.dataGroup, "KelmoraNotesMain", "Software\\Kelmora", key, c.name,
+                                             "UnInst.exe", ""});
+        UninstallData data;
+        ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1) << c.what;
+        EXPECT_EQ(DescribesProduct(&data, c.setupGroup.c_str()), c.want) << c.what;
+    }
 }
 
 TEST(UninstallRules, SameFolderFoldsCaseSeparatorsAndTrailingSeparators) {

@@ -1,4 +1,4 @@
-#include "uninstall/uninstall_data.h"
+#include "setup/uninstall_data.h"
 
 #include <cstddef>
 #include <cstring>
@@ -91,4 +91,8 @@ UninstallDataCheck CheckUninstallData(const UninstallData* data) {
     for (const char* name = data->names; *name; name = NextUninstallName(name))
         if (CheckNamePart(name, TextLength(name)) != NAMEPART_OK) return UNINSTALL_DATA_BAD_NAME;
     return UNINSTALL_DATA_OK;
+}
+
+bool DescribesProduct(const UninstallData* data, const char* groupName) {
+    return groupName[0] && EqualsIgnoreCase(data->groupName, groupName) && CheckUninstallData(data) == UNINSTALL_DATA_OK;
 }

@@ -20,10 +20,13 @@
 //             bytes "SKUNINS2": "SKUNINS" and the format's version.
 //
 // The packer writes it (packer/uninstaller_entry.cpp); the uninstaller reads
-// its own file's last bytes. An uninstaller and its data are written by the
-// same packer into the same file, so an uninstaller never meets data of
-// another version: one of version 1 (before the versions of the files) is
-// no data this one reads.
+// its own file's last bytes, and a setup those of the UnInst.exe a previous
+// version left in the destination (what that version installed, so that
+// an upgrade can remove what it no longer ships). An uninstaller and its
+// data are written by the same packer into the same file, so an
+// uninstaller never meets data of another version: one of version 1
+// (before the versions of the files) is no data this one reads, and a
+// setup takes it for no data.
 #pragma once
 #include <cstdint>
 
@@ -78,6 +81,11 @@ enum UninstallDataCheck {
     UNINSTALL_DATA_BAD_KEY,    // a registry key other than the setup's own
 };
 UninstallDataCheck CheckUninstallData(const UninstallData* data);
+// Whether data read from the UnInst.exe in a destination describes an
+// earlier installation of the product with this group name (ASCII case
+// ignored: it names the same uninstall entry) and passes the checks above.
+// Another product's files in the same folder are never its to remove.
+bool DescribesProduct(const UninstallData* data, const char* groupName);
 
 // The name after name in the list, past its versions. A walk stops at the
 // empty text:

@@ -1,0 +1,63 @@
+#include "setup/uninstall_data_win32.h"
+
+#include <cstring>
+
+#include "engine/memory.h"
+#include "setup/install_rules.h"
+#include "setup/owners_win32.h"
+#include "setup/shortcuts_win32.h"
+#include "text/strings.h"
+
+namespace {
+
+// Reads n bytes at offset into out; false when the file has fewer there.
+bool ReadAt(HANDLE file, uint64_t offset, void* out, uint32_t n) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    DWORD got = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, out, n, &got, nullptr) && got == n;
+}
+
+}  // namespace
+
+char* ReadUninstallData(HANDLE file, UninstallData* data) {
+    LARGE_INTEGER size;
+    uint8_t footer[UNINSTALL_FOOTER_SIZE];
+    if (!GetFileSizeEx(file, &size) || size.QuadPart < UNINSTALL_FOOTER_SIZE) return nullptr;
+    const uint64_t fileSize = static_cast<uint64_t>(size.QuadPart);
+    if (!ReadAt(file, fileSize - UNINSTALL_FOOTER_SIZE, footer, sizeof footer)) return nullptr;
+    const uint32_t payloadSize = UninstallPayloadSize(footer, fileSize);
+    char* payload = static_cast<char*>(AllocZeroed(payloadSize));
+    if (payload && ReadAt(file, fileSize - UNINSTALL_FOOTER_SIZE - payloadSize, payload, payloadSize) &&
+        ParseUninstallPayload(payload, payloadSize, data))
+        return payload;
+    FreeAndClear(&payload);
+    return nullptr;
+}
+
+bool ReadPreviousVersion(const char* destination, const char* groupName, PreviousVersion* previous) {
+    memset(previous, 0, sizeof *previous);
+    char path[PATH_CAPACITY];
+    CopyBounded(path, destination, PATH_CAPACITY);
+    if (AppendPathPart(path, UNINSTALLER_NAME, PATH_CAPACITY) != APPEND_OK) return false;
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, path, PATH_CAPACITY);
+    // A link is no uninstaller the previous version left.
+    KernelHandle file(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) return false;
+    UninstallData data;
+    char* payload = ReadUninstallData(file.get(), &data);
+    if (!payload || !DescribesProduct(&data, groupName)) {
+        FreeAndClear(&payload);
+        return false;
+    }
+    previous->payload = payload;
+    previous->data = data;
+    return true;
+}
+
+void ReleasePreviousVersion(PreviousVersion* previous) {
+    FreeAndClear(&previous->payload);
+    memset(previous, 0, sizeof *previous);
+}
