@@ -51,19 +51,6 @@ BOOL SetTimeAndAttributes(HANDLE file, const FILETIME* written, DWORD attributes
     return SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
 }
 
-// Renames the file to the full path through its handle.
-BOOL RenameThrough(HANDLE file, const char* path, BOOL replace) {
-    union {
-        FILE_RENAME_INFO info;
-        BYTE bytes[sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t)];
-    } renameTo = {};
-    renameTo.info.ReplaceIfExists = replace;
-    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, renameTo.info.FileName, PATH_CAPACITY);
-    if (n <= 0) return FALSE;
-    renameTo.info.FileNameLength = static_cast<DWORD>(n - 1) * sizeof(wchar_t);
-    return SetFileInformationByHandle(file, FileRenameInfo, &renameTo, sizeof renameTo);
-}
-
 // The handle's file object in write-through mode, the mode MoveFileEx's
 // MOVEFILE_WRITE_THROUGH opens its source in: the file system then puts a
 // rename made through it on the disk before the call returns. Writes ran
@@ -152,6 +139,18 @@ bool IsListedVersion(HANDLE file, const char* listed) {
 }
 
 }  // namespace
+
+BOOL RenameThrough(HANDLE file, const char* path, BOOL replace) {
+    union {
+        FILE_RENAME_INFO info;
+        BYTE bytes[sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t)];
+    } renameTo = {};
+    renameTo.info.ReplaceIfExists = replace;
+    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, renameTo.info.FileName, PATH_CAPACITY);
+    if (n <= 0) return FALSE;
+    renameTo.info.FileNameLength = static_cast<DWORD>(n - 1) * sizeof(wchar_t);
+    return SetFileInformationByHandle(file, FileRenameInfo, &renameTo, sizeof renameTo);
+}
 
 BOOL DeleteFileThrough(HANDLE file) {
     const FILETIME unchanged = {};

@@ -70,6 +70,9 @@ void FinishPendingFiles(PendingFile* files, uint32_t count);
 // its target's name, every handle closed.
 void RestorePendingFiles(PendingFile* files, uint32_t count);
 
+// Renames the file to the full path through its handle (which needs
+// DELETE access); over an existing file only with replace.
+BOOL RenameThrough(HANDLE file, const char* path, BOOL replace);
 // Deletes the file through its handle (a read-only one too: its flag goes
 // first) and closes the handle. FALSE when the system refuses (a program
 // still mapped).

@@ -4,6 +4,7 @@
 #include <ntsecapi.h>
 #include <sddl.h>
 
+#include "setup/entry_files_win32.h"
 #include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "text/strings.h"
@@ -128,9 +129,9 @@ int StartCopy(const char* copy, const char* folder, const char* ownPath, const B
                          0))
         return 0;
     KernelHandle parentHandle(parent);
-    char commandLine[2 * PATH_CAPACITY + 32];
-    wsprintfA(commandLine, "\"%s\" /X %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
-              ownPath);
+    char commandLine[2 * PATH_CAPACITY + 48];
+    wsprintfA(commandLine, "\"%s\" /X %lu %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
+              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(held.get())), ownPath);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -138,6 +139,72 @@ int StartCopy(const char* copy, const char* folder, const char* ownPath, const B
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 1;
+}
+
+// The next number of the arguments, past the blanks around it.
+UINT_PTR TakeNumber(const char** arguments) {
+    const char* at = *arguments;
+    while (*at == ' ') ++at;
+    UINT_PTR value = 0;
+    while (*at >= '0' && *at <= '9') value = value * 10 + static_cast<UINT_PTR>(*at++ - '0');
+    while (*at == ' ') ++at;
+    *arguments = at;
+    return value;
+}
+
+// Step 2: waits for the uninstaller (the process behind parentValue) to
+// end and deletes its file, when that has the copy's own bytes, and its
+// folder when that is then empty. The copy's exit code.
+int RemoveOriginal(UINT_PTR parentValue, const char* original, const char* self) {
+    KernelHandle parent(reinterpret_cast<HANDLE>(parentValue));
+    if (!parentValue || WaitForSingleObject(parent.get(), PARENT_WAIT_MS) != WAIT_OBJECT_0) return 1;
+    if (!original[0] || !SameContents(original, self)) return 1;
+    SetFileAttributesA(original, FILE_ATTRIBUTE_NORMAL);
+    for (int round = 0; round < DELETE_ROUNDS && !DeleteFileA(original) && !PathMissing(original); ++round)
+        Sleep(DELETE_PAUSE_MS);
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, original, PATH_CAPACITY);
+    StripLastComponent(folder);
+    RemoveDirectoryA(folder);  // only when nothing else is left in it
+    return PathMissing(original) ? 0 : 1;
+}
+
+// Whether the handle is open on the file at path (the same volume and
+// file id): /X renames no other file than the copy's own.
+bool IsHandleOf(HANDLE handle, const char* path) {
+    BY_HANDLE_FILE_INFORMATION held, own;
+    // Attributes only: this open takes no part in sharing.
+    KernelHandle file(CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    return handle && file.valid() && GetFileInformationByHandle(handle, &held) &&
+           GetFileInformationByHandle(file.get(), &own) && held.dwVolumeSerialNumber == own.dwVolumeSerialNumber &&
+           held.nFileIndexHigh == own.nFileIndexHigh && held.nFileIndexLow == own.nFileIndexLow;
+}
+
+// Step 3, the copy's own file and folder: the file is moved out of its
+// folder into the one above, under the folder's name with ".tmp", through
+// the handle it is held by (delete-on-close: the system deletes it as the
+// copy ends), and the folder, empty then, is removed now. Only what cannot
+// go so is left to the next restart (MoveFileEx, which needs the rights to
+// ask for it): a deletion asked for at the next restart marks the system
+// as waiting for one, so none is asked for what is gone anyway. A program
+// started with /X that holds no handle on its own file is no copy the
+// uninstaller made: nothing of it is touched.
+void LeaveOwnFolder(const char* self, HANDLE held) {
+    if (!IsHandleOf(held, self)) return;
+    char folder[PATH_CAPACITY];
+    CopyBounded(folder, self, PATH_CAPACITY);
+    StripLastComponent(folder);
+    char above[PATH_CAPACITY];
+    CopyBounded(above, folder, PATH_CAPACITY);
+    StripLastComponent(above);
+    // Windows removes no folder that is a process's working folder.
+    SetCurrentDirectoryA(above);
+    char moved[PATH_CAPACITY];
+    CopyBounded(moved, folder, PATH_CAPACITY);
+    if (AppendBounded(moved, ".tmp", PATH_CAPACITY) != APPEND_OK || !RenameThrough(held, moved, FALSE))
+        MoveFileExA(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (!RemoveDirectoryA(folder)) MoveFileExA(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 }  // namespace
@@ -158,31 +225,14 @@ int StartSelfRemoval(const char* ownPath) {
 }
 
 int FinishSelfRemoval(const char* arguments) {
-    while (*arguments == ' ') ++arguments;
-    UINT_PTR value = 0;
-    while (*arguments >= '0' && *arguments <= '9') value = value * 10 + static_cast<UINT_PTR>(*arguments++ - '0');
-    while (*arguments == ' ') ++arguments;
+    const UINT_PTR parentValue = TakeNumber(&arguments);
+    const UINT_PTR heldValue = TakeNumber(&arguments);
     char original[PATH_CAPACITY];
     CopyBounded(original, arguments, PATH_CAPACITY);
     char self[PATH_CAPACITY];
     const DWORD length = GetModuleFileNameA(nullptr, self, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY) return 1;
-    KernelHandle parent(reinterpret_cast<HANDLE>(value));
-    if (!value || WaitForSingleObject(parent.get(), PARENT_WAIT_MS) != WAIT_OBJECT_0) return 1;
-    if (!original[0] || !SameContents(original, self)) return 1;
-    // The last resort, asked for before anything can go wrong below: the
-    // copy and then its folder, which is empty by then.
-    MoveFileExA(self, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    char ownFolder[PATH_CAPACITY];
-    CopyBounded(ownFolder, self, PATH_CAPACITY);
-    StripLastComponent(ownFolder);
-    MoveFileExA(ownFolder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    SetFileAttributesA(original, FILE_ATTRIBUTE_NORMAL);
-    for (int round = 0; round < DELETE_ROUNDS && !DeleteFileA(original) && !PathMissing(original); ++round)
-        Sleep(DELETE_PAUSE_MS);
-    char folder[PATH_CAPACITY];
-    CopyBounded(folder, original, PATH_CAPACITY);
-    StripLastComponent(folder);
-    RemoveDirectoryA(folder);  // only when nothing else is left in it
-    return PathMissing(original) ? 0 : 1;
+    const int result = RemoveOriginal(parentValue, original, self);
+    LeaveOwnFolder(self, reinterpret_cast<HANDLE>(heldValue));
+    return result;
 }

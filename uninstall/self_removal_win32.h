@@ -11,18 +11,22 @@
 //    starts no program from a file that is open for writing, so the handle
 //    that writes is not the one that is held; reading back through the
 //    held one shows that nothing changed the file in between. It starts the
-//    copy with "/X <handle of this process> <own path>" and those handles
-//    inherited, in the copy's folder; then it ends.
+//    copy with "/X <handle of this process> <held handle> <own path>" and
+//    those handles inherited, in the copy's folder; then it ends.
 // 2. The copy waits for the uninstaller's process to end, deletes its file
 //    (only when it has the copy's own bytes: /X never deletes anything else)
 //    and removes the folder when that is now empty.
-// 3. The copy ends. Its inherited handle is the last one open on its file,
-//    so the system deletes the copy as the process goes. Where the system
-//    refuses (a file still mapped as a program image at that moment), the
-//    copy has already asked for its deletion and its folder's at the next
-//    restart with MoveFileEx (MOVEFILE_DELAY_UNTIL_REBOOT), which needs the
-//    rights to do so; without them the copy or its empty folder may remain
-//    in the temporary folder.
+// 3. The copy leaves its own folder: it moves its file, through the held
+//    handle (only when that is open on the copy's own file), into the
+//    temporary folder above under the folder's name and ".tmp", and
+//    removes the folder, empty now. It ends; its inherited handle is the
+//    last one open on its file, so the system deletes the copy as the
+//    process goes. Nothing is left to the next restart unless something
+//    could not be done so: then the copy asks for that file's or folder's
+//    deletion at the next restart (MoveFileEx with
+//    MOVEFILE_DELAY_UNTIL_REBOOT, which needs the rights to do so). A request
+//    made up front would stay behind after a clean uninstall, leaving the
+//    system marked as waiting for a restart for files long gone.
 #pragma once
 
 // Step 1; 0 when no copy could be started (the uninstaller's file stays).

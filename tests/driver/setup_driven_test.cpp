@@ -181,6 +181,77 @@ std::string ProgramFilesDir() {
                             &found);
 }
 
+// Where the uninstaller's copy runs: below the system's temporary folder
+// when elevated, else below the user's.
+std::string CopyBase() {
+    char folder[MAX_PATH] = {};
+    if (RunsElevated()) {
+        GetWindowsDirectoryA(folder, MAX_PATH);
+        return std::string(folder) + "\\Temp";
+    }
+    GetTempPathA(MAX_PATH, folder);
+    std::string base = folder;
+    if (!base.empty() && base.back() == '\\') base.pop_back();
+    return base;
+}
+
+// The files and folders of an uninstaller's copy below the base: the
+// copy's folder, and its file once moved out of it.
+std::vector<std::string> CopiesIn(const std::string& base) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((base + "\\UnInst-*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        found.push_back(entry.cFileName);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The paths PendingFileRenameOperations holds: what the system is to
+// rename or delete at the next restart, and the mark that it waits for one.
+std::vector<std::string> PendingRenames() {
+    std::vector<std::string> paths;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return paths;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+        size > 0) {
+        std::string data(size, '\0');
+        RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size);
+        for (size_t at = 0; at < data.size();) {
+            const size_t end = data.find('\0', at);
+            const std::string text = data.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!text.empty()) paths.push_back(text);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+    }
+    RegCloseKey(key);
+    return paths;
+}
+
+// After an uninstall: the copy is gone, its folder and its file, within
+// the time given, and nothing of its waits for a restart.
+void ExpectTheCopyGoneWithoutARestart(const std::string& base, const std::vector<std::string>& before,
+                                      DWORD milliseconds) {
+    std::vector<std::string> left;
+    for (DWORD waited = 0;; waited += 100) {
+        left.clear();
+        for (const std::string& name : CopiesIn(base))
+            if (std::find(before.begin(), before.end(), name) == before.end()) left.push_back(name);
+        if (left.empty() || waited >= milliseconds) break;
+        Sleep(100);
+    }
+    for (const std::string& name : left) ADD_FAILURE() << "the uninstaller's copy left " << base << "\\" << name;
+    for (const std::string& path : PendingRenames())
+        EXPECT_EQ(Folded(path).find("UNINST"), std::string::npos) << "waits for a restart: " << path;
+}
+
 }  // namespace
 
 class DrivenSetup : public ::testing::Test {
@@ -1049,10 +1120,13 @@ TEST_F(DrivenSetup, CarriesTheProductsIdentity) {
 
 // (h) The registered uninstaller takes away exactly what the setup made
 // (files, registry values, shortcuts) and leaves a file the user put into
-// the folder, and with it the folder.
+// the folder, and with it the folder; its copy goes too, and leaves the
+// system with no restart to wait for (before, a deletion at the next
+// restart stayed asked for, naming the copy long gone).
 TEST_F(DrivenSetup, UninstallerRemovesWhatTheSetupMade) {
     ASSERT_EQ(SHCreateDirectoryExA(nullptr, QuickLaunchFolder().c_str(), nullptr), ERROR_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::vector<std::string> copiesBefore = CopiesIn(CopyBase());
     ExpectShortcuts(defaultDestination, {true, true, true});
     const std::string own = defaultDestination + "\\My notes.txt";
     ASSERT_TRUE(WriteWholeFile(own, "the user's own"));
@@ -1070,6 +1144,7 @@ TEST_F(DrivenSetup, UninstallerRemovesWhatTheSetupMade) {
     EXPECT_TRUE(left.links.empty());
     EXPECT_EQ(GetFileAttributesA((ProgramsFolder() + "\\" + GROUP).c_str()), INVALID_FILE_ATTRIBUTES)
         << "the Start-menu group stayed";
+    ExpectTheCopyGoneWithoutARestart(CopyBase(), copiesBefore, INSTALL_MS);
 }
 
 namespace {
@@ -1315,18 +1390,29 @@ TEST_F(DrivenSetup, ItsOwnFileIsHeldFromStartToEnd) {
 
 // The uninstaller's copy runs from a folder created for it with a random
 // name, below the system's temporary folder when elevated (as under Wine),
-// and its file is held without write or delete sharing. (Wine keeps no
-// access lists on files: the one the folder gets is checked on the real
-// API in setup_win_system_test, AccessLists.)
+// and its file is held without write or delete sharing; once done it
+// leaves nothing, and nothing for a restart. (Wine keeps no access lists
+// on files: the one the folder gets is checked on the real API in
+// setup_win_system_test, AccessLists.) The uninstaller started with the
+// copy's switch by anyone else touches nothing.
 TEST_F(DrivenSetup, UninstallersCopyRunsFromAFolderOfItsOwn) {
     ASSERT_NO_FATAL_FAILURE(InstallDefaults());
     const std::string own = defaultDestination + "\\" + UNINSTALLER;
+    {
+        StartedProgram impostor;
+        ASSERT_TRUE(impostor.Start(own, "/X 0 0 " + defaultDestination + "\\ReadMe.txt"));
+        EXPECT_EQ(impostor.WaitForExit(INSTALL_MS), 1u);
+        EXPECT_NE(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES);
+        for (const std::string& path : PendingRenames())
+            EXPECT_EQ(Folded(path).find("UNINST"), std::string::npos) << "asked for at the next restart: " << path;
+    }
     // Held open against deletion: the copy keeps trying to delete it for a
     // few seconds, while the test looks at the copy.
     HANDLE hold = CreateFileA(own.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(hold, INVALID_HANDLE_VALUE);
     const std::string base = RunsElevated() ? SystemTemporaryFolder() : TemporaryFolder();
     const std::vector<std::string> before = FoldersStartingWith(base, "UnInst-");
+    const std::vector<std::string> copiesBefore = CopiesIn(base);
     StartedProgram silent;
     ASSERT_TRUE(silent.Start(own, "/S"));
     EXPECT_EQ(silent.WaitForExit(INSTALL_MS), 0u);
@@ -1356,6 +1442,7 @@ TEST_F(DrivenSetup, UninstallersCopyRunsFromAFolderOfItsOwn) {
          waited += 100)
         Sleep(100);
     EXPECT_EQ(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy did not remove the uninstaller";
+    ExpectTheCopyGoneWithoutARestart(base, copiesBefore, INSTALL_MS);
 }
 
 // A destination that is no full path is refused (never taken relative to
