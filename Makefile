@@ -126,7 +126,8 @@ bench: dist
 	@bash bench/run.sh
 
 # One fuzz target for a while: make fuzz FUZZ_TARGET=fuzz_extract FUZZ_MINUTES=30
-# (targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan;
+# (targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan,
+# fuzz_uninstall_data;
 # see fuzz/campaign.sh).
 FUZZ_TARGET ?= fuzz_extract
 FUZZ_MINUTES ?= 10

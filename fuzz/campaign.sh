@@ -11,8 +11,8 @@
 # SETUPKIT_FUZZ_FLAGS adds libFuzzer options: on a loaded machine, where a
 # starved process can pass 5 s on a quick input, "-fork=1" keeps the run
 # going past timeouts (each is kept in findings/ to be replayed alone).
-# Targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan
-# (built by make sanitize).
+# Targets: fuzz_extract, fuzz_decode, fuzz_differential, fuzz_pack, fuzz_prescan,
+# fuzz_uninstall_data (built by make sanitize).
 set -eu
 target=$1
 minutes=$2
@@ -51,7 +51,7 @@ case $target in
     else
       echo "campaign.sh: $corpus is missing: fuzz_pack starts from its small seeds only"
     fi ;;
-  fuzz_prescan) max_len=4096 ;;
+  fuzz_prescan | fuzz_uninstall_data) max_len=4096 ;;
   *) echo "unknown target: $target"; exit 2 ;;
 esac
 for dir in "$root/fuzz/seeds/${target#fuzz_}" "$root/fuzz/regressions/$target"; do
