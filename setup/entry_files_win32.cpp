@@ -1,10 +1,8 @@
 #include "setup/entry_files_win32.h"
 
-#include "engine/checksum.h"
-#include "engine/memory.h"
 #include "setup/paths_win32.h"
 #include "setup/shortcuts_win32.h"
-#include "setup/uninstall_data.h"
+#include "setup/uninstall_data_win32.h"
 #include "text/strings.h"
 
 namespace {
@@ -21,8 +19,6 @@ constexpr DWORD STORED_ATTRIBUTES =
 // holding it in use) fails the run before anything is replaced.
 constexpr DWORD REPLACED_ACCESS = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// The piece a previous version's file is read in for its CRC-32.
-constexpr uint32_t PREVIOUS_READ_CHUNK = 64 * 1024;
 
 // NtSetInformationFile, with the class of FILE_MODE_INFORMATION and its
 // bits (wdm.h).
@@ -116,26 +112,6 @@ bool MoveTargetAside(InstallJob* job, PendingFile* file) {
         return false;
     }
     return RenameAside(job, old, file->targetPath, file);
-}
-
-// Whether the open file is one of the listed name's versions: its size
-// first (a file of no listed size is not read), then its CRC-32.
-bool IsListedVersion(HANDLE file, const char* listed) {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), nullptr))
-        return false;
-    CrcTables* tables = static_cast<CrcTables*>(AllocZeroed(sizeof(CrcTables) + PREVIOUS_READ_CHUNK));
-    if (!tables) return false;
-    BuildCrcTables(tables);
-    uint8_t* chunk = reinterpret_cast<uint8_t*>(tables + 1);
-    uint32_t crc = 0xFFFFFFFFu;
-    DWORD got = 0;
-    bool read;
-    while ((read = ReadFile(file, chunk, PREVIOUS_READ_CHUNK, &got, nullptr)) && got)
-        crc = UpdateCrc32(tables, crc, chunk, got);
-    FreeBlock(tables);
-    crc = ~crc;
-    return read && IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), &crc);
 }
 
 }  // namespace

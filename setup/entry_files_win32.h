@@ -12,7 +12,7 @@
 // through its own, so the folder holds what it held, with its times and
 // attributes. No file is opened again by name after it was taken, so
 // nobody can swap one between its test and its place. An upgrade's files
-// that the previous version installed and this one does not ship are set
+// that the previous version installed and this run does not write are set
 // aside with the old files and deleted with them (SetAsidePreviousFile).
 #pragma once
 #include <windows.h>

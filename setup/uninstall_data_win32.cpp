@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/checksum.h"
 #include "engine/memory.h"
 #include "setup/install_rules.h"
 #include "setup/owners_win32.h"
@@ -9,6 +10,9 @@
 #include "text/strings.h"
 
 namespace {
+
+// The piece a file is read in for its CRC-32.
+constexpr uint32_t CRC_READ_CHUNK = 64 * 1024;
 
 // Reads n bytes at offset into out; false when the file has fewer there.
 bool ReadAt(HANDLE file, uint64_t offset, void* out, uint32_t n) {
@@ -33,6 +37,24 @@ char* ReadUninstallData(HANDLE file, UninstallData* data) {
         return payload;
     FreeAndClear(&payload);
     return nullptr;
+}
+
+bool IsListedVersion(HANDLE file, const char* listed) {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), nullptr))
+        return false;
+    CrcTables* tables = static_cast<CrcTables*>(AllocZeroed(sizeof(CrcTables) + CRC_READ_CHUNK));
+    if (!tables) return false;
+    BuildCrcTables(tables);
+    uint8_t* chunk = reinterpret_cast<uint8_t*>(tables + 1);
+    uint32_t crc = 0xFFFFFFFFu;
+    DWORD got = 0;
+    bool read;
+    while ((read = ReadFile(file, chunk, CRC_READ_CHUNK, &got, nullptr)) && got)
+        crc = UpdateCrc32(tables, crc, chunk, got);
+    FreeBlock(tables);
+    crc = ~crc;
+    return read && IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), &crc);
 }
 
 bool ReadPreviousVersion(const char* destination, const char* groupName, PreviousVersion* previous) {

@@ -14,6 +14,11 @@
 // that does not parse.
 char* ReadUninstallData(HANDLE file, UninstallData* data);
 
+// Whether the file open for reading (from its start) is one of the listed
+// name's versions: its size first (a file of no listed size is not read),
+// then its CRC-32. False too when it cannot be read whole.
+bool IsListedVersion(HANDLE file, const char* listed);
+
 // What destination\UnInst.exe says the previous version installed.
 struct PreviousVersion {
     char* payload;       // null when there is none

@@ -5,13 +5,13 @@
 
 #include <initializer_list>
 
-#include "engine/checksum.h"
 #include "setup/entry_files_win32.h"
 #include "setup/install_rules.h"
 #include "setup/owners_win32.h"
 #include "setup/paths_win32.h"
 #include "setup/shortcut_paths.h"
 #include "setup/shortcuts_win32.h"
+#include "setup/uninstall_data_win32.h"
 #include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
 
@@ -125,18 +125,6 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
     if (SameFolder(commandFolder, folder)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, data->uninstallKey);
 }
 
-// The CRC-32 of the rest of the file, read through its handle.
-bool ReadCrc(HANDLE file, uint32_t* crc) {
-    uint32_t table[256];
-    BuildCrcTable(table);
-    uint8_t chunk[16384];
-    uint32_t value = 0xFFFFFFFFu;
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got) value = UpdateCrc32(table, value, chunk, got);
-    *crc = ~value;
-    return got == 0;
-}
-
 // Deletes the file at path when it is one of the listed name's versions,
 // tested and deleted through one handle that lets nobody write or delete it
 // in between (nor follows a link).
@@ -151,10 +139,7 @@ ListedFile RemoveListedFile(const char* path, const char* listed) {
         // A folder of that name is not ours; a file that cannot be opened is in use.
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? LISTED_KEPT : LISTED_IN_USE;
     }
-    LARGE_INTEGER size;
-    uint32_t crc = 0;
-    if (!GetFileSizeEx(file, &size) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), nullptr) ||
-        !ReadCrc(file, &crc) || !IsUninstallVersion(listed, static_cast<uint64_t>(size.QuadPart), &crc)) {
+    if (!IsListedVersion(file, listed)) {
         CloseHandle(file);
         return LISTED_KEPT;
     }
