@@ -17,8 +17,8 @@
 
 #include "bench/cpu_time.h"
 #include "engine/extract.h"
-#include "setup/prescan.h"
-#include "setup/state.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
 
 namespace {
 

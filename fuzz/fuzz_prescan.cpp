@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "engine/memory.h"
-#include "setup/prescan.h"
-#include "setup/state.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
-#include "setup/destination.h"
-#include "setup/install_rules.h"
-#include "setup/name_rules.h"
-#include "setup/shortcut_paths.h"
-#include "setup/string_tables.h"
+#include "setup/core/destination.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/name_rules.h"
+#include "setup/core/shortcut_paths.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 namespace {

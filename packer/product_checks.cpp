@@ -10,10 +10,10 @@
 #include "packer/product.h"
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
-#include "setup/install_rules.h"
-#include "setup/name_rules.h"
-#include "setup/prescan.h"
-#include "setup/string_tables.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/name_rules.h"
+#include "setup/core/prescan.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
 #include "packer/version_resource.h"
-#include "setup/prescan.h"
+#include "setup/core/prescan.h"
 
 namespace fs = std::filesystem;
 

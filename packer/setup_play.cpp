@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "packer/stored_names.h"
-#include "setup/install_rules.h"
-#include "setup/string_tables.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 namespace {

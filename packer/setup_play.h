@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "packer/product.h"
-#include "setup/dialog_rules.h"
-#include "setup/language.h"
-#include "setup/prescan.h"
-#include "setup/state.h"
+#include "setup/core/dialog_rules.h"
+#include "setup/core/language.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
 
 struct EditionFolder {
     const char* code;   // the folder in the product, and the EditionCode

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/extract.h"
-#include "setup/name_rules.h"
+#include "setup/core/name_rules.h"
 
 namespace fs = std::filesystem;
 

@@ -10,11 +10,11 @@
 #include "packer/exclusive_file.h"
 #include "packer/pe_image.h"
 #include "packer/setup_play.h"
-#include "setup/dialog_rules.h"
-#include "setup/install_rules.h"
-#include "setup/state.h"
+#include "setup/core/dialog_rules.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 namespace fs = std::filesystem;
 

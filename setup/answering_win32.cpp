@@ -1,6 +1,6 @@
 #include "setup/answering_win32.h"
 
-#include "setup/owners_win32.h"
+#include "setup/win32/owners_win32.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "setup/closer_win32.h"
 
-#include "setup/state.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

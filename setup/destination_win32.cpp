@@ -4,12 +4,12 @@
 #include <sddl.h>
 
 #include "resources/resource_ids.h"
-#include "setup/install_rules.h"
+#include "setup/core/install_rules.h"
 #include "setup/language_list_win32.h"
-#include "setup/owners_win32.h"
-#include "setup/paths_win32.h"
+#include "setup/win32/owners_win32.h"
+#include "setup/win32/paths_win32.h"
 #include "setup/registry_win32.h"
-#include "setup/state.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "setup/destination.h"
+#include "setup/core/destination.h"
 
 // The registry, environment and file-system look-ups of the destination
 // search.

@@ -6,13 +6,13 @@
 #include "resources/resource_ids.h"
 #include "setup/destination_win32.h"
 #include "setup/display_scale_win32.h"
-#include "setup/install_rules.h"
+#include "setup/core/install_rules.h"
 #include "setup/install_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/prescan_win32.h"
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its control id");

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "setup/dialog_rules.h"
-#include "setup/language.h"
+#include "setup/core/dialog_rules.h"
+#include "setup/core/language.h"
 
 // ---- Start-up (WinMain calls it after OleInitialize)
 // Common controls, cleared state, icon 1, interface language (for the

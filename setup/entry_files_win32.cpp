@@ -1,8 +1,8 @@
 #include "setup/entry_files_win32.h"
 
-#include "setup/paths_win32.h"
+#include "setup/win32/paths_win32.h"
 #include "setup/shortcuts_win32.h"
-#include "setup/uninstall_data_win32.h"
+#include "setup/win32/uninstall_data_win32.h"
 #include "text/strings.h"
 
 namespace {

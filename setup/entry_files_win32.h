@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "engine/extract.h"
-#include "setup/install_rules.h"
+#include "setup/core/install_rules.h"
 
 // One entry's file from its creation to its place.
 struct PendingFile {

@@ -2,7 +2,7 @@
 #include <shlobj.h>
 
 #include "setup/dialog_win32.h"
-#include "setup/owners_win32.h"
+#include "setup/win32/owners_win32.h"
 #include "text/strings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/extract.h"
-#include "setup/install_rules.h"
+#include "setup/core/install_rules.h"
 
 // No failure (RunFailed) on success: the dialog then closes.
 // INSTALL_NO_DESTINATION when the destination is empty or the edition box

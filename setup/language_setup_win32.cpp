@@ -4,8 +4,8 @@
 #include "setup/dialog_win32.h"
 #include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 
 void InsertListColumns(HWND list, const ListColumn* columns) {
     for (int i = 0; columns[i].textId != 0; ++i) {

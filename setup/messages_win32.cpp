@@ -1,7 +1,7 @@
 #include "setup/messages_win32.h"
 
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 MessageBoxFn ShowMessageBox = MessageBoxA;

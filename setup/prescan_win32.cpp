@@ -4,7 +4,7 @@
 #include "setup/dialog_win32.h"
 #include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
-#include "setup/state.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "setup/prescan.h"
+#include "setup/core/prescan.h"
 
 // EntryCallback: collects the description, INF and language files and
 // applies them to SetupState and the dialog. Always returns 0.

@@ -3,11 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "setup/owners_win32.h"
-#include "setup/paths_win32.h"
-#include "setup/seh_guard_win32.h"
-#include "setup/shortcut_paths.h"
-#include "setup/state.h"
+#include "setup/win32/owners_win32.h"
+#include "setup/win32/paths_win32.h"
+#include "setup/win32/seh_guard_win32.h"
+#include "setup/core/shortcut_paths.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 // Asks running copies of the product (top-level windows of its class) to
 // close as a user would, with WM_CLOSE, so an unsaved document is offered

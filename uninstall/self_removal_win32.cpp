@@ -5,8 +5,8 @@
 #include <sddl.h>
 
 #include "setup/entry_files_win32.h"
-#include "setup/owners_win32.h"
-#include "setup/paths_win32.h"
+#include "setup/win32/owners_win32.h"
+#include "setup/win32/paths_win32.h"
 #include "text/strings.h"
 
 namespace {

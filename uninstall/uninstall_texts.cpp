@@ -1,5 +1,5 @@
-#include "setup/language.h"
-#include "setup/string_tables.h"
+#include "setup/core/language.h"
+#include "setup/core/string_tables.h"
 #include "uninstall/uninstall_rules.h"
 
 // Windows-1252 escapes as in the setup's tables: "\xFC" u umlaut, "\xE4" a

@@ -15,11 +15,11 @@
 #include <ole2.h>
 
 #include "engine/memory.h"
-#include "setup/owners_win32.h"
-#include "setup/paths_win32.h"
-#include "setup/process_start_win32.h"
-#include "setup/string_tables.h"
-#include "setup/uninstall_data_win32.h"
+#include "setup/win32/owners_win32.h"
+#include "setup/win32/paths_win32.h"
+#include "setup/win32/process_start_win32.h"
+#include "setup/core/string_tables.h"
+#include "setup/win32/uninstall_data_win32.h"
 #include "text/strings.h"
 #include "uninstall/removal_win32.h"
 #include "uninstall/self_removal_win32.h"

@@ -20,7 +20,7 @@
 #include "packer/product_identity.h"
 #include "packer/stub_check.h"
 #include "tools/commands.h"
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 namespace fs = std::filesystem;
 

@@ -15,11 +15,11 @@
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
 #include "samples/knotes/knotes_ids.h"
-#include "setup/prescan.h"
-#include "setup/state.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
 #include "tools/commands.h"
 #include "tools/shipped_files.h"
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 namespace fs = std::filesystem;
 

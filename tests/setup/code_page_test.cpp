@@ -10,9 +10,9 @@
 #include <ostream>
 #include <string>
 
-#include "setup/install_rules.h"
-#include "setup/name_rules.h"
-#include "setup/state.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/name_rules.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/destination.h"
-#include "setup/state.h"
+#include "setup/core/destination.h"
+#include "setup/core/state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "setup/dialog_rules.h"
-#include "setup/string_tables.h"
+#include "setup/core/dialog_rules.h"
+#include "setup/core/string_tables.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/folders.h"
+#include "setup/core/folder_chain.h"
 #include "text/strings.h"
 
 namespace {

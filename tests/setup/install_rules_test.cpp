@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/extract.h"
-#include "setup/install_rules.h"
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 
 namespace {
 

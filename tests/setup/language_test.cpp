@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "setup/language.h"
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/language.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "setup/name_rules.h"
+#include "setup/core/name_rules.h"
 
 namespace {
 

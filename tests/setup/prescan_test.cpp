@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/extract.h"
-#include "setup/prescan.h"
-#include "setup/state.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
 #include "support/archive_writer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "setup/shortcut_paths.h"
+#include "setup/core/shortcut_paths.h"
 #include "text/strings.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "setup/string_tables.h"
+#include "setup/core/string_tables.h"
 
 namespace {
 

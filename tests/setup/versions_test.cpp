@@ -1,7 +1,7 @@
 // The version order behind the question before a downgrade.
 #include <gtest/gtest.h>
 
-#include "setup/versions.h"
+#include "setup/core/versions.h"
 
 namespace {
 

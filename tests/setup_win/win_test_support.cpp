@@ -13,11 +13,11 @@
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
-#include "setup/language.h"
+#include "setup/core/language.h"
 #include "setup/messages_win32.h"
-#include "setup/paths_win32.h"
+#include "setup/win32/paths_win32.h"
 #include "setup/registry_win32.h"
-#include "setup/state.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

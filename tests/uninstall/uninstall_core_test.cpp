@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "setup/string_tables.h"
-#include "setup/uninstall_data.h"
+#include "setup/core/string_tables.h"
+#include "setup/core/uninstall_data.h"
 #include "uninstall/uninstall_rules.h"
 
 namespace {

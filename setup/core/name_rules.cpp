@@ -1,4 +1,4 @@
-#include "setup/name_rules.h"
+#include "setup/core/name_rules.h"
 
 #include "text/strings.h"
 

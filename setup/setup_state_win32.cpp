@@ -5,7 +5,7 @@
 
 #include "engine/memory.h"
 #include "setup/dialog_win32.h"
-#include "setup/state.h"
+#include "setup/core/state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "setup/prescan.h"
+#include "setup/core/prescan.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "setup/name_rules.h"
-#include "setup/state.h"
+#include "setup/core/name_rules.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "setup/language.h"
+#include "setup/core/language.h"
 
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 uint32_t PackCode(const char* text, uint32_t count) {

@@ -6,7 +6,7 @@
 #pragma once
 #include <windows.h>
 
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 // The data behind the open file's image: its payload (AllocZeroed; the
 // caller frees it with FreeBlock), parsed into data, which points into

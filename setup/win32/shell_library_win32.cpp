@@ -1,4 +1,4 @@
-#include "setup/shell_library_win32.h"
+#include "setup/win32/shell_library_win32.h"
 
 #include "setup/display_scale_win32.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/language.h"
+#include "setup/core/language.h"
 
 struct SetupState;
 

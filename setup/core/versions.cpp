@@ -1,4 +1,4 @@
-#include "setup/versions.h"
+#include "setup/core/versions.h"
 
 #include <cstdint>
 

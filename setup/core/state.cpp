@@ -1,4 +1,4 @@
-#include "setup/state.h"
+#include "setup/core/state.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "setup/install_rules.h"
+#include "setup/core/install_rules.h"
 
 #include <cstring>
 
 #include "engine/extract.h"
-#include "setup/name_rules.h"
-#include "setup/state.h"
-#include "setup/string_tables.h"
+#include "setup/core/name_rules.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "setup/uninstall_data_win32.h"
+#include "setup/win32/uninstall_data_win32.h"
 
 #include <cstring>
 
 #include "engine/checksum.h"
 #include "engine/memory.h"
-#include "setup/install_rules.h"
-#include "setup/owners_win32.h"
+#include "setup/core/install_rules.h"
+#include "setup/win32/owners_win32.h"
 #include "setup/shortcuts_win32.h"
 #include "text/strings.h"
 

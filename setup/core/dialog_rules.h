@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/language.h"
+#include "setup/core/language.h"
 
 // One column description of a list view; text id 0 ends a list.
 struct ListColumn {

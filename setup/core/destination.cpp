@@ -1,8 +1,8 @@
-#include "setup/destination.h"
+#include "setup/core/destination.h"
 
-#include "setup/install_rules.h"
-#include "setup/name_rules.h"
-#include "setup/state.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/name_rules.h"
+#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {

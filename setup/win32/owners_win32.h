@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "setup/shell_library_win32.h"
+#include "setup/win32/shell_library_win32.h"
 
 // A registry key from RegOpenKeyExA or RegCreateKeyExA.
 class RegistryKey {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/folders.h"
+#include "setup/core/folder_chain.h"
 
 // CSIDL values of the shell folders the setup uses.
 constexpr int SETUP_CSIDL_DESKTOP = 0x0000;

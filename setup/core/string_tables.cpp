@@ -1,4 +1,4 @@
-#include "setup/string_tables.h"
+#include "setup/core/string_tables.h"
 
 // Non-ASCII letters are written as Windows-1252 escapes ("\xE4" = a umlaut,
 // "\xFC" = u umlaut, "\xE8" = e grave, "\xDF" = sharp s, "\x84" and "\x93" =

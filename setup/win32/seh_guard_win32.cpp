@@ -21,7 +21,7 @@
 // On x86_64 the dispatcher walks the frames from the fault to GuardedCall
 // by their unwind data: the files whose code runs inside the guard are
 // built with unwind tables (see win32_sources.cmake).
-#include "setup/seh_guard_win32.h"
+#include "setup/win32/seh_guard_win32.h"
 
 #include <windows.h>
 

@@ -1,9 +1,9 @@
-#include "setup/paths_win32.h"
+#include "setup/win32/paths_win32.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
-#include "setup/owners_win32.h"
+#include "setup/win32/owners_win32.h"
 #include "text/strings.h"
 
 int PathMissing(const char* path) {

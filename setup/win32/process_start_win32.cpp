@@ -1,4 +1,4 @@
-#include "setup/process_start_win32.h"
+#include "setup/win32/process_start_win32.h"
 
 #include <windows.h>
 

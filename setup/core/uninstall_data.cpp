@@ -1,10 +1,10 @@
-#include "setup/uninstall_data.h"
+#include "setup/core/uninstall_data.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "setup/install_rules.h"
-#include "setup/name_rules.h"
+#include "setup/core/install_rules.h"
+#include "setup/core/name_rules.h"
 
 namespace {
 

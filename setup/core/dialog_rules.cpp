@@ -1,6 +1,6 @@
-#include "setup/dialog_rules.h"
+#include "setup/core/dialog_rules.h"
 
-#include "setup/string_tables.h"
+#include "setup/core/string_tables.h"
 #include "text/strings.h"
 
 // A single left-aligned column that fills the list.

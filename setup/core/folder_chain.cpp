@@ -1,4 +1,4 @@
-#include "setup/folders.h"
+#include "setup/core/folder_chain.h"
 
 #include "text/strings.h"
 
