@@ -1,8 +1,9 @@
 #include "setup/entry_files_win32.h"
 
+#include "setup/win32/file_handles_win32.h"
 #include "setup/win32/paths_win32.h"
-#include "setup/shortcuts_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
+#include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
 
 namespace {
@@ -13,12 +14,6 @@ constexpr uint32_t TEMPORARY_NAME_TRIES = 4096;
 // What an entry's stored attributes may set on its file.
 constexpr DWORD STORED_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-// A file at a target is taken to be moved aside, to have its read-only
-// flag cleared and to be deleted; whoever else has it open may go on
-// reading and writing it, but one that does not share deletion (a program
-// holding it in use) fails the run before anything is replaced.
-constexpr DWORD REPLACED_ACCESS = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE;
-constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // NtSetInformationFile, with the class of FILE_MODE_INFORMATION and its
 // bits (wdm.h).
@@ -36,15 +31,6 @@ void Fail(InstallJob* job, InstallFailure failure, DWORD systemError) {
 void Fail(InstallJob* job, ExtractResult failure, DWORD systemError) {
     job->outcome.engine = failure;
     job->outcome.systemError = systemError;
-}
-
-// Time (0: as it is) and attributes through the handle.
-BOOL SetTimeAndAttributes(HANDLE file, const FILETIME* written, DWORD attributes) {
-    FILE_BASIC_INFO info = {};
-    info.LastWriteTime.LowPart = written->dwLowDateTime;
-    info.LastWriteTime.HighPart = static_cast<LONG>(written->dwHighDateTime);
-    info.FileAttributes = attributes;
-    return SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof info);
 }
 
 // The handle's file object in write-through mode, the mode MoveFileEx's
@@ -92,13 +78,6 @@ bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* fil
     return false;
 }
 
-// The file at path, opened once without following a link; INVALID_HANDLE_VALUE
-// when it cannot be.
-HANDLE OpenExisting(const char* path, DWORD access, DWORD share, DWORD flags) {
-    wchar_t wide[PATH_CAPACITY];
-    ToWide(wide, path, PATH_CAPACITY);
-    return CreateFileW(wide, access, share, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | flags, nullptr);
-}
 
 // Moves the file at the target, if any, aside under a backup name: opened
 // once, without following a link, and renamed through that handle, which
@@ -116,26 +95,7 @@ bool MoveTargetAside(InstallJob* job, PendingFile* file) {
 
 }  // namespace
 
-BOOL RenameThrough(HANDLE file, const char* path, BOOL replace) {
-    union {
-        FILE_RENAME_INFO info;
-        BYTE bytes[sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t)];
-    } renameTo = {};
-    renameTo.info.ReplaceIfExists = replace;
-    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, renameTo.info.FileName, PATH_CAPACITY);
-    if (n <= 0) return FALSE;
-    renameTo.info.FileNameLength = static_cast<DWORD>(n - 1) * sizeof(wchar_t);
-    return SetFileInformationByHandle(file, FileRenameInfo, &renameTo, sizeof renameTo);
-}
 
-BOOL DeleteFileThrough(HANDLE file) {
-    const FILETIME unchanged = {};
-    SetTimeAndAttributes(file, &unchanged, FILE_ATTRIBUTE_NORMAL);  // a read-only file cannot be deleted
-    FILE_DISPOSITION_INFO dispose = {TRUE};
-    const BOOL deleted = SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
-    CloseHandle(file);
-    return deleted;
-}
 
 bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed, PendingFile* file) {
     // Shared for reading only while it is tested and moved: nobody can
@@ -253,24 +213,3 @@ void RestorePendingFiles(PendingFile* files, uint32_t count) {
     }
 }
 
-void RemoveInstallLeftovers(const char* folder) {
-    char path[PATH_CAPACITY];
-    CopyBounded(path, folder, PATH_CAPACITY);
-    if (AppendPathPart(path, "~setupkit-*", PATH_CAPACITY) != APPEND_OK) return;  // IsInstallLeftoverName sorts them
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-            !IsInstallLeftoverName(found.cFileName))
-            continue;
-        CopyBounded(path, folder, PATH_CAPACITY);
-        if (AppendPathPart(path, found.cFileName, PATH_CAPACITY) != APPEND_OK) continue;
-        wchar_t wide[PATH_CAPACITY];
-        ToWide(wide, path, PATH_CAPACITY);
-        HANDLE leftover = CreateFileW(wide, REPLACED_ACCESS, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (leftover != INVALID_HANDLE_VALUE) DeleteFileThrough(leftover);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}

@@ -69,14 +69,3 @@ void FinishPendingFiles(PendingFile* files, uint32_t count);
 // At any point before that: every new file deleted, every backup back under
 // its target's name, every handle closed.
 void RestorePendingFiles(PendingFile* files, uint32_t count);
-
-// Renames the file to the full path through its handle (which needs
-// DELETE access); over an existing file only with replace.
-BOOL RenameThrough(HANDLE file, const char* path, BOOL replace);
-// Deletes the file through its handle (a read-only one too: its flag goes
-// first) and closes the handle. FALSE when the system refuses (a program
-// still mapped).
-BOOL DeleteFileThrough(HANDLE file);
-// Deletes what a killed run left in folder: the files whose names
-// IsInstallLeftoverName knows (never a folder or a link).
-void RemoveInstallLeftovers(const char* folder);

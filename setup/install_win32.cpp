@@ -15,6 +15,8 @@
 #include "setup/core/name_rules.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
+#include "setup/previous_version_win32.h"
+#include "setup/win32/file_handles_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/shortcuts_win32.h"
@@ -22,6 +24,7 @@
 #include "setup/core/string_tables.h"
 #include "setup/core/versions.h"
 #include "text/strings.h"
+#include "setup/win32/wide_text_win32.h"
 
 static_assert(SYSTEM_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
                   SYSTEM_ERROR_WRITE_FAULT == ERROR_WRITE_FAULT &&

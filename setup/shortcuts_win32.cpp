@@ -9,6 +9,7 @@
 #include "setup/core/shortcut_paths.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
+#include "setup/win32/wide_text_win32.h"
 
 namespace {
 
@@ -65,16 +66,6 @@ int CreateShortcut(const char* linkPath, const char* target, const char* working
     // After a fault the link is not saved, whatever call.result says by then.
     if (RunWithSehGuard(CreateShortcutUnguarded, &call)) return E_UNEXPECTED;
     return static_cast<int>(call.result);
-}
-
-void ToWide(wchar_t* dst, const char* src, uint32_t capacity) {
-    if (capacity == 0 || !dst || !src) {
-        if (dst && capacity) dst[0] = 0;
-        return;
-    }
-    dst[0] = 0;
-    MultiByteToWideChar(CP_ACP, 0, src, -1, dst, static_cast<int>(capacity - 1));
-    dst[capacity - 1] = 0;
 }
 
 void CreateGroupShortcut(const char* name, const char* target, const char* folder) {

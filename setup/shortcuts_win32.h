@@ -9,8 +9,6 @@
 // that failed or Save's; E_UNEXPECTED when a structured exception that the
 // shell did not handle itself ended the call.
 int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory);
-// ANSI to UTF-16 into dst (capacity wide characters), always terminated.
-void ToWide(wchar_t* dst, const char* src, uint32_t capacity);
 // folder (ending in a separator) + name + ".lnk", pointing at target.
 void CreateGroupShortcut(const char* name, const char* target, const char* folder);
 // {Programs}\{groupName}\{groupName}.lnk and ...\Uninstall.lnk; the

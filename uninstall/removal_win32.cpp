@@ -5,12 +5,12 @@
 
 #include <initializer_list>
 
-#include "setup/entry_files_win32.h"
+#include "setup/win32/file_handles_win32.h"
 #include "setup/core/install_rules.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/core/shortcut_paths.h"
-#include "setup/shortcuts_win32.h"
+#include "setup/win32/wide_text_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "text/strings.h"
 #include "uninstall/uninstall_rules.h"

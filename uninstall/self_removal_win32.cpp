@@ -4,7 +4,7 @@
 #include <ntsecapi.h>
 #include <sddl.h>
 
-#include "setup/entry_files_win32.h"
+#include "setup/win32/file_handles_win32.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "text/strings.h"

@@ -1,8 +1,7 @@
-// Our uninstaller's data (setup/uninstall_data.h) read from a file: the
-// uninstaller reads its own, and a setup the one of the UnInst.exe that
-// the previous version of the product left in the destination, which says
-// what that version installed (an upgrade removes those of its files that
-// the new version does not write).
+// Our uninstaller's data (setup/core/uninstall_data.h) read from a file:
+// the uninstaller reads its own, and a setup the one of the UnInst.exe
+// that the previous version of the product left in the destination
+// (setup/previous_version_win32.h).
 #pragma once
 #include <windows.h>
 
@@ -18,16 +17,3 @@ char* ReadUninstallData(HANDLE file, UninstallData* data);
 // name's versions: its size first (a file of no listed size is not read),
 // then its CRC-32. False too when it cannot be read whole.
 bool IsListedVersion(HANDLE file, const char* listed);
-
-// What destination\UnInst.exe says the previous version installed.
-struct PreviousVersion {
-    char* payload;       // null when there is none
-    UninstallData data;  // names point into payload; nameCount 0 without one
-};
-// Reads it into previous when the file is ours (data that parses) and
-// describes this product (DescribesProduct with groupName). False, with
-// nothing in previous, for anything else: no file, another program,
-// another product's or damaged data, a link. Nothing is written.
-bool ReadPreviousVersion(const char* destination, const char* groupName, PreviousVersion* previous);
-// Frees the payload; previous then holds nothing.
-void ReleasePreviousVersion(PreviousVersion* previous);

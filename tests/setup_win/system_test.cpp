@@ -23,6 +23,7 @@
 #include "setup/core/string_tables.h"
 #include "text/strings.h"
 #include "win_test_support.h"
+#include "setup/win32/wide_text_win32.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "setup/registry_win32.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
+#include "setup/win32/wide_text_win32.h"
 
 namespace {
 

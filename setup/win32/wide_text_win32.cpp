@@ -1,0 +1,13 @@
+#include "setup/win32/wide_text_win32.h"
+
+#include <windows.h>
+
+void ToWide(wchar_t* dst, const char* src, uint32_t capacity) {
+    if (capacity == 0 || !dst || !src) {
+        if (dst && capacity) dst[0] = 0;
+        return;
+    }
+    dst[0] = 0;
+    MultiByteToWideChar(CP_ACP, 0, src, -1, dst, static_cast<int>(capacity - 1));
+    dst[capacity - 1] = 0;
+}
