@@ -10,7 +10,7 @@
 
 #include "packer/product.h"
 #include "setup/core/dialog_rules.h"
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
 #include "setup/core/prescan.h"
 #include "setup/core/state.h"
 

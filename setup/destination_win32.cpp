@@ -4,6 +4,7 @@
 #include <sddl.h>
 
 #include "resources/resource_ids.h"
+#include "setup/core/dialog_rules.h"
 #include "setup/core/install_rules.h"
 #include "setup/language_list_win32.h"
 #include "setup/win32/owners_win32.h"

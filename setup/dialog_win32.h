@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "setup/core/dialog_rules.h"
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
 
 // ---- Start-up (WinMain calls it after OleInitialize)
 // Common controls, cleared state, icon 1, interface language (for the

@@ -7,6 +7,7 @@
 #include "resources/resource_ids.h"
 #include "setup/answering_win32.h"
 #include "setup/closer_win32.h"
+#include "setup/core/dialog_rules.h"
 #include "setup/destination_win32.h"
 #include "setup/entry_files_win32.h"
 #include "setup/core/install_rules.h"

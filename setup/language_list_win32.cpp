@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "engine/memory.h"
+#include "setup/core/dialog_rules.h"
 #include "text/strings.h"
 
 static void SetLanguageState(HWND list, int index, UINT state) {

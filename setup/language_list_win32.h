@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
 
 // Inserts a checked item; its sorted index is wherever the list puts it.
 void AddLanguageItem(HWND list, const char* text, LanguageCode code);

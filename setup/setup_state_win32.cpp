@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include "engine/memory.h"
+#include "setup/core/interface_language.h"
 #include "setup/dialog_win32.h"
 #include "setup/core/state.h"
 

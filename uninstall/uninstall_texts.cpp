@@ -1,4 +1,4 @@
-#include "setup/core/language.h"
+#include "setup/core/interface_language.h"
 #include "setup/core/string_tables.h"
 #include "uninstall/uninstall_rules.h"
 

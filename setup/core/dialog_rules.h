@@ -1,10 +1,11 @@
 // The setup dialog's rules that need no window: the edition items, the
-// language list's column and context menu, the fixed languages and the
-// centring arithmetic. The Win32 dialog code applies them to its controls.
+// language list's column, check boxes and context menu, the fixed languages,
+// the centring and scaling arithmetic. The Win32 dialog code applies them
+// to its controls.
 #pragma once
 #include <cstdint>
 
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
 
 // One column description of a list view; text id 0 ends a list.
 struct ListColumn {
@@ -71,3 +72,25 @@ extern const FixedLanguage FixedLanguages[FIXED_LANGUAGE_COUNT];
 constexpr uint32_t FIXED_LANGUAGE_NAME_CAPACITY = 31;
 // Capacity used for the column header and the context-menu texts.
 constexpr uint32_t SHORT_TEXT_CAPACITY = 63;
+
+// Check boxes of the language list: the state image in bits 12..15 of the
+// item state. Image 1 is unchecked, 2 checked.
+constexpr uint32_t LANGUAGE_STATE_IMAGE_MASK = 0xF000;  // LVIS_STATEIMAGEMASK
+constexpr uint32_t LANGUAGE_UNCHECKED_STATE = 0x1000;
+constexpr uint32_t LANGUAGE_CHECKED_STATE = 0x2000;
+constexpr uint32_t STATE_IMAGE_UNCHECKED = 1;
+constexpr uint32_t STATE_IMAGE_CHECKED = 2;
+
+inline uint32_t StateImageOf(uint32_t itemState) {
+    return (itemState & LANGUAGE_STATE_IMAGE_MASK) >> 12;
+}
+// A language counts as chosen unless its state image is 1 (unchecked).
+inline bool IsLanguageChosen(uint32_t itemState) {
+    return StateImageOf(itemState) != STATE_IMAGE_UNCHECKED;
+}
+// Item state after InvertLanguageChecks: unchecked becomes checked, every
+// other image (checked included) becomes unchecked.
+inline uint32_t InvertedLanguageState(uint32_t itemState) {
+    return StateImageOf(itemState) == STATE_IMAGE_UNCHECKED ? LANGUAGE_CHECKED_STATE
+                                                            : LANGUAGE_UNCHECKED_STATE;
+}

@@ -17,8 +17,3 @@ DirChainResult CreateDirectoryChain(const char* path, MakeFolderFn makeFolder, v
     if (r != DIRCHAIN_OK) return r;
     return makeFolder(context, path) == DIRCHAIN_OK ? DIRCHAIN_OK : DIRCHAIN_LAST_FAILED;
 }
-
-void BuildQuickLaunchPath(const char* appDataPath, char* out, uint32_t capacity) {
-    CopyBounded(out, appDataPath, capacity);
-    if (out[0]) AppendBounded(out, QUICK_LAUNCH_SUFFIX, capacity);
-}

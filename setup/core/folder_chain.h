@@ -1,6 +1,6 @@
-// Folder creation with missing parents, and the Quick Launch folder's path,
-// over a small interface so that the rules run without the Win32 platform.
-// The Win32 program plugs in CreateDirectoryA / GetLastError and the shell.
+// Folder creation with missing parents, over a small interface so that the
+// rule runs without the Win32 platform. The Win32 programs plug in
+// CreateDirectoryA / GetLastError (setup/win32/paths_win32.h).
 #pragma once
 #include <cstdint>
 
@@ -21,9 +21,3 @@ typedef DirChainResult (*MakeFolderFn)(void* context, const char* path);
 
 // Creates the folder at path together with its missing parents.
 DirChainResult CreateDirectoryChain(const char* path, MakeFolderFn makeFolder, void* context);
-
-// Below the user's application-data folder (CSIDL_APPDATA).
-constexpr const char QUICK_LAUNCH_SUFFIX[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
-
-// out := the Quick Launch path under appDataPath; empty when appDataPath is.
-void BuildQuickLaunchPath(const char* appDataPath, char* out, uint32_t capacity);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/extract.h"
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
 #include "text/strings.h"
 
 struct SetupState;

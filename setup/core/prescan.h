@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
 
 struct SetupState;
 

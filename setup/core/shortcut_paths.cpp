@@ -35,3 +35,8 @@ void BuildUninstallerTarget(const char* mainProgram, char* out, uint32_t capacit
     AddTrailingSeparator(out, capacity);
     AppendBounded(out, UNINSTALLER_NAME, capacity);
 }
+
+void BuildQuickLaunchPath(const char* appDataPath, char* out, uint32_t capacity) {
+    CopyBounded(out, appDataPath, capacity);
+    if (out[0]) AppendBounded(out, QUICK_LAUNCH_SUFFIX, capacity);
+}

@@ -1,5 +1,6 @@
 // Paths of the shortcuts the install run creates: the Start-menu group
-// folder, the link files, working directories and the uninstaller's path.
+// folder, the link files, working directories, the uninstaller's path and
+// the Quick Launch folder.
 // The Win32 program creates the links themselves over COM.
 #pragma once
 #include <cstdint>
@@ -21,3 +22,9 @@ void BuildGroupLinkPath(const char* folder, const char* name, char* out, uint32_
 void BuildFolderLinkPath(const char* folder, const char* name, char* out, uint32_t capacity);
 // The uninstaller beside the main program: its folder + "\UnInst.exe".
 void BuildUninstallerTarget(const char* mainProgram, char* out, uint32_t capacity);
+
+// Below the user's application-data folder (CSIDL_APPDATA).
+constexpr const char QUICK_LAUNCH_SUFFIX[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+
+// out := the Quick Launch path under appDataPath; empty when appDataPath is.
+void BuildQuickLaunchPath(const char* appDataPath, char* out, uint32_t capacity);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "setup/core/shortcut_paths.h"
 #include "setup/win32/owners_win32.h"
 #include "text/strings.h"
 

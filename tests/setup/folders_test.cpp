@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setup/core/folder_chain.h"
+#include "setup/core/shortcut_paths.h"
 #include "text/strings.h"
 
 namespace {

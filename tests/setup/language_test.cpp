@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-#include "setup/core/language.h"
+#include "setup/core/packed_codes.h"
+#include "setup/core/interface_language.h"
+#include "setup/core/dialog_rules.h"
 #include "setup/core/state.h"
 #include "setup/core/string_tables.h"
 

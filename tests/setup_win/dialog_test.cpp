@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
+#include "setup/core/interface_language.h"
 #include "setup/dialog_win32.h"
 #include "setup/closer_win32.h"
 #include "setup/language_list_win32.h"

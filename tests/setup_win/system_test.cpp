@@ -15,7 +15,7 @@
 #include "setup/destination_win32.h"
 #include "setup/dialog_win32.h"
 #include "setup/install_win32.h"
-#include "setup/core/language.h"
+#include "setup/core/interface_language.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/seh_guard_win32.h"
 #include "setup/shortcuts_win32.h"

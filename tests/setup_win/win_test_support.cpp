@@ -13,7 +13,7 @@
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
-#include "setup/core/language.h"
+#include "setup/core/interface_language.h"
 #include "setup/messages_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/registry_win32.h"
