@@ -74,9 +74,9 @@ struct Tally {
 int SkipOrCollect(char* name, const uint8_t* data, uint32_t size, void* user) {
     Tally* t = static_cast<Tally*>(user);
     if (!t->collect) {
-        name[0] = '\0';  // tested through the observer, written nowhere
+        SkipEntry(name);  // tested through the observer, written nowhere
     } else if (!data) {
-        name[0] = 1;  // collected in memory
+        CollectEntry(name, FIRST_COLLECT_TAG);
     } else {
         t->collect->insert(t->collect->end(), data, data + size);
     }

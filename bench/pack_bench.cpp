@@ -90,8 +90,8 @@ fs::path Concatenated(const std::vector<fs::path>& files, const fs::path& out) {
     return out;
 }
 
-int SkipEntry(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+int SkipEveryEntry(char* name, const uint8_t*, uint32_t, void*) {
+    SkipEntry(name);
     return 0;
 }
 
@@ -202,7 +202,7 @@ std::vector<std::string> EntryNames(const fs::path& archive) {
     ExtractObserver walk{};
     walk.onEntry = NoteName;
     walk.headersOnly = 1;
-    ExtractArchiveObserved(archive.string().c_str(), SkipEntry, &names, &walk, nullptr);
+    ExtractArchiveObserved(archive.string().c_str(), SkipEveryEntry, &names, &walk, nullptr);
     return names;
 }
 
@@ -459,7 +459,7 @@ struct FixtureEntry {
 int CollectFixture(char* name, const uint8_t* data, uint32_t size, void* user) {
     auto* entries = static_cast<std::vector<FixtureEntry>*>(user);
     if (!data) {
-        name[0] = 1;
+        CollectEntry(name, FIRST_COLLECT_TAG);
         return 0;
     }
     entries->back().data.assign(data, data + size);
@@ -520,7 +520,7 @@ bool FixtureTable(const fs::path& fixtures, const Scratch& scratch) {
             ExtractObserver walk{};
             walk.onEntry = FixtureHeader;
             walk.headersOnly = 1;
-            ExtractArchiveObserved(out.string().c_str(), SkipEntry, &again, &walk, nullptr);
+            ExtractArchiveObserved(out.string().c_str(), SkipEveryEntry, &again, &walk, nullptr);
             for (size_t i = 0; i < group.size() && i < again.size(); ++i) {
                 const FixtureEntry& e = *group[i];
                 printf("%-40s %-22.22s %5d %9u %9u %9u\n", archive, e.name.c_str(), level, e.header.unpackedSize,

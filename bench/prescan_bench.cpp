@@ -32,7 +32,7 @@ struct Totals {
 };
 
 int SkipEverything(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+    SkipEntry(name);
     return 0;
 }
 

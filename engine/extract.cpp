@@ -61,10 +61,7 @@ struct ExtractContext {
     bool writeFailed;          // its output could not be written whole
 };
 
-bool IsMemoryCode(const char* name) {
-    const uint8_t first = static_cast<uint8_t>(name[0]);
-    return first >= 1 && first <= 31;
-}
+bool IsMemoryCode(const char* name) { return EntryTag(name) != 0; }
 
 bool KeepGoing(const ExtractContext* ctx) { return ctx->observer && ctx->observer->keepGoing; }
 bool VerifySkipped(const ExtractContext* ctx) {
@@ -242,7 +239,7 @@ ExtractResult CheckFileEntry(ExtractContext* ctx, bool* seenFileEntry) {
 bool OfferEntry(ExtractContext* ctx, char* name) {
     const FileHeader* h = Header(ctx);
     if (IsDirectory(h)) {
-        name[0] = '\0';
+        SkipEntry(name);
     } else {
         memcpy(name, ctx->walker.entryName, kNameBufferSize);
         if (ctx->callback(name, nullptr, h->unpackedSize, ctx->userValue) != 0) return true;
@@ -257,7 +254,7 @@ bool OfferEntry(ExtractContext* ctx, char* name) {
 ExtractResult OpenDestination(ExtractContext* ctx, const char* name) {
     ctx->file = nullptr;
     ctx->callerOutput = OutputSink{};
-    if (name[0] == '\0') {
+    if (IsSkipped(name)) {
         ctx->output = OUTPUT_CHECK_ONLY;
         return EXTRACT_OK;
     }
@@ -380,7 +377,7 @@ ExtractResult ExtractEntry(ExtractContext* ctx, char* name, bool* stop) {
         Notify(ctx, ENTRY_NOT_CHECKED);  // a label is offered but never written
         return EXTRACT_OK;
     }
-    if (name[0] == '\0' && !VerifySkipped(ctx)) return PassOverSkipped(ctx);
+    if (IsSkipped(name) && !VerifySkipped(ctx)) return PassOverSkipped(ctx);
     DecodeDeferred(ctx);
     const bool createFailed = OpenDestination(ctx, name) == EXTRACT_CREATE_FAILED;
     if (createFailed && !KeepGoing(ctx)) {

@@ -25,14 +25,33 @@ static_assert(EXTRACT_OK == 0 && EXTRACT_NO_CONTEXT == 1 && EXTRACT_BAD_ARCHIVE 
               EXTRACT_BAD_CRC == 3 && EXTRACT_NO_WINDOW == 9 && EXTRACT_NO_COPY_BUFFER == -1 &&
               EXTRACT_CREATE_FAILED == -5 && EXTRACT_WRITE_FAILED == -6);
 
-// callback(name, data, size, userValue). First call: data is null; leave the
-// kNameBufferSize-byte name empty to skip the entry, put a byte 1..31 first
-// to collect it in memory, or a path to write it to that file (a skipped
-// entry is decoded only when a later entry of its solid run is wanted).
-// Second call (memory entries that passed their checksum): data holds the
-// bytes plus one NUL.
+// callback(name, data, size, userValue). First call: data is null; the
+// callback answers through the kNameBufferSize-byte name, with the helpers
+// below: SkipEntry (the name left empty), CollectEntry (a tag byte 1..31
+// first: the entry is collected in memory), or a path to write it to that
+// file (a skipped entry is decoded only when a later entry of its solid run
+// is wanted). Second call (memory entries that passed their checksum): data
+// holds the bytes plus one NUL, and the name still holds the tag
+// (EntryTag).
 // A nonzero result ends the run.
 typedef int (*EntryCallback)(char* name, const uint8_t* data, uint32_t size, void* userValue);
+
+// The tags a callback may give an entry it collects in memory.
+constexpr uint8_t FIRST_COLLECT_TAG = 1;
+constexpr uint8_t LAST_COLLECT_TAG = 31;
+// The entry is not wanted.
+inline void SkipEntry(char* name) { name[0] = '\0'; }
+// The entry is collected in memory and handed to the second call with tag
+// (FIRST_COLLECT_TAG to LAST_COLLECT_TAG) in place.
+inline void CollectEntry(char* name, uint8_t tag) { name[0] = static_cast<char>(tag); }
+// Whether the callback left the name empty.
+inline bool IsSkipped(const char* name) { return name[0] == '\0'; }
+// The tag of an entry collected in memory; 0 for one that is skipped or
+// written to a path.
+inline uint8_t EntryTag(const char* name) {
+    const uint8_t first = static_cast<uint8_t>(name[0]);
+    return first >= FIRST_COLLECT_TAG && first <= LAST_COLLECT_TAG ? first : 0;
+}
 
 // Its result is all a caller learns of the run.
 [[nodiscard]] ExtractResult ExtractArchive(const char* archivePath, EntryCallback callback,

@@ -23,7 +23,11 @@ struct Walk {
 // Entries are collected in memory or verified without being kept, chosen by
 // the input's last byte, so both destinations are exercised.
 int Route(char* name, const uint8_t*, uint32_t, void* user) {
-    name[0] = static_cast<Walk*>(user)->collect ? '\x01' : '\0';
+    if (static_cast<Walk*>(user)->collect) {
+        CollectEntry(name, FIRST_COLLECT_TAG);
+    } else {
+        SkipEntry(name);
+    }
     return 0;
 }
 

@@ -49,7 +49,7 @@ int Collect(char* name, const uint8_t* data, uint32_t size, void* user) {
     Collector* c = static_cast<Collector*>(user);
     if (!data) {
         c->pending = name;
-        name[0] = 1;  // in memory
+        CollectEntry(name, FIRST_COLLECT_TAG);
         return 0;
     }
     (*c->entries)[c->pending] = std::vector<uint8_t>(data, data + size);

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ScanEntry(state, &sink, name, nullptr, entrySize);
         // The engine collects the entry when the first call left a tag of
         // 1..31, and hands it over with one NUL behind its bytes.
-        if (name[0] >= 1 && name[0] <= 31) {
+        if (EntryTag(name)) {
             uint8_t* collected = static_cast<uint8_t*>(malloc(entrySize + 1));
             if (!collected) break;
             memcpy(collected, data + at, entrySize);

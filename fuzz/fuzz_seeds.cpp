@@ -33,7 +33,7 @@ void NoteEntry(const FileHeader* h, const char*, int32_t headerOffset, void* use
 }
 
 int NoCallback(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+    SkipEntry(name);
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #include "packer/setup_play.h"
 #include "packer/stored_names.h"
 #include "setup/core/destination.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_records.h"
 #include "setup/core/name_rules.h"
 #include "setup/core/shortcut_paths.h"
 #include "setup/core/string_tables.h"
@@ -31,9 +31,9 @@ std::string Padded(const std::string& text, size_t width) {
     return text + std::string(characters < width ? width - characters : 1, ' ');
 }
 
-int ReadProgramFiles(void*, char* out, uint32_t capacity) {
+bool ReadProgramFiles(void*, char* out, uint32_t capacity) {
     CopyBounded(out, kProgramFiles, capacity);
-    return 1;
+    return true;
 }
 
 std::string DialogPart(const PreScanPlay& play, const std::vector<LanguageItemPlay>& items) {

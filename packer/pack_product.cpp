@@ -501,7 +501,7 @@ void NoteIdentity(const PackOptions& options, const ProductIdentity& identity, P
 }
 
 int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';  // tested through the observer, written nowhere
+    SkipEntry(name);  // tested through the observer, written nowhere
     return 0;
 }
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "packer/stored_names.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_plan.h"
 #include "setup/core/string_tables.h"
 #include "text/strings.h"
 
@@ -48,22 +48,12 @@ std::string ReadStart(const ProductFile& file, bool* ok) {
 }
 
 // The language list as the install run asks it; notes the code it asked.
-struct ChosenLanguages {
-    const std::vector<LanguageItemPlay>* items;
-    const std::vector<LanguageCode>* unchecked;
-    LanguageCode asked;
-};
-
-bool IsUnchecked(void* context, LanguageCode code) {
-    ChosenLanguages* choice = static_cast<ChosenLanguages*>(context);
-    for (const LanguageItemPlay& item : *choice->items) {
-        if (item.code != code) continue;
-        choice->asked = code;
-        for (LanguageCode u : *choice->unchecked)
-            if (u == code) return true;
-        return false;
-    }
-    return false;  // no such item: the entry stays
+// The language item an entry goes with; 0 when the list holds none of its
+// code (the entry then goes with every choice).
+LanguageCode ListedLanguage(const std::vector<LanguageItemPlay>& items, LanguageCode code) {
+    for (const LanguageItemPlay& item : items)
+        if (item.code == code) return code;
+    return 0;
 }
 
 }  // namespace
@@ -95,7 +85,7 @@ void PlayPreScan(const std::vector<ProductFile>& files, PreScanPlay* play) {
         char name[PATH_CAPACITY] = {};
         CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
         ScanEntry(&play->state, &sink, name, nullptr, static_cast<uint32_t>(file.size));
-        const uint8_t tag = static_cast<uint8_t>(name[0]);
+        const uint8_t tag = EntryTag(name);
         if (tag == SCAN_SKIP) {
             if (FoldedName(NamePartOf(file.storedName)) == DESCRIPTION_FILE_NAME)
                 play->deepDescriptions.push_back(file.storedName);
@@ -133,18 +123,26 @@ std::vector<LanguageItemPlay> LanguageItems(const PreScanPlay& play) {
 void PlayInstall(const std::vector<ProductFile>& files, const SetupState& state, const char* editionCode,
                  const std::vector<LanguageItemPlay>& items, const std::vector<LanguageCode>& unchecked,
                  const char* destination, InstallPlay* play) {
-    InstallJob job{};
-    SetEditionCode(&job, PackCode(editionCode, 3));
-    CopyBounded(job.destination, destination, PATH_CAPACITY);
+    InstallChoices choices{};
+    SetEditionCode(&choices, PackCode(editionCode, 3));
+    CopyBounded(choices.destination, destination, PATH_CAPACITY);
+    // Only the listed items' codes can be unticked, as in the dialog.
+    std::vector<LanguageCode> unticked;
+    for (LanguageCode code : unchecked)
+        if (ListedLanguage(items, code)) unticked.push_back(code);
+    choices.uncheckedLanguages = unticked.data();
+    choices.uncheckedCount = static_cast<uint32_t>(unticked.size());
+    char mainProgram[PATH_CAPACITY] = {};
     for (size_t i = 0; i < files.size(); ++i) {
         char name[PATH_CAPACITY] = {};
         CopyBounded(name, files[i].storedName.c_str(), PATH_CAPACITY);
         char target[PATH_CAPACITY] = {};
-        ChosenLanguages choice{&items, &unchecked, 0};
+        const EntryPlan plan = PlanInstallEntry(&state, &choices, name, target);
         // Only a skipped entry is left out: one too long for the play's
         // destination still belongs to the edition.
-        if (PlanInstallEntry(&state, &job, name, target, IsUnchecked, &choice) == PLAN_SKIP) continue;
-        play->entries.push_back({i, target, choice.asked});
+        if (plan.decision == PLAN_SKIP) continue;
+        TakeMainProgram(mainProgram, plan.mainProgram, target);
+        play->entries.push_back({i, target, ListedLanguage(items, plan.language)});
     }
-    play->mainProgram = job.mainProgram;
+    play->mainProgram = mainProgram;
 }

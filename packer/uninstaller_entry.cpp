@@ -11,7 +11,8 @@
 #include "packer/pe_image.h"
 #include "packer/setup_play.h"
 #include "setup/core/dialog_rules.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_plan.h"
+#include "setup/core/install_records.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
 #include "setup/core/uninstall_data.h"
@@ -46,13 +47,13 @@ bool FileCrc(const fs::path& path, uint32_t* crc) {
 // Whether some edition installs the file, with every language chosen.
 bool InstalledBySomeEdition(const SetupState& state, const ProductFile& file) {
     for (const EditionFolder& e : kEditions) {
-        InstallJob job{};
-        SetEditionCode(&job, PackCode(e.code, 3));
-        CopyBounded(job.destination, "C:\\", PATH_CAPACITY);
+        InstallChoices choices{};
+        SetEditionCode(&choices, PackCode(e.code, 3));
+        CopyBounded(choices.destination, "C:\\", PATH_CAPACITY);
         char name[PATH_CAPACITY] = {};
         CopyBounded(name, file.storedName.c_str(), PATH_CAPACITY);
         char target[PATH_CAPACITY];
-        if (PlanInstallEntry(&state, &job, name, target, nullptr, nullptr) != PLAN_SKIP) return true;
+        if (PlanInstallEntry(&state, &choices, name, target).decision != PLAN_SKIP) return true;
     }
     return false;
 }

@@ -22,7 +22,7 @@ bool DispatchWaiting(HWND dialog, WPARAM* quitCode) {
 
 }  // namespace
 
-void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument, const bool* ended) {
+void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument) {
     KernelHandle thread(CreateThread(nullptr, 0, work, argument, 0, nullptr));
     bool quit = false;
     WPARAM quitCode = 0;
@@ -32,9 +32,11 @@ void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument,
     } else {
         HANDLE handle = thread.get();
         for (;;) {
+            // The thread's end comes first when both are there; what it
+            // posted before it ended is dispatched all the same.
             const DWORD wait = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
             quit |= !DispatchWaiting(dialog, &quitCode);
-            if (*ended || wait != WAIT_OBJECT_0 + 1) break;
+            if (wait != WAIT_OBJECT_0 + 1) break;
         }
         WaitForSingleObject(handle, INFINITE);  // at its end already, unless the wait itself failed
     }

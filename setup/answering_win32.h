@@ -6,10 +6,9 @@
 #include <windows.h>
 
 // Runs work(argument) on a new thread and dispatches this thread's messages
-// (the dialog's keys through IsDialogMessage) until the work has ended: a
-// handler of the message the work posts as its last act sets *ended, or
-// the thread is seen to end (what it posted is dispatched then). The work
-// reports to the dialog with posted messages only. A WM_QUIT met on the
-// way is posted again afterwards. Without a thread the work runs here and
-// its messages are dispatched after it.
-void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument, const bool* ended);
+// (the dialog's keys through IsDialogMessage) until the thread has ended,
+// then what it posted before it ended. The work reports to the dialog with
+// posted messages, and asks through sent ones, which are dispatched the
+// same way. A WM_QUIT met on the way is posted again afterwards. Without a
+// thread the work runs here and its messages are dispatched after it.
+void RunWhileAnswering(HWND dialog, LPTHREAD_START_ROUTINE work, void* argument);

@@ -1,5 +1,6 @@
-// The destination folder at dialog start, on the real registry, environment
-// and file system.
+// The destination at dialog start, on the real registry, environment and
+// file system: the default destination shown in its box, and what an
+// earlier installation there says about the languages.
 #pragma once
 #include <windows.h>
 
@@ -8,20 +9,9 @@
 // The registry, environment and file-system look-ups of the destination
 // search.
 const DestinationSystem* RealDestinationSystem();
-// The DisplayVersion of the product's uninstall entry (group name's key):
-// true, or false with out empty when there is none.
-bool ReadInstalledVersion(char* out, uint32_t capacity);
 // Unchecks the listed languages whose language file is missing in
 // destination (US and DE are left alone).
 void MarkInstalledLanguages(HWND dialog, const char* destination);
-// Creates the destination folder and its missing parents. Below the
-// system's programs folders they take that folder's protected access list;
-// elsewhere (a folder at a drive's root, where every user may create and
-// change folders) each gets its own, inheriting nothing: administrators
-// and the system full control, users read and execute, so that no program
-// without administrator rights can change what an administrator later runs
-// from there.
-void CreateDestination(const char* destination);
-// Shows the default destination in box 1032; presets the languages (an
-// existing destination) or the shortcut boxes (a new one).
-void InitDestination(HWND dialog);
+// Shows the default destination in box 1032. True when it names a folder
+// that exists, an earlier installation, whose languages then decide.
+bool InitDestination(HWND dialog);

@@ -4,18 +4,25 @@
 
 #include "engine/extract.h"
 #include "resources/resource_ids.h"
+#include "setup/core/install_outcome.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 #include "setup/destination_win32.h"
+#include "setup/dialog_header_win32.h"
 #include "setup/display_scale_win32.h"
-#include "setup/core/install_rules.h"
-#include "setup/install_win32.h"
+#include "setup/edition_combo_win32.h"
+#include "setup/folder_browser_win32.h"
+#include "setup/install_dialog_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/prescan_win32.h"
-#include "setup/core/state.h"
-#include "setup/core/string_tables.h"
+#include "setup/shortcut_boxes_win32.h"
 #include "text/strings.h"
 
 static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its control id");
+static_assert(SETUP_CANCELLED == ERROR_INSTALL_USEREXIT && SETUP_FAILED == ERROR_INSTALL_FAILURE,
+              "the exit codes deployment tools know from Windows Installer");
 
 namespace {
 
@@ -25,30 +32,17 @@ constexpr UINT WM_FIT_TO_DPI = WM_APP;
 
 // What the dialog ends with, WinMain's exit code.
 SetupExitCode outcome;
-// The header icon made for the present scale.
-HICON headerIcon;
-
-// A result of RunInstallation that wrote nothing and was no failure: the
-// destination refused (none, without a message; a relative one; one behind
-// a link), or Cancel while a running copy stayed open. The user may go on,
-// or leave as one who cancelled; every other failure is the installation's.
-bool EndedBeforeWriting(const InstallOutcome& result) {
-    if (result.engine != EXTRACT_OK) return false;
-    return result.own == INSTALL_RELATIVE_DESTINATION || result.own == INSTALL_DESTINATION_LINK ||
-           result.own == INSTALL_CANCELLED || result.own == INSTALL_NO_DESTINATION;
-}
 
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
     case IDC_INSTALL: {
-        const InstallOutcome result = RunInstallation(dialog);
-        if (!RunFailed(result)) {
-            outcome = SETUP_INSTALLED;
-            PostMessageA(dialog, WM_CLOSE, 0, 0);
-        } else if (!EndedBeforeWriting(result)) {
-            outcome = SETUP_FAILED;
-        }
+        // A run that wrote nothing and was no failure (a destination
+        // refused, a question answered No) leaves the exit code as it was:
+        // the user may go on, or leave as one who cancelled.
+        const SetupExitCode code = ExitCodeFor(RunInstallation(dialog));
+        if (code != SETUP_CANCELLED) outcome = code;
+        if (code == SETUP_INSTALLED) PostMessageA(dialog, WM_CLOSE, 0, 0);
         break;
     }
     case IDCANCEL:
@@ -83,6 +77,16 @@ void OnDpiChanged(HWND dialog, WPARAM wParam, const RECT* suggested) {
     SetWindowPos(dialog, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     PostMessageA(dialog, WM_FIT_TO_DPI, HIWORD(wParam), 0);
+}
+
+// What the dialog units do not scale, made again for dpi: the header's
+// font and icon, the language list's column widths and its check boxes.
+void FitToDpi(HWND dialog, UINT dpi) {
+    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+    ShowHeaderIcon(dialog, dpi);
+    SetHeaderFont(dialog, dpi);
+    FitListColumns(list, LanguageColumns, dpi);
+    RemakeLanguageCheckBoxes(list);
 }
 
 }  // namespace
@@ -135,11 +139,11 @@ void InitSetupDialog(HWND dialog) {
     // A descriptor is kept only up to what the setup needs of it.
     ExtractObserver observer = {};
     observer.memoryLimit = DESCRIPTOR_CAPACITY;
-    int scan = ExtractArchiveFromStream(g_state->archive, ScanCallback, dialog, &observer, nullptr);
+    const ExtractResult scan = ExtractArchiveFromStream(g_state->archive, ScanCallback, dialog, &observer, nullptr);
     // A group name that leads outside its folders marks the setup as broken
     // as a damaged archive does; OK then refuses to install.
-    int usable = SettleProductNames(g_state);
-    InitDestination(dialog);
+    const bool usable = SettleProductNames(g_state);
+    PresetShortcutBoxes(dialog, InitDestination(dialog));
     if (scan != EXTRACT_OK || !usable) {
         outcome = SETUP_FAILED;
         ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
@@ -154,29 +158,4 @@ void CenterWindow(HWND window) {
     int x = CenteredOrigin(desktop.right - desktop.left, own.right - own.left);
     int y = CenteredOrigin(desktop.bottom - desktop.top, own.bottom - own.top);
     SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void FitToDpi(HWND dialog, UINT dpi) {
-    HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
-    ShowHeaderIcon(dialog, dpi);
-    SetHeaderFont(dialog, dpi);
-    FitListColumns(list, LanguageColumns, dpi);
-    RemakeLanguageCheckBoxes(list);
-}
-
-void ShowHeaderIcon(HWND dialog, UINT dpi) {
-    // LoadIconWithScaleDown (comctl32 6, which the manifest asks for; Vista
-    // on) scales a larger image down where LoadImage would stretch a
-    // smaller one up. Systems before have no other scale than the system's,
-    // at which the template's icon came.
-    typedef HRESULT(WINAPI * ScaleDownLoader)(HINSTANCE, const wchar_t*, int, int, HICON*);
-    auto load = LoadedFunction<ScaleDownLoader>("comctl32.dll", "LoadIconWithScaleDown");
-    const int size = ScaledPixels(32, dpi);  // SM_CXICON at that scale
-    HICON icon = nullptr;
-    if (!load || load(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDI_SETUP), size, size, &icon) != S_OK) return;
-    // The control takes the icon's size. The template's icon is a shared
-    // one, which stays; the one made here before goes.
-    SendDlgItemMessageA(dialog, IDC_HEADER_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    if (headerIcon) DestroyIcon(headerIcon);
-    headerIcon = icon;
 }

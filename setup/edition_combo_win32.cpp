@@ -1,5 +1,7 @@
+#include "setup/edition_combo_win32.h"
+
 #include "resources/resource_ids.h"
-#include "setup/dialog_win32.h"
+#include "setup/core/dialog_rules.h"
 
 LRESULT SendToControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     return control ? SendMessageA(control, message, wParam, lParam) : 0;
@@ -21,10 +23,10 @@ void AddEditionItem(HWND combo, const char* source) {
     if (ParseEditionSource(source, label, &code)) ComboAddItem(combo, label, code);
 }
 
-int IsNtPlatform() {
+bool IsNtPlatform() {
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;  // 148 bytes
-    if (!GetVersionExA(&version)) return 0;
+    if (!GetVersionExA(&version)) return false;
     return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 

@@ -1,7 +1,9 @@
 #include "setup/entry_files_win32.h"
 
+#include "setup/core/temporary_names.h"
 #include "setup/win32/file_handles_win32.h"
 #include "setup/win32/paths_win32.h"
+#include "setup/win32/system_functions_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
@@ -28,11 +30,6 @@ void Fail(InstallJob* job, InstallFailure failure, DWORD systemError) {
     job->outcome.systemError = systemError;
 }
 
-void Fail(InstallJob* job, ExtractResult failure, DWORD systemError) {
-    job->outcome.engine = failure;
-    job->outcome.systemError = systemError;
-}
-
 // The handle's file object in write-through mode, the mode MoveFileEx's
 // MOVEFILE_WRITE_THROUGH opens its source in: the file system then puts a
 // rename made through it on the disk before the call returns. Writes ran
@@ -40,8 +37,7 @@ void Fail(InstallJob* job, ExtractResult failure, DWORD systemError) {
 // The handle was opened for synchronous input and output, which the mode
 // keeps. Nothing when the system offers no such mode.
 void MakeWriteThrough(HANDLE file) {
-    SetFileInformationFn set = reinterpret_cast<SetFileInformationFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetInformationFile")));
+    const auto set = LoadedFunction<SetFileInformationFn>("ntdll.dll", "NtSetInformationFile");
     ULONG_PTR ioStatus[2];
     ULONG mode = FILE_WRITE_THROUGH_MODE | FILE_SYNCHRONOUS_IO_NONALERT_MODE;
     if (set) set(file, ioStatus, &mode, sizeof mode, FILE_MODE_INFORMATION_CLASS);
@@ -138,7 +134,7 @@ bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* fil
         file->handle = nullptr;
         if (!NameTaken(error = GetLastError(), temporary)) break;
     }
-    Fail(job, EXTRACT_CREATE_FAILED, error);
+    Fail(job, INSTALL_CREATE_FAILED, error);
     return false;
 }
 
@@ -161,7 +157,7 @@ bool CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* h
     // Whole on the disk before any old file is touched: after a power cut
     // a renamed file is never empty. A full disk may show only here.
     if (FlushFileBuffers(file->handle)) return true;
-    Fail(job, EXTRACT_WRITE_FAILED, GetLastError());
+    Fail(job, INSTALL_FLUSH_FAILED, GetLastError());
     return false;
 }
 

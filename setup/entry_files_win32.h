@@ -20,7 +20,7 @@
 #include <cstdint>
 
 #include "engine/extract.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_job.h"
 
 // One entry's file from its creation to its place.
 struct PendingFile {
@@ -32,7 +32,7 @@ struct PendingFile {
 
 // Creates the new, empty file for the entry at targetPath, the handle with
 // the rights to write, set its time and attributes, rename and delete it.
-// False when none could be made: job->outcome (EXTRACT_CREATE_FAILED, or
+// False when none could be made: job->outcome (INSTALL_CREATE_FAILED, or
 // INSTALL_NAME_TOO_LONG when no temporary name fits, with the system error)
 // say why.
 bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file);
@@ -40,7 +40,7 @@ bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* fil
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError);
 // The complete, checked entry: its stored time and attributes, and its
 // bytes on the disk (FlushFileBuffers). False when the flush fails:
-// job->outcome (EXTRACT_WRITE_FAILED with the system error) says why.
+// job->outcome (INSTALL_FLUSH_FAILED with the system error) says why.
 bool CompletePendingFile(InstallJob* job, PendingFile* file, const FileHeader* header);
 // Deletes the new file through its handle, wherever it is, and closes it;
 // nothing when there is none.

@@ -1,7 +1,8 @@
+#include "setup/folder_browser_win32.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
-#include "setup/dialog_win32.h"
 #include "setup/win32/owners_win32.h"
 #include "text/strings.h"
 #include "setup/win32/wide_text_win32.h"

@@ -1,9 +1,11 @@
 // The language list: list view 1010 with check boxes, one item per
-// language, its LanguageCode as item data. The list sorts by text, so items
-// are always found by index or code, never by an assumed order.
+// language, its LanguageCode as item data, one column and a context menu.
+// The list sorts by text, so items are always found by index or code,
+// never by an assumed order.
 #pragma once
 #include <windows.h>
 
+#include "setup/core/dialog_rules.h"
 #include "setup/core/packed_codes.h"
 
 // Inserts a checked item; its sorted index is wherever the list puts it.
@@ -22,3 +24,14 @@ void InvertLanguageChecks(HWND list);
 // style, at the scale of that moment: made again (after a change of the
 // display's scale), each item keeping its state image.
 void RemakeLanguageCheckBoxes(HWND list);
+
+// ---- Set-up
+// Inserts the columns, a filling one as wide as the list leaves at its DPI.
+void InsertListColumns(HWND list, const ListColumn* columns);
+// The columns' widths again, after the list changed its size or DPI.
+void FitListColumns(HWND list, const ListColumn* columns, UINT dpi);
+void SetListColumnTexts(HWND list, const ListColumn* columns);
+// English and German, which every setup offers.
+void AddFixedLanguages(HWND list);
+// The context menu at the mouse: check all, uncheck all, invert.
+void ShowLanguageMenu(HWND dialog);

@@ -1,20 +1,13 @@
 #include "setup/prescan_win32.h"
 
 #include "resources/resource_ids.h"
-#include "setup/dialog_win32.h"
+#include "setup/dialog_header_win32.h"
 #include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {
-
-// The header label's font. Only the height is set at use.
-LOGFONTA HeaderFont = {
-    0, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STRING_PRECIS, CLIP_STROKE_PRECIS,
-    DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
-// The font object the label has; it goes once the label has its next one.
-HFONT headerFont;
 
 void ShowDescription(void* context, const ProductDescription* description) {
     HWND dialog = static_cast<HWND>(context);
@@ -57,15 +50,6 @@ ScanSink DialogSink(HWND dialog) {
 }
 
 }  // namespace
-
-void SetHeaderFont(HWND dialog, UINT dpi) {
-    HeaderFont.lfHeight = MulDiv(-18, static_cast<int>(dpi), 72);  // 18 points
-    HFONT font = CreateFontIndirectA(&HeaderFont);
-    if (!font) return;  // the label keeps the font it has
-    SendDlgItemMessageA(dialog, IDC_HEADER, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (headerFont) DeleteObject(headerFont);
-    headerFont = font;
-}
 
 int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue) {
     ScanSink sink = DialogSink(static_cast<HWND>(userValue));

@@ -10,8 +10,3 @@
 // EntryCallback: collects the description, INF and language files and
 // applies them to SetupState and the dialog. Always returns 0.
 int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
-
-// The header label's font, 18 points at dpi: made anew, given to the label
-// (and drawn), and the one made before released. A font that cannot be
-// made leaves the label with the one it has.
-void SetHeaderFont(HWND dialog, UINT dpi);

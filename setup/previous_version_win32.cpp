@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/memory.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_records.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "setup/win32/wide_text_win32.h"

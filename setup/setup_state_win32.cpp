@@ -1,3 +1,5 @@
+#include "setup/setup_state_win32.h"
+
 #include <windows.h>
 #include <commctrl.h>
 #include <fcntl.h>
@@ -5,7 +7,6 @@
 
 #include "engine/memory.h"
 #include "setup/core/interface_language.h"
-#include "setup/dialog_win32.h"
 #include "setup/core/state.h"
 
 namespace {

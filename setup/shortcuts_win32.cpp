@@ -40,7 +40,7 @@ void CreateShortcutUnguarded(void* argument) {
 struct FolderShortcutCall {
     const char* target;
     const char* name;
-    int quickLaunch;
+    bool quickLaunch;
 };
 
 void CreateFolderShortcutUnguarded(void* argument) {
@@ -61,11 +61,11 @@ void CreateFolderShortcutUnguarded(void* argument) {
 
 }  // namespace
 
-int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory) {
+HRESULT CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory) {
     ShortcutCall call = {linkPath, target, workingDirectory, S_OK};
     // After a fault the link is not saved, whatever call.result says by then.
     if (RunWithSehGuard(CreateShortcutUnguarded, &call)) return E_UNEXPECTED;
-    return static_cast<int>(call.result);
+    return call.result;
 }
 
 void CreateGroupShortcut(const char* name, const char* target, const char* folder) {
@@ -96,11 +96,11 @@ void CreateStartMenuGroup(const char* mainProgram) {
 }
 
 void CreateDesktopShortcut(const char* target, const char* name) {
-    FolderShortcutCall call = {target, name, 0};
+    FolderShortcutCall call = {target, name, false};
     RunWithSehGuard(CreateFolderShortcutUnguarded, &call);
 }
 
 void CreateQuickLaunchShortcut(const char* target, const char* name) {
-    FolderShortcutCall call = {target, name, 1};
+    FolderShortcutCall call = {target, name, true};
     RunWithSehGuard(CreateFolderShortcutUnguarded, &call);
 }

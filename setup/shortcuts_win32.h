@@ -2,13 +2,15 @@
 // COM: the Start-menu group, the desktop and the Quick Launch shortcut.
 // COM must be initialised on the calling thread (WinMain does it).
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 
 // Creates one shell link: target, working directory, show command SW_SHOW.
 // Returns the HRESULT of CoCreateInstance, QueryInterface or Save, the first
 // that failed or Save's; E_UNEXPECTED when a structured exception that the
 // shell did not handle itself ended the call.
-int CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory);
+HRESULT CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory);
 // folder (ending in a separator) + name + ".lnk", pointing at target.
 void CreateGroupShortcut(const char* name, const char* target, const char* folder);
 // {Programs}\{groupName}\{groupName}.lnk and ...\Uninstall.lnk; the

@@ -5,7 +5,9 @@
 
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
+#include "setup/core/install_outcome.h"
 #include "setup/dialog_win32.h"
+#include "setup/setup_state_win32.h"
 #include "setup/win32/process_start_win32.h"
 #include "setup/core/state.h"
 

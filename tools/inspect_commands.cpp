@@ -76,7 +76,7 @@ void ListEntry(const FileHeader* h, const char* name, int32_t, void* user) {
 }
 
 int SkipEverything(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+    SkipEntry(name);
     return 0;
 }
 
@@ -181,7 +181,7 @@ int ExtractEntryName(char* name, const uint8_t*, uint32_t, void* user) {
     const FileHeader& h = job->header;
     const std::string stored = name;
     const std::string shown = DisplayName(stored);
-    name[0] = '\0';  // skipped unless every test below passes
+    SkipEntry(name);  // skipped unless every test below passes
     if (h.attributes & ATTRIBUTE_LABEL) return 0;
     std::string path;
     const NameCheck check = MakeRelativeOutputPath(stored, &path);

@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "setup/win32/file_handles_win32.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_records.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/core/shortcut_paths.h"
@@ -160,13 +160,13 @@ uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* 
 
 }  // namespace
 
-int CloseRunningCopies(const char* windowClass) {
-    if (!windowClass[0] || !FindWindowA(windowClass, nullptr)) return 0;
+bool CloseRunningCopies(const char* windowClass) {
+    if (!windowClass[0] || !FindWindowA(windowClass, nullptr)) return false;
     for (HWND window = nullptr; (window = FindWindowExA(nullptr, window, windowClass, nullptr)) != nullptr;)
         PostMessageA(window, WM_CLOSE, 0, 0);
     for (int round = 0; round < CLOSE_WAIT_ROUNDS && FindWindowA(windowClass, nullptr); ++round)
         Sleep(CLOSE_WAIT_MS);
-    return 1;
+    return true;
 }
 
 uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep) {
@@ -199,20 +199,20 @@ void RemoveRegistryEntries(const UninstallData* data, const char* folder) {
     RemoveUninstallKey(data, folder);
 }
 
-int FolderHoldsOthers(const char* folder, const char* keep) {
+bool FolderHoldsOthers(const char* folder, const char* keep) {
     char pattern[PATH_CAPACITY];
     CopyBounded(pattern, folder, PATH_CAPACITY);
     AppendPathPart(pattern, "*", PATH_CAPACITY);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    int others = 0;
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool others = false;
     const char* keepName = keep + NamePartOffset(keep);
     do {
         const char* name = found.cFileName;
         if ((name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) || EqualsIgnoreCase(name, keepName))
             continue;
-        others = 1;
+        others = true;
     } while (!others && FindNextFileA(search, &found));
     FindClose(search);
     return others;

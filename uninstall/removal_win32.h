@@ -7,8 +7,8 @@
 
 // Asks running copies of the product (top-level windows of its class) to
 // close as a user would, with WM_CLOSE, so an unsaved document is offered
-// for saving; waits a few seconds for them. Returns 1 when there were any.
-int CloseRunningCopies(const char* windowClass);
+// for saving; waits a few seconds for them. True when there were any.
+bool CloseRunningCopies(const char* windowClass);
 
 // Deletes from folder what a killed setup run left (entry_files_win32.h),
 // and each listed file (read-only ones too) that is one of its name's
@@ -28,5 +28,5 @@ void RemoveShortcuts(const char* groupName, const char* folder);
 // each only when it names folder.
 void RemoveRegistryEntries(const UninstallData* data, const char* folder);
 
-// 1 when folder holds anything besides keep.
-int FolderHoldsOthers(const char* folder, const char* keep);
+// True when folder holds anything besides keep.
+bool FolderHoldsOthers(const char* folder, const char* keep);

@@ -29,26 +29,26 @@ struct HeapBlock {
     HeapBlock& operator=(const HeapBlock&) = delete;
 };
 
-// The whole file into block (size bytes); 0 when it cannot be read whole.
-int ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
+// The whole file into block (size bytes); false when it cannot be read whole.
+bool ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
     KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
                             nullptr));
-    if (!file.valid()) return 0;
+    if (!file.valid()) return false;
     *size = GetFileSize(file.get(), nullptr);
-    if (*size == INVALID_FILE_SIZE || *size > MAX_COMPARED) return 0;
+    if (*size == INVALID_FILE_SIZE || *size > MAX_COMPARED) return false;
     block->bytes = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *size ? *size : 1));
     DWORD got = 0;
     return block->bytes && ReadFile(file.get(), block->bytes, *size, &got, nullptr) && got == *size;
 }
 
-int SameContents(const char* a, const char* b) {
+bool SameContents(const char* a, const char* b) {
     HeapBlock first, second;
     DWORD firstSize = 0, secondSize = 0;
     if (!ReadWhole(a, &firstSize, &first) || !ReadWhole(b, &secondSize, &second) || firstSize != secondSize)
-        return 0;
+        return false;
     for (DWORD i = 0; i < firstSize; ++i)
-        if (first.bytes[i] != second.bytes[i]) return 0;
-    return 1;
+        if (first.bytes[i] != second.bytes[i]) return false;
+    return true;
 }
 
 // The copy's file name in its folder.
@@ -62,7 +62,7 @@ constexpr int FOLDER_TRIES = 16;
 // folder, which is the user's alone. A name that is taken (by chance, or by
 // someone who guessed it) is passed over: the folder is always one this
 // run created.
-int MakeCopyFolder(char* folder) {
+bool MakeCopyFolder(char* folder) {
     char base[PATH_CAPACITY];
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
     DWORD length = 0;
@@ -71,9 +71,9 @@ int MakeCopyFolder(char* folder) {
         ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINISTRATORS_ONLY_ACCESS, SDDL_REVISION_1,
                                                              &security.lpSecurityDescriptor, nullptr);
     } else if ((length = GetTempPathA(PATH_CAPACITY, base)) == 0 || length >= PATH_CAPACITY) {
-        return 0;
+        return false;
     }
-    int made = 0;
+    bool made = false;
     for (int attempt = 0; attempt < FOLDER_TRIES && !made; ++attempt) {
         uint32_t random[2] = {};
         if (!RtlGenRandom(random, sizeof random)) break;
@@ -89,31 +89,31 @@ int MakeCopyFolder(char* folder) {
 
 // Writes a file that must not exist yet (CREATE_NEW: never one that is
 // there, nor where a link there points).
-int WriteNewFile(const char* path, const BYTE* bytes, DWORD size) {
+bool WriteNewFile(const char* path, const BYTE* bytes, DWORD size) {
     KernelHandle file(CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return 0;
+    if (!file.valid()) return false;
     DWORD written = 0;
-    if (WriteFile(file.get(), bytes, size, &written, nullptr) && written == size) return 1;
+    if (WriteFile(file.get(), bytes, size, &written, nullptr) && written == size) return true;
     FILE_DISPOSITION_INFO dispose = {TRUE};
     SetFileInformationByHandle(file.get(), FileDispositionInfo, &dispose, sizeof dispose);
-    return 0;
+    return false;
 }
 
-// 1 when the open file holds exactly these bytes.
-int HoldsBytes(HANDLE file, const BYTE* bytes, DWORD size) {
+// True when the open file holds exactly these bytes.
+bool HoldsBytes(HANDLE file, const BYTE* bytes, DWORD size) {
     HeapBlock read;
     DWORD got = 0;
     read.bytes = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, size ? size : 1));
-    if (!read.bytes || !ReadFile(file, read.bytes, size, &got, nullptr) || got != size) return 0;
+    if (!read.bytes || !ReadFile(file, read.bytes, size, &got, nullptr) || got != size) return false;
     for (DWORD i = 0; i < size; ++i)
-        if (read.bytes[i] != bytes[i]) return 0;
+        if (read.bytes[i] != bytes[i]) return false;
     BYTE more;
     return ReadFile(file, &more, 1, &got, nullptr) && got == 0;
 }
 
 // Starts the copy at path (in folder) with "/X", holding its file from
-// before it is checked until the copy has it. 0 when it could not start.
-int StartCopy(const char* copy, const char* folder, const char* ownPath, const BYTE* image, DWORD size) {
+// before it is checked until the copy has it. False when it could not start.
+bool StartCopy(const char* copy, const char* folder, const char* ownPath, const BYTE* image, DWORD size) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     // Held without write or delete sharing until the copy runs, and then by
     // the copy, which inherits it: no one can change or replace the copy
@@ -127,7 +127,7 @@ int StartCopy(const char* copy, const char* folder, const char* ownPath, const B
     if (!held.valid() || !HoldsBytes(held.get(), image, size) ||
         !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE,
                          0))
-        return 0;
+        return false;
     KernelHandle parentHandle(parent);
     char commandLine[2 * PATH_CAPACITY + 48];
     wsprintfA(commandLine, "\"%s\" /X %lu %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
@@ -135,10 +135,10 @@ int StartCopy(const char* copy, const char* folder, const char* ownPath, const B
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process)) return 0;
+    if (!CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process)) return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return 1;
+    return true;
 }
 
 // The next number of the arguments, past the blanks around it.
@@ -209,19 +209,19 @@ void LeaveOwnFolder(const char* self, HANDLE held) {
 
 }  // namespace
 
-int StartSelfRemoval(const char* ownPath) {
+bool StartSelfRemoval(const char* ownPath) {
     HeapBlock image;
     DWORD size = 0;
     char folder[PATH_CAPACITY];
-    if (!ReadWhole(ownPath, &size, &image) || !MakeCopyFolder(folder)) return 0;
+    if (!ReadWhole(ownPath, &size, &image) || !MakeCopyFolder(folder)) return false;
     char copy[PATH_CAPACITY];
     CopyBounded(copy, folder, PATH_CAPACITY);
     AppendPathPart(copy, COPY_NAME, PATH_CAPACITY);
-    if (WriteNewFile(copy, image.bytes, size) && StartCopy(copy, folder, ownPath, image.bytes, size)) return 1;
+    if (WriteNewFile(copy, image.bytes, size) && StartCopy(copy, folder, ownPath, image.bytes, size)) return true;
     // No copy runs: its file went with the handle, or goes now.
     DeleteFileA(copy);
     RemoveDirectoryA(folder);
-    return 0;
+    return false;
 }
 
 int FinishSelfRemoval(const char* arguments) {

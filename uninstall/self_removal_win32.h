@@ -29,8 +29,8 @@
 //    system marked as waiting for a restart for files long gone.
 #pragma once
 
-// Step 1; 0 when no copy could be started (the uninstaller's file stays).
-int StartSelfRemoval(const char* ownPath);
+// Step 1; false when no copy could be started (the uninstaller's file stays).
+bool StartSelfRemoval(const char* ownPath);
 
 // Steps 2 and 3, for the arguments behind "/X". Returns the exit code.
 int FinishSelfRemoval(const char* arguments);

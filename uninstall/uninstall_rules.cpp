@@ -14,7 +14,7 @@ void UninstallCommandFolder(const char* command, char* out, uint32_t capacity) {
     StripLastComponent(out);
 }
 
-int LiesDirectlyIn(const char* path, const char* folder) {
+bool LiesDirectlyIn(const char* path, const char* folder) {
     char own[PATH_CAPACITY];
     CopyBounded(own, path, PATH_CAPACITY);
     StripLastComponent(own);

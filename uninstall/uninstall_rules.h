@@ -14,8 +14,8 @@ struct StringTable;
 // cut at its last separator.
 void UninstallCommandFolder(const char* command, char* out, uint32_t capacity);
 
-// 1 when the path's folder is the given folder (a file directly in it).
-int LiesDirectlyIn(const char* path, const char* folder);
+// True when the path's folder is the given folder (a file directly in it).
+bool LiesDirectlyIn(const char* path, const char* folder);
 
 // ---- Texts: US, DE and IT, looked up with LookupString (setup/string_tables.h)
 constexpr uint16_t UNINSTALL_TEXT_CAPTION = 1;    // message-box title

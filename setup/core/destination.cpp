@@ -1,6 +1,6 @@
 #include "setup/core/destination.h"
 
-#include "setup/core/install_rules.h"
+#include "setup/core/install_records.h"
 #include "setup/core/name_rules.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
@@ -8,21 +8,21 @@
 namespace {
 
 // Runs one reader; out is empty unless it succeeded with a text.
-void ReadInto(int ok, char* out, uint32_t capacity) {
+void ReadInto(bool ok, char* out, uint32_t capacity) {
     if (!ok) out[0] = 0;
     out[capacity - 1] = 0;  // a reader that forgot the terminator cannot overrun
 }
 
 // A previous location as stored, when it is one to offer.
-int ReadPreviousLocation(int ok, char* out, uint32_t capacity) {
+bool ReadPreviousLocation(bool ok, char* out, uint32_t capacity) {
     ReadInto(ok, out, capacity);
-    if (out[0] && IsAbsolutePath(out)) return 1;
+    if (out[0] && IsAbsolutePath(out)) return true;
     out[0] = 0;
-    return 0;
+    return false;
 }
 
-int IsMissing(const DestinationSystem* system, const char* path) {
-    return system->pathMissing ? system->pathMissing(system->context, path) : 1;
+bool IsMissing(const DestinationSystem* system, const char* path) {
+    return system->pathMissing ? system->pathMissing(system->context, path) : true;
 }
 
 }  // namespace
@@ -70,14 +70,14 @@ void GetDefaultDestination(const SetupState* state, const DestinationSystem* sys
         AppendBounded(out, state->groupName, capacity);
 }
 
-int IsAbsolutePath(const char* path) {
+bool IsAbsolutePath(const char* path) {
     const char c = UpperAscii(path[0]);
     if (c >= 'A' && c <= 'Z') return path[1] == ':' && IsPathSeparator(path[2]);
     // "\\server\share": two separators, a server name, a separator, a share
     // name. "\\.\" and "\\?\" name devices and raw paths, no shares.
-    if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return 0;
+    if (!IsPathSeparator(path[0]) || !IsPathSeparator(path[1])) return false;
     const char* server = path + 2;
-    if (server[0] == '.' || server[0] == '?') return 0;
+    if (server[0] == '.' || server[0] == '?') return false;
     const char* share = FindSeparator(server);
     return share && share != server && share[1] && !IsPathSeparator(share[1]);
 }

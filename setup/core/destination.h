@@ -9,40 +9,40 @@
 struct SetupState;
 
 // Every reader writes a terminated text into out (capacity bytes) and
-// returns nonzero on success; on failure out may be anything, the caller
+// returns true on success; on failure out may be anything, the caller
 // empties it. Any member may be null (the source is then absent).
 struct DestinationSystem {
     // HKEY_LOCAL_MACHINE keyPath (the product's uninstall key), value
     // "InstallLocation", as the setup wrote it.
-    int (*readUninstallLocation)(void* context, const char* keyPath, char* out, uint32_t capacity);
+    bool (*readUninstallLocation)(void* context, const char* keyPath, char* out, uint32_t capacity);
     // HKEY_CURRENT_USER "Software\Kelmora", value valueName (RegQueryValueExA,
     // type not checked; the text must come back terminated within capacity).
-    int (*readInstallLocation)(void* context, const char* valueName, char* out,
+    bool (*readInstallLocation)(void* context, const char* valueName, char* out,
                                uint32_t capacity);
     // ReadProgramFilesDir: HKEY_LOCAL_MACHINE
     // "Software\Microsoft\Windows\CurrentVersion", value "ProgramFilesDir".
-    int (*readProgramFilesDir)(void* context, char* out, uint32_t capacity);
+    bool (*readProgramFilesDir)(void* context, char* out, uint32_t capacity);
     // GetEnvironmentVariableA; a value that does not fit counts as absent.
-    int (*readEnvironment)(void* context, const char* name, char* out, uint32_t capacity);
+    bool (*readEnvironment)(void* context, const char* name, char* out, uint32_t capacity);
     // GetWindowsDirectoryA.
-    int (*readWindowsDirectory)(void* context, char* out, uint32_t capacity);
-    // PathMissing: nonzero when nothing exists at path.
-    int (*pathMissing)(void* context, const char* path);
+    bool (*readWindowsDirectory)(void* context, char* out, uint32_t capacity);
+    // PathMissing: true when nothing exists at path.
+    bool (*pathMissing)(void* context, const char* path);
     void* context;
 };
 
-constexpr const char PROGRAM_FILES_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion";
-constexpr const char PROGRAM_FILES_VALUE[] = "ProgramFilesDir";
-constexpr const char PROGRAM_FILES_VARIABLE[] = "ProgramFiles";
-constexpr const char GERMAN_PROGRAMS_FOLDER[] = "Programme";
-constexpr const char ENGLISH_PROGRAMS_FOLDER[] = "Program Files";
+inline constexpr char PROGRAM_FILES_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+inline constexpr char PROGRAM_FILES_VALUE[] = "ProgramFilesDir";
+inline constexpr char PROGRAM_FILES_VARIABLE[] = "ProgramFiles";
+inline constexpr char GERMAN_PROGRAMS_FOLDER[] = "Programme";
+inline constexpr char ENGLISH_PROGRAMS_FOLDER[] = "Program Files";
 
-// 1 when path names a folder from the top: a drive letter, a colon and a
+// True when path names a folder from the top: a drive letter, a colon and a
 // separator ("C:\Programs"), or a network share with both its names
 // ("\\server\share"). A relative path ("Programs"), one relative to a
 // drive's current folder ("C:Programs") or to the current drive
-// ("\Programs") would depend on the setup's working folder: 0.
-int IsAbsolutePath(const char* path);
+// ("\Programs") would depend on the setup's working folder: false.
+bool IsAbsolutePath(const char* path);
 
 // The default destination into out (capacity bytes; 260 in the program):
 // the previous location exactly as stored, taken from the uninstall entry

@@ -24,16 +24,16 @@ int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidt
 
 const uint16_t ContextMenuIds[4] = {TEXT_SELECT_ALL, TEXT_DESELECT_ALL, TEXT_INVERT_SELECTION, 0};
 
-int ParseEditionSource(const char* source, char* label, EditionCode* code) {
+bool ParseEditionSource(const char* source, char* label, EditionCode* code) {
     char text[EDITION_SOURCE_CAPACITY];
     CopyBounded(text, source, EDITION_SOURCE_CAPACITY);
     uint32_t slash = 0;
     while (text[slash] && text[slash] != '/') ++slash;
-    if (!text[slash]) return 0;
-    if (slash >= 4) return 0;  // an edition folder has at most three characters
+    if (!text[slash]) return false;
+    if (slash >= 4) return false;  // an edition folder has at most three characters
     *code = PackCode(text, slash);
     CopyBounded(label, text + slash + 1, EDITION_SOURCE_CAPACITY);
-    return 1;
+    return true;
 }
 
 const FixedLanguage FixedLanguages[FIXED_LANGUAGE_COUNT] = {

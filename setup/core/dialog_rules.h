@@ -47,12 +47,12 @@ constexpr uint32_t EDITION_SOURCE_CAPACITY = 128;
 // AddEditionItem's rule: the source is copied into a 128-byte buffer; the
 // text in front of its first "/" (0 to 3 characters) packed as the code,
 // the text behind it is the label (label holds EDITION_SOURCE_CAPACITY
-// bytes). Returns 1 when an item is to be added, 0 when not (no "/", or a
+// bytes). Returns true when an item is to be added, false when not (no "/", or a
 // prefix of four or more characters).
-int ParseEditionSource(const char* source, char* label, EditionCode* code);
+bool ParseEditionSource(const char* source, char* label, EditionCode* code);
 
 // Every NT-family system preselects the second edition ("xp").
-inline int DefaultEditionIndex(int isNtPlatform) { return isNtPlatform ? 1 : 0; }
+inline int DefaultEditionIndex(bool isNtPlatform) { return isNtPlatform ? 1 : 0; }
 
 // Position that centres a window of the given size on the desktop; halved by
 // an arithmetic shift, so odd negative differences round towards minus

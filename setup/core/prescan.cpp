@@ -25,8 +25,8 @@ void CutAtFirst(char* text, char c) {
 
 }  // namespace
 
-uint8_t ClassifyScanEntry(SetupState* state, char* name) {
-    uint8_t tag = SCAN_SKIP;
+ScanTag ClassifyScanEntry(SetupState* state, char* name) {
+    ScanTag tag = SCAN_SKIP;
     if (TextLength(name) <= 4) {
         tag = SCAN_SKIP;
     } else if (EqualsIgnoreCase(name, DESCRIPTION_FILE_NAME)) {
@@ -37,7 +37,11 @@ uint8_t ClassifyScanEntry(SetupState* state, char* name) {
         ApplyLanguageBaseName(state, name);
         tag = SCAN_LANGUAGE;
     }
-    name[0] = char(tag);
+    if (tag == SCAN_SKIP) {
+        SkipEntry(name);
+    } else {
+        CollectEntry(name, tag);
+    }
     return tag;
 }
 
@@ -50,8 +54,8 @@ void ApplyLanguageBaseName(SetupState* state, const char* entryName) {
     if (n > LANGUAGE_SUFFIX_LENGTH) field[n - LANGUAGE_SUFFIX_LENGTH] = 0;
 }
 
-uint8_t ScanHandlerFor(const char* name, uint32_t size) {
-    uint8_t tag = uint8_t(name[0]);
+ScanTag ScanHandlerFor(const char* name, uint32_t size) {
+    const ScanTag tag = static_cast<ScanTag>(EntryTag(name));
     if (tag == SCAN_DESCRIPTION || tag == SCAN_INF) return tag;
     if (tag == SCAN_LANGUAGE && size > MIN_LANGUAGE_FILE_SIZE) return tag;
     return SCAN_SKIP;
@@ -148,19 +152,19 @@ void ReadLanguageText(const uint8_t* data, uint32_t size, char* text, WideToAnsi
     CopyBounded(text, reinterpret_cast<const char*>(data), LANGUAGE_TEXT_CAPACITY);
 }
 
-int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out) {
+bool ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out) {
     out->displayName[0] = 0;
     out->code = 0;
-    if (text[0] != '[') return 0;
+    if (text[0] != '[') return false;
     const char* found = strstr(text, LANGUAGE_KEY);
-    if (!found) return 0;
-    if (TextLength(found) <= DISPLAY_NAME_OFFSET) return 0;  // text ends first: empty name
+    if (!found) return false;
+    if (TextLength(found) <= DISPLAY_NAME_OFFSET) return false;  // text ends first: empty name
     CopyBounded(out->displayName, found + DISPLAY_NAME_OFFSET, LANGUAGE_TEXT_CAPACITY);
     CutAtFirst(out->displayName, '(');
     CutAtFirst(out->displayName, '=');
     CutAtFirst(out->displayName, '\r');
     CutAtFirst(out->displayName, '\n');
-    if (!out->displayName[0]) return 0;
+    if (!out->displayName[0]) return false;
 
     // The code is the two characters before ".LNG" ('de' in 'Prog_de.LNG').
     // A name of five characters ('x.LNG') has no room for them: ignored,
@@ -168,14 +172,14 @@ int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out)
     uint32_t n = TextLength(name);
     if (n <= 5) {
         out->displayName[0] = 0;
-        return 0;
+        return false;
     }
     char code[2] = {UpperAscii(name[n - 6]), UpperAscii(name[n - 5])};
     out->code = PackCode(code, 2);
-    return 1;
+    return true;
 }
 
-int SettleProductNames(SetupState* state) {
+bool SettleProductNames(SetupState* state) {
     if (!state->windowClass[0]) AppendBounded(state->windowClass, state->groupName, FIELD_CAPACITY);
     if (CheckProductId(state->productId) != NAMEPART_OK) state->productId[0] = 0;
     if (CheckVendorName(state->vendor) != NAMEPART_OK) state->vendor[0] = 0;

@@ -5,18 +5,23 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/extract.h"
 #include "setup/core/packed_codes.h"
 
 struct SetupState;
 
-// Written into the first byte of the name on the first call; 1..31 make the
-// engine collect the entry in memory and call again with the tag in place.
-constexpr uint8_t SCAN_SKIP = 0;
-constexpr uint8_t SCAN_DESCRIPTION = 1;
-constexpr uint8_t SCAN_INF = 2;
-constexpr uint8_t SCAN_LANGUAGE = 3;
+// What the pre-scan makes of an entry on the first call: skipped, or
+// collected in memory under one of these tags (CollectEntry, engine/extract.h),
+// with which the engine calls again.
+enum ScanTag : uint8_t {
+    SCAN_SKIP = 0,
+    SCAN_DESCRIPTION = FIRST_COLLECT_TAG,
+    SCAN_INF,
+    SCAN_LANGUAGE,
+};
+static_assert(SCAN_LANGUAGE <= LAST_COLLECT_TAG, "the pre-scan's tags are collect tags");
 
-constexpr const char DESCRIPTION_FILE_NAME[] = "FILE_ID.DIZ";
+inline constexpr char DESCRIPTION_FILE_NAME[] = "FILE_ID.DIZ";
 // The most of a descriptor entry the pre-scan keeps (the engine's
 // memoryLimit): the rest of a larger one is still unpacked and checked, but
 // never held. What the setup reads is far less (the first line of the
@@ -29,18 +34,18 @@ constexpr uint32_t MIN_LANGUAGE_FILE_SIZE = 7;
 
 // First call: classifies the entry name (tests in this order: 4 characters
 // or fewer skip, "FILE_ID.DIZ" exactly, ends ".INF", ends ".LNG", else
-// skip), applies the base-name rule for language files, and writes the tag
-// into name[0] (0 empties the name: skip). Returns the tag.
-uint8_t ClassifyScanEntry(SetupState* state, char* name);
+// skip), applies the base-name rule for language files, and answers the
+// engine: SkipEntry, or CollectEntry with the tag. Returns the tag.
+ScanTag ClassifyScanEntry(SetupState* state, char* name);
 
 // While state->languageBaseName is empty: it takes the entry's name part
 // (at most 31 characters) without its last 7 characters ('_de.LNG') when it
 // is longer than 7.
 void ApplyLanguageBaseName(SetupState* state, const char* entryName);
 
-// Second call: the handler for the tag in name[0] (SCAN_LANGUAGE only when
-// size > MIN_LANGUAGE_FILE_SIZE), else SCAN_SKIP.
-uint8_t ScanHandlerFor(const char* name, uint32_t size);
+// Second call: the handler for the entry's tag (EntryTag; SCAN_LANGUAGE
+// only when size > MIN_LANGUAGE_FILE_SIZE), else SCAN_SKIP.
+ScanTag ScanHandlerFor(const char* name, uint32_t size);
 
 // ---- Description file ("FILE_ID.DIZ")
 constexpr uint32_t PRODUCT_NAME_CAPACITY = 128;
@@ -95,19 +100,19 @@ struct LanguageFileInfo {
 };
 // From the text (starting "[") the display name after the first "Language"
 // plus one character, cut at "(", "=", CR, LF; the code from the 6th- and
-// 5th-last characters of name (upper-cased). Returns 1 when a language item
-// is offered, 0 when the file is ignored (not "[" first, no "Language",
+// 5th-last characters of name (upper-cased). True when a language item is
+// offered, false when the file is ignored (not "[" first, no "Language",
 // empty name, or a name of 5 characters or fewer, which has no room for a
 // code).
-int ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out);
+bool ParseLanguageText(const char* text, const char* name, LanguageFileInfo* out);
 
 // After the pass: windowClass defaults to groupName; a product id that is
 // no usable name is dropped (the install location is then not kept), and
 // so is a vendor that is none (the setup's own key is used then).
-// Returns 1, or 0 when the group name would lead outside the folders and
+// True, or false when the group name would lead outside the folders and
 // keys it names (CheckGroupName): such a setup is treated as broken and
 // installs nothing.
-int SettleProductNames(SetupState* state);
+bool SettleProductNames(SetupState* state);
 
 // ---- The callback protocol
 // What the pre-scan does to the dialog. Any member may be null.

@@ -1,6 +1,6 @@
 #include "setup/core/shortcut_paths.h"
 
-#include "setup/core/install_rules.h"
+#include "setup/core/install_records.h"
 #include "text/strings.h"
 
 void BuildWorkingDirectory(const char* target, char* out, uint32_t capacity) {

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr const char LINK_EXTENSION[] = ".lnk";
-constexpr const char UNINSTALL_LINK_NAME[] = "Uninstall";
+inline constexpr char LINK_EXTENSION[] = ".lnk";
+inline constexpr char UNINSTALL_LINK_NAME[] = "Uninstall";
 
 // workingDirectory (512 bytes) := the target's folder (StripLastComponent).
 void BuildWorkingDirectory(const char* target, char* out, uint32_t capacity);
@@ -24,7 +24,7 @@ void BuildFolderLinkPath(const char* folder, const char* name, char* out, uint32
 void BuildUninstallerTarget(const char* mainProgram, char* out, uint32_t capacity);
 
 // Below the user's application-data folder (CSIDL_APPDATA).
-constexpr const char QUICK_LAUNCH_SUFFIX[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
+inline constexpr char QUICK_LAUNCH_SUFFIX[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 
 // out := the Quick Launch path under appDataPath; empty when appDataPath is.
 void BuildQuickLaunchPath(const char* appDataPath, char* out, uint32_t capacity);

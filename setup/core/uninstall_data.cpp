@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "setup/core/install_rules.h"
+#include "setup/core/install_records.h"
 #include "setup/core/name_rules.h"
 
 namespace {
@@ -40,7 +40,7 @@ bool CarriesUninstallData(const uint8_t* footer, uint64_t fileSize) {
            memcmp(footer + 4, UNINSTALL_SIGNATURE, UNINSTALL_SIGNATURE_STEM_SIZE) == 0;
 }
 
-int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data) {
+bool ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data) {
     memset(data, 0, sizeof(*data));
     const char* at = payload;
     const char* end = payload + size;
@@ -49,18 +49,18 @@ int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* dat
         !TakeText(&at, end, data->windowClass, FIELD_CAPACITY) ||
         !TakeText(&at, end, data->installLocationKey, PATH_CAPACITY) ||
         !TakeText(&at, end, data->uninstallKey, LONG_PATH_CAPACITY))
-        return 0;
+        return false;
     data->names = at;
     for (;;) {
         const void* nul = memchr(at, 0, static_cast<size_t>(end - at));
-        if (!nul) return 0;
+        if (!nul) return false;
         if (nul == at) break;  // the empty text ends the list
         // A name part longer than a path could never have been installed.
-        if (static_cast<const char*>(nul) - at >= static_cast<std::ptrdiff_t>(PATH_CAPACITY)) return 0;
+        if (static_cast<const char*>(nul) - at >= static_cast<std::ptrdiff_t>(PATH_CAPACITY)) return false;
         const char* count = static_cast<const char*>(nul) + 1;
         if (count >= end ||
             static_cast<uint32_t>(end - count - 1) < UninstallVersionCount(at) * UNINSTALL_VERSION_SIZE)
-            return 0;
+            return false;
         at = NextUninstallName(at);
         data->nameCount++;
     }

@@ -32,7 +32,7 @@
 
 #include "text/strings.h"
 
-constexpr char UNINSTALL_SIGNATURE[] = "SKUNINS2";
+inline constexpr char UNINSTALL_SIGNATURE[] = "SKUNINS2";
 constexpr uint32_t UNINSTALL_SIGNATURE_SIZE = 8;
 // The signature without its version byte.
 constexpr uint32_t UNINSTALL_SIGNATURE_STEM_SIZE = 7;
@@ -63,10 +63,10 @@ uint32_t UninstallPayloadSize(const uint8_t* footer, uint64_t fileSize);
 bool CarriesUninstallData(const uint8_t* footer, uint64_t fileSize);
 
 // Splits the payload (size bytes, as announced) into data; names points into
-// the payload, which must outlive it. 0 when the payload is malformed: a
+// the payload, which must outlive it. False when the payload is malformed: a
 // text or a name's versions run past the end, a text is longer than its
 // field, or bytes follow the list's end.
-int ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data);
+bool ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* data);
 
 // Whether parsed data may guide a removal: every name must be one file name
 // by the setup's own rules, the group and the product id as the setup

@@ -1,6 +1,6 @@
 #include "setup/win32/file_handles_win32.h"
 
-#include "setup/core/install_rules.h"
+#include "setup/core/temporary_names.h"
 #include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
 

@@ -7,9 +7,7 @@
 #include "setup/win32/owners_win32.h"
 #include "text/strings.h"
 
-int PathMissing(const char* path) {
-    return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? -1 : 0;
-}
+bool PathMissing(const char* path) { return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES; }
 
 static DirChainResult MakeFolder(void* security, const char* path) {
     if (CreateDirectoryA(path, static_cast<SECURITY_ATTRIBUTES*>(security))) return DIRCHAIN_OK;

@@ -17,13 +17,13 @@ constexpr int SETUP_CSIDL_COMMON_DESKTOPDIRECTORY = 0x0019;
 // is inside. A destination folder outside the programs folders: full
 // control for the system and administrators, read and execute
 // (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE) for users.
-constexpr char PROTECTED_FOLDER_ACCESS[] = "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+inline constexpr char PROTECTED_FOLDER_ACCESS[] = "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
 // The elevated uninstaller's copy: the system and administrators only.
-constexpr char ADMINISTRATORS_ONLY_ACCESS[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+inline constexpr char ADMINISTRATORS_ONLY_ACCESS[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-// Nonzero (all bits set) when nothing exists at the path; files and folders
-// both count as present, any failure as missing.
-int PathMissing(const char* path);
+// True when nothing exists at the path; files and folders both count as
+// present, any failure as missing.
+bool PathMissing(const char* path);
 // Creates the folder and, when needed, its missing parents, with
 // CreateDirectoryA (each with security, when given); one of the DIRCHAIN_
 // results.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "setup/win32/system_functions_win32.h"
 #include "text/strings.h"
 
 static_assert(MAX_LEADBYTES == LEAD_BYTE_RANGE_BYTES, "CPINFO.LeadByte as the path helpers take it");
@@ -10,8 +11,7 @@ void RestrictLibrarySearch() {
     // Windows 8 and later, and 7 with its update KB2533623: looked up, so
     // that the program still starts where it is missing.
     typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
-    const SetDefaultDllDirectoriesFn restrict = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+    const auto restrict = LoadedFunction<SetDefaultDllDirectoriesFn>("kernel32.dll", "SetDefaultDllDirectories");
     if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
 }
 

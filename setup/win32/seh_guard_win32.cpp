@@ -115,17 +115,17 @@ __attribute__((noinline)) int GuardedCall(SehGuard* guard, void (*body)(void*), 
 
 }  // namespace
 
-int RunWithSehGuard(void (*body)(void*), void* argument) {
+bool RunWithSehGuard(void (*body)(void*), void* argument) {
     const DWORD slot = GuardSlot();
     // Without a slot (the process has none left) the call goes unguarded.
     if (slot == TLS_OUT_OF_INDEXES) {
         body(argument);
-        return 0;
+        return false;
     }
     SehGuard guard;
     guard.previous = static_cast<SehGuard*>(TlsGetValue(slot));
     TlsSetValue(slot, &guard);
-    int caught = GuardedCall(&guard, body, argument);
+    const bool caught = GuardedCall(&guard, body, argument) != 0;
     TlsSetValue(slot, guard.previous);
     return caught;
 }

@@ -4,7 +4,7 @@
 // thread is never taken by a guard another thread has set up.
 #pragma once
 
-// Runs body(argument). Returns 0 when it returned normally, 1 when an
+// Runs body(argument). Returns false when it returned normally, true when an
 // exception raised inside it reached the guard because no handler of the
 // guarded code took it; the body's frames are then abandoned, not unwound.
-int RunWithSehGuard(void (*body)(void*), void* argument);
+bool RunWithSehGuard(void (*body)(void*), void* argument);

@@ -1,6 +1,6 @@
 #include "setup/win32/shell_library_win32.h"
 
-#include "setup/display_scale_win32.h"
+#include "setup/win32/system_functions_win32.h"
 
 namespace {
 

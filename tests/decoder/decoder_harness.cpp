@@ -27,7 +27,7 @@ struct RunState {
 int NameOutput(char* name, const uint8_t*, uint32_t, void* user) {
     RunState* run = static_cast<RunState*>(user);
     if (run->skipAll) {
-        name[0] = '\0';
+        SkipEntry(name);
         return 0;
     }
     const std::string path = run->dir->File("out" + std::to_string(run->index++));

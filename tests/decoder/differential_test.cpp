@@ -174,7 +174,7 @@ void NoteStatus(const FileHeader* h, const char*, EntryStatus status, void* user
 
 int CollectEverything(char* name, const uint8_t* data, uint32_t size, void* user) {
     if (!data)
-        name[0] = 1;
+        CollectEntry(name, FIRST_COLLECT_TAG);
     else
         static_cast<EngineRun*>(user)->entries.back().output.assign(data, data + size);
     return 0;

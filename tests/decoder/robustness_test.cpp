@@ -50,7 +50,7 @@ void NoteEntry(const FileHeader* h, const char*, int32_t offset, void* user) {
 }
 
 int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+    SkipEntry(name);
     return 0;
 }
 

@@ -580,7 +580,7 @@ TEST(Extract, RunsOverAStreamTheCallerHolds) {
         std::vector<std::string> names;
         auto record = [](char* name, const uint8_t* data, uint32_t, void* user) {
             if (!data) static_cast<std::vector<std::string>*>(user)->push_back(name);
-            name[0] = 0;
+            SkipEntry(name);
             return 0;
         };
         EXPECT_EQ(ExtractArchiveFromStream(held, record, &names, nullptr, nullptr), EXTRACT_OK);

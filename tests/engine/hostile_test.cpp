@@ -219,7 +219,7 @@ void NoteOffset(const FileHeader*, const char*, int32_t offset, void* user) {
 }
 
 int SkipAll(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = '\0';
+    SkipEntry(name);
     return 0;
 }
 

@@ -222,7 +222,8 @@ TEST(SkippedEntries, NothingWantedDecodesNothing) {
             archive,
             [](char* name, const uint8_t* data, uint32_t, void* user) {
                 const bool want = *static_cast<bool*>(user) && std::string(name) == "h.txt";
-                if (!data) name[0] = want ? '\x01' : '\0';
+                if (!data && want) CollectEntry(name, FIRST_COLLECT_TAG);
+                if (!data && !want) SkipEntry(name);
                 return 0;
             },
             const_cast<bool*>(&wantLast), nullptr, nullptr);

@@ -73,7 +73,7 @@ struct FixtureRun {
 int CollectFixture(char* name, const uint8_t* data, uint32_t size, void* user) {
     FixtureRun* run = static_cast<FixtureRun*>(user);
     if (!data) {
-        name[0] = 1;
+        CollectEntry(name, FIRST_COLLECT_TAG);
         return 0;
     }
     run->entries.back().data.assign(data, data + size);

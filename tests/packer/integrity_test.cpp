@@ -22,7 +22,7 @@ struct TestRun {
 
 int CountOffered(char* name, const uint8_t*, uint32_t, void* user) {
     static_cast<TestRun*>(user)->offered++;
-    name[0] = '\0';
+    SkipEntry(name);
     return 0;
 }
 

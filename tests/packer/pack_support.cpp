@@ -30,7 +30,7 @@ int Collect(char* name, const uint8_t* data, uint32_t size, void* user) {
     Collector* c = static_cast<Collector*>(user);
     if (!data) {
         c->pending = name;
-        name[0] = 1;  // in memory
+        CollectEntry(name, FIRST_COLLECT_TAG);
         return 0;
     }
     c->entries->push_back({c->pending, Bytes(data, data + size)});
@@ -45,8 +45,8 @@ void OnEntry(const FileHeader* h, const char* name, int32_t, void* user) {
     static_cast<HeaderList*>(user)->headers->emplace_back(name, *h);
 }
 
-int SkipEntry(char* name, const uint8_t*, uint32_t, void*) {
-    name[0] = 0;
+int SkipEveryEntry(char* name, const uint8_t*, uint32_t, void*) {
+    SkipEntry(name);
     return 0;
 }
 
@@ -123,7 +123,7 @@ std::vector<std::pair<std::string, FileHeader>> ReadHeaders(const std::string& a
     observer.onEntry = OnEntry;
     observer.headersOnly = 1;
     ExtractReport report{};
-    ExtractArchiveObserved(archive.c_str(), SkipEntry, &list, &observer, &report);
+    ExtractArchiveObserved(archive.c_str(), SkipEveryEntry, &list, &observer, &report);
     if (archiveOffset) *archiveOffset = report.archiveOffset;
     return headers;
 }

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "setup/core/install_rules.h"
+#include "setup/core/install_plan.h"
 #include "setup/core/name_rules.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
@@ -96,12 +96,12 @@ TEST_P(DoubleByte, FolderComparisonsMatchWholeCharacters) {
 TEST_P(DoubleByte, AnEntryNamedWithTheCharacterIsATopLevelEntry) {
     SetupState state;
     ResetSetupState(&state);
-    InstallJob job = {};
-    SetEditionCode(&job, PackCode("xp", 2));
-    strcpy(job.destination, "C:\\Dest");
+    InstallChoices choices = {};
+    SetEditionCode(&choices, PackCode("xp", 2));
+    strcpy(choices.destination, "C:\\Dest");
     const std::string name = C() + ".txt";
     char target[PATH_CAPACITY];
-    EXPECT_EQ(PlanInstallEntry(&state, &job, name.c_str(), target, nullptr, nullptr), PLAN_INSTALL);
+    EXPECT_EQ(PlanInstallEntry(&state, &choices, name.c_str(), target).decision, PLAN_INSTALL);
     EXPECT_EQ(std::string(target), "C:\\Dest\\" + name);
 }
 

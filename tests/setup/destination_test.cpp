@@ -24,59 +24,59 @@ struct FakeSystem {
     bool forgetTerminator = false;
 };
 
-int Put(const std::string& value, char* out, uint32_t capacity, bool forgetTerminator) {
-    if (value.empty()) return 0;
+bool Put(const std::string& value, char* out, uint32_t capacity, bool forgetTerminator) {
+    if (value.empty()) return false;
     if (forgetTerminator) {
         // A registry value stored without its terminator, filling the buffer.
         memset(out, 'R', capacity);
-        return 1;
+        return true;
     }
-    if (value.size() + 1 > capacity) return 0;
+    if (value.size() + 1 > capacity) return false;
     strcpy(out, value.c_str());
-    return 1;
+    return true;
 }
 
-int ReadUninstallLocation(void* context, const char* keyPath, char* out, uint32_t capacity) {
+bool ReadUninstallLocation(void* context, const char* keyPath, char* out, uint32_t capacity) {
     FakeSystem* s = static_cast<FakeSystem*>(context);
     s->calls.push_back(std::string("machine:") + keyPath);
     auto it = s->uninstallLocations.find(keyPath);
-    return it == s->uninstallLocations.end() ? 0 : Put(it->second, out, capacity, s->forgetTerminator);
+    return it == s->uninstallLocations.end() ? false : Put(it->second, out, capacity, s->forgetTerminator);
 }
 
-int ReadInstallLocation(void* context, const char* valueName, char* out, uint32_t capacity) {
+bool ReadInstallLocation(void* context, const char* valueName, char* out, uint32_t capacity) {
     FakeSystem* s = static_cast<FakeSystem*>(context);
     s->calls.push_back(std::string("location:") + valueName);
     auto it = s->installLocations.find(valueName);
     if (it == s->installLocations.end()) {
         strcpy(out, "garbage");  // a failed reader may leave anything
-        return 0;
+        return false;
     }
     return Put(it->second, out, capacity, s->forgetTerminator);
 }
 
-int ReadProgramFiles(void* context, char* out, uint32_t capacity) {
+bool ReadProgramFiles(void* context, char* out, uint32_t capacity) {
     FakeSystem* s = static_cast<FakeSystem*>(context);
     s->calls.push_back("ProgramFilesDir");
     return Put(s->programFilesDir, out, capacity, false);
 }
 
-int ReadEnvironment(void* context, const char* name, char* out, uint32_t capacity) {
+bool ReadEnvironment(void* context, const char* name, char* out, uint32_t capacity) {
     FakeSystem* s = static_cast<FakeSystem*>(context);
     s->calls.push_back(std::string("env:") + name);
     auto it = s->environment.find(name);
-    return it == s->environment.end() ? 0 : Put(it->second, out, capacity, false);
+    return it == s->environment.end() ? false : Put(it->second, out, capacity, false);
 }
 
-int ReadWindows(void* context, char* out, uint32_t capacity) {
+bool ReadWindows(void* context, char* out, uint32_t capacity) {
     FakeSystem* s = static_cast<FakeSystem*>(context);
     s->calls.push_back("windows");
     return Put(s->windowsDirectory, out, capacity, false);
 }
 
-int Missing(void* context, const char* path) {
+bool Missing(void* context, const char* path) {
     FakeSystem* s = static_cast<FakeSystem*>(context);
     s->calls.push_back(std::string("missing:") + path);
-    return s->existing.count(path) ? 0 : 1;
+    return !s->existing.count(path);
 }
 
 const std::string kSampleKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample";

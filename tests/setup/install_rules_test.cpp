@@ -8,48 +8,43 @@
 #include <vector>
 
 #include "engine/extract.h"
-#include "setup/core/install_rules.h"
+#include "setup/core/install_outcome.h"
+#include "setup/core/install_plan.h"
+#include "setup/core/install_records.h"
+#include "setup/core/temporary_names.h"
 #include "setup/core/state.h"
 #include "setup/core/string_tables.h"
 
 namespace {
 
-// The language list as a set of unchecked codes plus a set of listed ones.
-struct FakeList {
-    std::set<LanguageCode> listed;
-    std::set<LanguageCode> unchecked;
-    std::vector<LanguageCode> asked;
-};
-
-bool FakeUnchecked(void* context, LanguageCode code) {
-    FakeList* list = static_cast<FakeList*>(context);
-    list->asked.push_back(code);
-    return list->listed.count(code) && list->unchecked.count(code);
-}
-
+// The language list of US, DE, FR and IT, with FR unticked; the plans'
+// languages, and the main program as the install run takes it.
 struct Fixture {
     SetupState state;
-    InstallJob job;
-    FakeList list;
+    InstallChoices choices;
+    LanguageCode unticked[1] = {PackCode("FR", 2)};
+    std::vector<LanguageCode> languages;
+    char mainProgram[PATH_CAPACITY] = "";
 
     Fixture(const char* edition, const char* base) {
         ResetSetupState(&state);
         strcpy(state.languageBaseName, base);
-        memset(&job, 0, sizeof(job));
-        SetEditionCode(&job, PackCode(edition, 3));
-        strcpy(job.destination, "C:\\Dest");
-        const char* codes[] = {"US", "DE", "FR", "IT"};
-        for (const char* code : codes) list.listed.insert(PackCode(code, 2));
-        list.unchecked.insert(PackCode("FR", 2));
+        memset(&choices, 0, sizeof(choices));
+        SetEditionCode(&choices, PackCode(edition, 3));
+        strcpy(choices.destination, "C:\\Dest");
+        choices.uncheckedLanguages = unticked;
+        choices.uncheckedCount = 1;
     }
     // "" when skipped, "<too long>" when the path does not fit, else the
     // target path.
     std::string Plan(const char* name) {
         char target[PATH_CAPACITY] = "untouched";
-        switch (PlanInstallEntry(&state, &job, name, target, FakeUnchecked, &list)) {
+        const EntryPlan plan = PlanInstallEntry(&state, &choices, name, target);
+        if (plan.language) languages.push_back(plan.language);
+        switch (plan.decision) {
         case PLAN_SKIP: return "";
         case PLAN_TOO_LONG: return "<too long>";
-        default: return target;
+        default: TakeMainProgram(mainProgram, plan.mainProgram, target); return target;
         }
     }
 };
@@ -98,7 +93,7 @@ TEST(PlanInstallEntry, NamesWindowsTreatsSpeciallyAreSkipped) {
     }
     Fixture f("xp", "Prog");
     f.Plan("K.exe.");  // never the main program either
-    EXPECT_STREQ(f.job.mainProgram, "");
+    EXPECT_STREQ(f.mainProgram, "");
 }
 
 TEST(PlanInstallEntry, LanguageFilter) {
@@ -131,7 +126,7 @@ TEST(PlanInstallEntry, LanguageCodesAskedUpperCased) {
     f.Plan("Prog_abcd.txt");
     f.Plan("Prog_longer.txt");
     const std::vector<LanguageCode> asked = {PackCode("FR", 2), PackCode("ABCD", 4)};
-    EXPECT_EQ(f.list.asked, asked);
+    EXPECT_EQ(f.languages, asked);
 }
 
 TEST(PlanInstallEntry, EmptyBaseNameFiltersLeadingUnderscore) {
@@ -142,9 +137,10 @@ TEST(PlanInstallEntry, EmptyBaseNameFiltersLeadingUnderscore) {
 
 TEST(PlanInstallEntry, NoListKeepsEveryLanguage) {
     Fixture f("xp", "Prog");
+    f.choices.uncheckedLanguages = nullptr;
+    f.choices.uncheckedCount = 0;
     char target[PATH_CAPACITY];
-    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_fr.txt", target, nullptr, nullptr),
-              PLAN_INSTALL);
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.choices, "Prog_fr.txt", target).decision, PLAN_INSTALL);
 }
 
 TEST(PlanInstallEntry, InfFilesNeverInstalledOtherDescriptorsAre) {
@@ -181,7 +177,7 @@ TEST(PlanInstallEntry, MainProgram) {
     for (const auto& c : cases) {
         Fixture f("xp", "Prog");
         for (const char* name : c.names) f.Plan(name);
-        EXPECT_STREQ(f.job.mainProgram, c.main) << c.names[0];
+        EXPECT_STREQ(f.mainProgram, c.main) << c.names[0];
     }
 }
 
@@ -203,12 +199,12 @@ TEST(PlanInstallEntry, APathThatDoesNotFitIsNeverCut) {
     for (const auto& c : cases) {
         Fixture f("xp", "Prog");
         std::string destination(c.destination, 'd');
-        strcpy(f.job.destination, destination.c_str());
+        strcpy(f.choices.destination, destination.c_str());
         std::string outcome = f.Plan(c.name);
         std::string expected = c.outcome[0] ? c.outcome : destination + "\\" + c.name;
         if (expected == "<skipped>") expected = "";
         EXPECT_EQ(outcome, expected) << c.destination << " " << c.name;
-        EXPECT_EQ(f.job.mainProgram[0] != 0, outcome == destination + "\\Kedit.exe");
+        EXPECT_EQ(f.mainProgram[0] != 0, outcome == destination + "\\Kedit.exe");
     }
 }
 
@@ -272,31 +268,31 @@ TEST(SpaceForFile, WholeClustersAtLeastOne) {
     for (const auto& c : cases) EXPECT_EQ(SpaceForFile(c.size), c.space) << c.size;
 }
 
-TEST(IsUncheckedInJob, TheSnapshotOfTheList) {
+TEST(IsLanguageUnticked, TheSnapshotOfTheList) {
     LanguageCode unchecked[] = {PackCode("FR", 2), PackCode("IT", 2)};
-    InstallJob job = {};
-    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("FR", 2)), 0);  // no list: every language stays
-    job.uncheckedLanguages = unchecked;
-    job.uncheckedCount = 2;
-    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("FR", 2)), 1);
-    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("IT", 2)), 1);
-    EXPECT_EQ(IsUncheckedInJob(&job, PackCode("US", 2)), 0);
+    InstallChoices choices = {};
+    EXPECT_EQ(IsLanguageUnticked(&choices, PackCode("FR", 2)), 0);  // no list: every language stays
+    choices.uncheckedLanguages = unchecked;
+    choices.uncheckedCount = 2;
+    EXPECT_EQ(IsLanguageUnticked(&choices, PackCode("FR", 2)), 1);
+    EXPECT_EQ(IsLanguageUnticked(&choices, PackCode("IT", 2)), 1);
+    EXPECT_EQ(IsLanguageUnticked(&choices, PackCode("US", 2)), 0);
     Fixture f("xp", "Prog");
-    f.job.uncheckedLanguages = unchecked;
-    f.job.uncheckedCount = 2;
+    f.choices.uncheckedLanguages = unchecked;
+    f.choices.uncheckedCount = 2;
     char target[PATH_CAPACITY];
-    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_it.txt", target, IsUncheckedInJob, &f.job), PLAN_SKIP);
-    EXPECT_EQ(PlanInstallEntry(&f.state, &f.job, "Prog_de.txt", target, IsUncheckedInJob, &f.job), PLAN_INSTALL);
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.choices, "Prog_it.txt", target).decision, PLAN_SKIP);
+    EXPECT_EQ(PlanInstallEntry(&f.state, &f.choices, "Prog_de.txt", target).decision, PLAN_INSTALL);
 }
 
 TEST(SetEditionCode, FourBytesTerminated) {
-    InstallJob job;
-    memset(&job, 'Z', sizeof(job));
-    SetEditionCode(&job, 0x7078);
-    EXPECT_STREQ(job.editionCode, "xp");
-    SetEditionCode(&job, 0x44434241);  // a fourth character is dropped
-    EXPECT_STREQ(job.editionCode, "ABC");
-    EXPECT_EQ(job.destination[0], 'Z');
+    InstallChoices choices;
+    memset(&choices, 'Z', sizeof(choices));
+    SetEditionCode(&choices, 0x7078);
+    EXPECT_STREQ(choices.editionCode, "xp");
+    SetEditionCode(&choices, 0x44434241);  // a fourth character is dropped
+    EXPECT_STREQ(choices.editionCode, "ABC");
+    EXPECT_EQ(choices.destination[0], 'Z');
 }
 
 TEST(UninstallEntry, KeyPathAndUninstallString) {

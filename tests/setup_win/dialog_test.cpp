@@ -14,6 +14,8 @@
 #include "setup/core/interface_language.h"
 #include "setup/dialog_win32.h"
 #include "setup/closer_win32.h"
+#include "setup/edition_combo_win32.h"
+#include "setup/folder_browser_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/win32/paths_win32.h"

@@ -16,8 +16,9 @@
 #include "packer/uninstaller_entry.h"
 #include "resources/resource_ids.h"
 #include "setup/dialog_win32.h"
-#include "setup/core/install_rules.h"
-#include "setup/install_win32.h"
+#include "setup/core/install_outcome.h"
+#include "setup/edition_combo_win32.h"
+#include "setup/install_dialog_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/core/state.h"
@@ -320,7 +321,7 @@ TEST_F(Installation, AFileThatCannotBeCreatedShowsTheSystemsText) {
     // The destination is a file: nothing can be created inside it.
     WriteFileBytes(target.File("blocker"), BytesOf("x"));
     SetDlgItemTextA(dialog, IDC_DESTINATION, target.File("blocker").c_str());
-    EXPECT_EQ(EndedWith(RunInstallation(dialog)), EXTRACT_CREATE_FAILED);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_CREATE_FAILED);
     ASSERT_EQ(recorder.messages().size(), 1u);
     char expected[512] = {};
     FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT,

@@ -14,7 +14,7 @@
 #include "resources/resource_ids.h"
 #include "setup/destination_win32.h"
 #include "setup/dialog_win32.h"
-#include "setup/install_win32.h"
+#include "setup/install_records_win32.h"
 #include "setup/core/interface_language.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/seh_guard_win32.h"

@@ -15,6 +15,7 @@
 #include "setup/dialog_win32.h"
 #include "setup/core/interface_language.h"
 #include "setup/messages_win32.h"
+#include "setup/setup_state_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/registry_win32.h"
 #include "setup/core/state.h"

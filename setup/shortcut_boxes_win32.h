@@ -1,0 +1,14 @@
+// The dialog's three shortcut boxes: Start-menu group, desktop icon, Quick
+// Launch icon.
+#pragma once
+#include <windows.h>
+
+#include "setup/core/install_plan.h"
+
+// For a new installation the Start-menu and desktop boxes are ticked, and
+// the Quick Launch box too where that folder exists (it is hidden where it
+// does not); over an earlier installation they stay as the template made
+// them (unticked, all visible).
+void PresetShortcutBoxes(HWND dialog, bool earlierInstallation);
+// The boxes' ticks into the choices.
+void ReadShortcutBoxes(HWND dialog, InstallChoices* choices);
