@@ -1,12 +1,10 @@
 #include "setup/install_records_win32.h"
 
 #include <windows.h>
-#include <objbase.h>
 
 #include "setup/core/install_records.h"
 #include "setup/core/state.h"
 #include "setup/registry_win32.h"
-#include "setup/shortcuts_win32.h"
 #include "text/strings.h"
 
 void WriteInstallLocation(const char* destination) {
@@ -40,15 +38,6 @@ void WriteUninstallEntry(const char* destination, const char* mainProgram, uint6
     WriteRegistryNumber(key.get(), UNINSTALL_ESTIMATED_SIZE_VALUE, EstimatedSizeKiB(installedBytes));
     WriteRegistryNumber(key.get(), UNINSTALL_NO_MODIFY_VALUE, 1);
     WriteRegistryNumber(key.get(), UNINSTALL_NO_REPAIR_VALUE, 1);
-}
-
-void CreateTickedShortcuts(const InstallJob* job) {
-    // The shell's link objects live in a COM apartment of this thread.
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (job->choices.startMenu) CreateStartMenuGroup(job->mainProgram);
-    if (job->choices.desktopIcon) CreateDesktopShortcut(job->mainProgram, g_state->groupName);
-    if (job->choices.quickLaunchIcon) CreateQuickLaunchShortcut(job->mainProgram, g_state->groupName);
-    if (SUCCEEDED(com)) CoUninitialize();
 }
 
 bool ReadInstalledVersion(char* out, uint32_t capacity) {

@@ -1,11 +1,10 @@
-// What a successful install records and makes after its files are in place
-// (setup/core/install_records.h for the names and texts): the install
-// location, the uninstall entry and the ticked shortcuts; and what an
-// earlier installation recorded, which the next run reads.
+// What a successful install records in the registry after its files are
+// in place (setup/core/install_records.h for the names and texts): the
+// install location and the uninstall entry; and what an earlier
+// installation recorded, which the next run reads.
 #pragma once
 #include <cstdint>
 
-#include "setup/core/install_job.h"
 
 // HKEY_CURRENT_USER\Software\{vendor, else Kelmora}, value productId :=
 // destination. Nothing without a product id.
@@ -18,9 +17,6 @@ void WriteInstallLocation(const char* destination);
 // none of an earlier installation stays wrong. Nothing without a group
 // name.
 void WriteUninstallEntry(const char* destination, const char* mainProgram, uint64_t installedBytes);
-// The shortcuts whose boxes the job has ticked, to its main program (there
-// must be one), in a COM apartment of the calling thread.
-void CreateTickedShortcuts(const InstallJob* job);
 // The DisplayVersion of the product's uninstall entry (group name's key):
 // true, or false with out empty when there is none.
 bool ReadInstalledVersion(char* out, uint32_t capacity);

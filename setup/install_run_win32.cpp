@@ -13,6 +13,7 @@
 #include "setup/entry_files_win32.h"
 #include "setup/install_records_win32.h"
 #include "setup/previous_version_win32.h"
+#include "setup/shortcuts_win32.h"
 #include "setup/win32/file_handles_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "text/strings.h"

@@ -1,6 +1,7 @@
 #include "setup/shortcuts_win32.h"
 
 #include <windows.h>
+#include <objbase.h>
 #include <shlobj.h>
 
 #include "setup/win32/owners_win32.h"
@@ -103,4 +104,13 @@ void CreateDesktopShortcut(const char* target, const char* name) {
 void CreateQuickLaunchShortcut(const char* target, const char* name) {
     FolderShortcutCall call = {target, name, true};
     RunWithSehGuard(CreateFolderShortcutUnguarded, &call);
+}
+
+void CreateTickedShortcuts(const InstallJob* job) {
+    // The shell's link objects live in a COM apartment of this thread.
+    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (job->choices.startMenu) CreateStartMenuGroup(job->mainProgram);
+    if (job->choices.desktopIcon) CreateDesktopShortcut(job->mainProgram, g_state->groupName);
+    if (job->choices.quickLaunchIcon) CreateQuickLaunchShortcut(job->mainProgram, g_state->groupName);
+    if (SUCCEEDED(com)) CoUninitialize();
 }

@@ -1,10 +1,13 @@
 // Shell shortcuts (.lnk files) made through the shell's link object over
-// COM: the Start-menu group, the desktop and the Quick Launch shortcut.
-// COM must be initialised on the calling thread (WinMain does it).
+// COM: the Start-menu group, the desktop and the Quick Launch shortcut,
+// those the install run's user ticked among them. COM must be initialised
+// on the calling thread (WinMain does it), but for CreateTickedShortcuts.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
+
+#include "setup/core/install_job.h"
 
 // Creates one shell link: target, working directory, show command SW_SHOW.
 // Returns the HRESULT of CoCreateInstance, QueryInterface or Save, the first
@@ -20,3 +23,6 @@ void CreateStartMenuGroup(const char* mainProgram);
 // elevated) and {Quick Launch}\{name}.lnk.
 void CreateDesktopShortcut(const char* target, const char* name);
 void CreateQuickLaunchShortcut(const char* target, const char* name);
+// The shortcuts whose boxes the job has ticked, to its main program (there
+// must be one), in a COM apartment of the calling thread.
+void CreateTickedShortcuts(const InstallJob* job);

@@ -3,9 +3,6 @@
 // releases what the function obtained.
 #pragma once
 #include <windows.h>
-#include <shlobj.h>
-
-#include "setup/win32/shell_library_win32.h"
 
 // A registry key from RegOpenKeyExA or RegCreateKeyExA.
 class RegistryKey {
@@ -42,26 +39,6 @@ public:
 
 private:
     T* object_ = nullptr;
-};
-
-// An item identifier list the shell allocated; freed with the shell's
-// allocator.
-class ItemList {
-public:
-    ItemList() = default;
-    explicit ItemList(LPITEMIDLIST items) : items_(items) {}
-    ~ItemList() {
-        if (!items_) return;
-        ComRef<IMalloc> allocator;
-        if (ShellGetMalloc(allocator.out()) == S_OK && allocator) allocator->Free(items_);
-    }
-    ItemList(const ItemList&) = delete;
-    ItemList& operator=(const ItemList&) = delete;
-    LPITEMIDLIST* out() { return &items_; }
-    LPITEMIDLIST get() const { return items_; }
-
-private:
-    LPITEMIDLIST items_ = nullptr;
 };
 
 // A kernel handle (a file, a thread); INVALID_HANDLE_VALUE and null hold

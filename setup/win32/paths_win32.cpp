@@ -5,6 +5,7 @@
 
 #include "setup/core/shortcut_paths.h"
 #include "setup/win32/owners_win32.h"
+#include "setup/win32/shell_library_win32.h"
 #include "text/strings.h"
 
 bool PathMissing(const char* path) { return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES; }
