@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "packer/pack_product.h"
+#include "packer/pack_options.h"
 #include "packer/product.h"
 
 // One version of a file the setup may install: its size and CRC-32.
