@@ -200,116 +200,173 @@ int ExitStatusFor(PackResult result) {
     }
 }
 
-int Pack(int argc, char** argv) {
+// What the command line asks for: the pack's options, and what decides
+// how they are completed.
+struct PackCommand {
     PackOptions options;
-    bool archiveOnly = false, quiet = false, haveStub = false, plan = false, noUninstaller = false,
-         haveUninstaller = false;
     const char* product = nullptr;
     const char* output = nullptr;
+    bool archiveOnly = false, quiet = false, haveStub = false, plan = false, noUninstaller = false,
+         haveUninstaller = false;
+};
+
+enum ParseResult {
+    PARSED,
+    HELP_SHOWN,   // --help: the usage is printed, nothing else to do
+    USAGE_ERROR,  // the problem is printed (Usage)
+};
+
+ParseResult Refuse(const char* problem) {
+    Usage(problem);
+    return USAGE_ERROR;
+}
+
+// The arguments into the command, each checked on its own and against the
+// others.
+ParseResult ParseArguments(int argc, char** argv, PackCommand* command) {
+    PackOptions& options = command->options;
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (!strcmp(arg, "-h") || !strcmp(arg, "--help")) {
             fputs(kUsage, stdout);
-            return EXIT_SUCCESS_ALL;
+            return HELP_SHOWN;
         } else if (!strcmp(arg, "-o")) {
-            if (!hasValue) return Usage("-o needs a file name");
-            output = argv[++i];
+            if (!hasValue) return Refuse("-o needs a file name");
+            command->output = argv[++i];
         } else if (!strcmp(arg, "--stub")) {
-            if (!hasValue) return Usage("--stub needs a file name");
+            if (!hasValue) return Refuse("--stub needs a file name");
             options.stub = fs::u8path(argv[++i]);
-            haveStub = true;
+            command->haveStub = true;
         } else if (!strcmp(arg, "--uninstaller")) {
-            if (!hasValue) return Usage("--uninstaller needs a file name");
+            if (!hasValue) return Refuse("--uninstaller needs a file name");
             options.uninstaller = fs::u8path(argv[++i]);
-            haveUninstaller = true;
+            command->haveUninstaller = true;
         } else if (!strcmp(arg, "--company")) {
-            if (!hasValue || !*argv[i + 1]) return Usage("--company needs a name");
+            if (!hasValue || !*argv[i + 1]) return Refuse("--company needs a name");
             options.identity.company = argv[++i];
         } else if (!strcmp(arg, "--icon")) {
-            if (!hasValue) return Usage("--icon needs a file name");
+            if (!hasValue) return Refuse("--icon needs a file name");
             options.identity.icon = fs::u8path(argv[++i]);
         } else if (!strcmp(arg, "--no-uninstaller")) {
-            noUninstaller = true;
+            command->noUninstaller = true;
         } else if (!strcmp(arg, "--archive-only")) {
-            archiveOnly = true;
+            command->archiveOnly = true;
         } else if (!strcmp(arg, "--level")) {
-            if (!hasValue) return Usage("--level needs a number from 0 to 5");
+            if (!hasValue) return Refuse("--level needs a number from 0 to 5");
             const char* level = argv[++i];
             if (strlen(level) != 1 || level[0] < '0' || level[0] > '5')
-                return Usage("--level needs a number from 0 to 5");
+                return Refuse("--level needs a number from 0 to 5");
             options.level = level[0] - '0';
         } else if (!strcmp(arg, "--threads")) {
             if (!hasValue || !ParseThreads(argv[++i], &options.threads))
-                return Usage(("--threads needs a number from 1 to " + std::to_string(kMaxThreads)).c_str());
+                return Refuse(("--threads needs a number from 1 to " + std::to_string(kMaxThreads)).c_str());
         } else if (!strcmp(arg, "--no-solid")) {
             options.solid = false;
         } else if (!strcmp(arg, "--quiet")) {
-            quiet = true;
+            command->quiet = true;
         } else if (!strcmp(arg, "--plan")) {
-            plan = true;
+            command->plan = true;
         } else if (arg[0] == '-' && arg[1]) {
-            return Usage((std::string("unknown option ") + arg).c_str());
-        } else if (!product) {
-            product = arg;
+            return Refuse((std::string("unknown option ") + arg).c_str());
+        } else if (!command->product) {
+            command->product = arg;
         } else {
-            return Usage("only one product folder");
+            return Refuse("only one product folder");
         }
     }
-    if (!product) return Usage("no product folder given");
-    if (!ParseSourceDateEpoch(&options.times)) return Usage("SOURCE_DATE_EPOCH must be a number of seconds");
-    if (noUninstaller && haveUninstaller) return Usage("--uninstaller and --no-uninstaller exclude each other");
-    options.productDir = fs::u8path(product);
+    if (!command->product) return Refuse("no product folder given");
+    if (!ParseSourceDateEpoch(&options.times))
+        return Refuse("SOURCE_DATE_EPOCH must be a number of seconds");
+    if (command->noUninstaller && command->haveUninstaller)
+        return Refuse("--uninstaller and --no-uninstaller exclude each other");
+    if (!command->plan && !command->output) return Refuse("no output given (-o OUT)");
+    if (!command->plan && command->archiveOnly && command->haveStub)
+        return Refuse("--stub and --archive-only exclude each other");
+    options.productDir = fs::u8path(command->product);
+    options.output = command->output ? fs::u8path(command->output) : fs::path();
     options.identity.give = true;
-    if (plan) {
-        ChooseUninstaller(&options, noUninstaller, haveUninstaller, archiveOnly);
-        return Plan(options, quiet);
-    }
-    if (!output) return Usage("no output given (-o OUT)");
-    if (archiveOnly && haveStub) return Usage("--stub and --archive-only exclude each other");
-    if (!archiveOnly && !haveStub) {
+    return PARSED;
+}
+
+// The stub (the default one beside setupkit unless one is named, and only
+// one of ours) and the uninstaller for a pack; EXIT_SUCCESS_ALL, or the
+// exit status after the problem is printed.
+int ChooseStubAndUninstaller(PackCommand* command) {
+    PackOptions& options = command->options;
+    if (!command->archiveOnly && !command->haveStub) {
         options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
             return Usage("no stub: setup-x64.exe is not beside setupkit ('make dist' puts it there); give "
                          "--stub FILE, or use --archive-only");
     }
-    if (!archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
-    ChooseUninstaller(&options, noUninstaller, haveUninstaller, archiveOnly);
-    options.output = fs::u8path(output);
+    if (!command->archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
+    ChooseUninstaller(&options, command->noUninstaller, command->haveUninstaller, command->archiveOnly);
+    return EXIT_SUCCESS_ALL;
+}
 
+// The notes, warnings and errors of a pack. The progress line is for a
+// terminal only; the rest goes to stderr on a pipe as well (a build log is
+// where a vendor finds out what was packed and whether the setup would
+// misbehave), unless --quiet.
+void PrintReport(const PackReport& report, bool quiet) {
+    if (!quiet) {
+        for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
+        for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+    }
+    for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
+}
+
+// The one-line summary of a pack that succeeded.
+void PrintSummary(const char* output, const PackReport& report, double seconds) {
+    // The ratio is the archive's own: the stub is a fixed cost beside it,
+    // which would make a small product look as if it grew.
+    const unsigned long long archiveBytes = report.outputBytes - report.stubBytes;
+    fprintf(stderr, "%s: %u files%s, %s packed to %.1f%% (%s)", output, report.entries,
+            report.uninstallerAdded ? " (our UnInst.exe among them)" : "", FormatSize(report.unpackedBytes).c_str(),
+            report.unpackedBytes ? 100.0 * archiveBytes / report.unpackedBytes : 100.0,
+            FormatSize(archiveBytes).c_str());
+    if (report.stubBytes)
+        fprintf(stderr, ", plus the %llu KiB stub,", static_cast<unsigned long long>((report.stubBytes + 1023) / 1024));
+    fprintf(stderr, " in %.1f s\n", seconds);
+}
+
+// The pack itself, with a progress line on a terminal, its report and its
+// summary.
+int PackWithProgress(PackCommand* command) {
+    PackOptions& options = command->options;
     Progress progress;
     progress.start = progress.last = std::chrono::steady_clock::now();
-    if (!quiet && isatty(fileno(stderr))) {
+    if (!command->quiet && isatty(fileno(stderr))) {
         options.progress = ShowProgress;
         options.progressUser = &progress;
     }
     PackReport report;
     const PackResult result = PackProduct(options, &report);
     if (progress.shown) fputc('\n', stderr);
-    // The progress line is for a terminal only; warnings and the summary go
-    // to stderr on a pipe as well (a build log is where a vendor finds out
-    // what was packed and whether the setup would misbehave), unless --quiet.
-    if (!quiet) {
-        for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
-        for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
-    }
-    for (const std::string& e : report.errors) fprintf(stderr, "setupkit pack: %s\n", e.c_str());
-    if (result == PACK_OK && !quiet) {
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count();
-        // The ratio is the archive's own: the stub is a fixed cost beside it,
-        // which would make a small product look as if it grew.
-        const unsigned long long archiveBytes = report.outputBytes - report.stubBytes;
-        fprintf(stderr, "%s: %u files%s, %s packed to %.1f%% (%s)", output, report.entries,
-                report.uninstallerAdded ? " (our UnInst.exe among them)" : "",
-                FormatSize(report.unpackedBytes).c_str(),
-                report.unpackedBytes ? 100.0 * archiveBytes / report.unpackedBytes : 100.0,
-                FormatSize(archiveBytes).c_str());
-        if (report.stubBytes)
-            fprintf(stderr, ", plus the %llu KiB stub,", static_cast<unsigned long long>((report.stubBytes + 1023) / 1024));
-        fprintf(stderr, " in %.1f s\n", seconds);
-    }
+    PrintReport(report, command->quiet);
+    if (result == PACK_OK && !command->quiet)
+        PrintSummary(command->output, report,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - progress.start).count());
     return ExitStatusFor(result);
+}
+
+int Pack(int argc, char** argv) {
+    PackCommand command;
+    switch (ParseArguments(argc, argv, &command)) {
+    case HELP_SHOWN:
+        return EXIT_SUCCESS_ALL;
+    case USAGE_ERROR:
+        return EXIT_USAGE;
+    default:
+        break;
+    }
+    if (command.plan) {
+        ChooseUninstaller(&command.options, command.noUninstaller, command.haveUninstaller, command.archiveOnly);
+        return Plan(command.options, command.quiet);
+    }
+    if (const int refused = ChooseStubAndUninstaller(&command)) return refused;
+    return PackWithProgress(&command);
 }
 
 }  // namespace
