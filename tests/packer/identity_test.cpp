@@ -551,7 +551,7 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
         const Bytes stub = programs[0].image;
         EXPECT_EQ(IdentifyStub(stub.data(), stub.size()), STUB_OURS);
     }
-    if (!packed) GTEST_SKIP() << "no Windows build of the stubs and uninstallers (make win64 win32, or make dist)";
+    if (!packed) SKIP_UNLESS_CI("no Windows build of the stubs and uninstallers (make win64 win32, or make dist)");
 }
 
 TEST(ProductIdentity, WhatTheProductLacksStaysOurs) {

@@ -342,7 +342,7 @@ TEST(SampleProduct, TheInfClassIsTheProgramsWindowClass) {
 
 TEST(SampleProduct, PacksWithoutAWarning) {
     const fs::path product = fs::u8path(SETUPKIT_SAMPLE_PRODUCT_DIR);
-    if (!fs::is_directory(product)) GTEST_SKIP() << product.u8string() << " is missing: 'make product' builds it";
+    if (!fs::is_directory(product)) SKIP_UNLESS_CI(product.u8string() + " is missing: 'make product' builds it");
     TempDir dir;
     PackOptions options;
     options.productDir = product;
