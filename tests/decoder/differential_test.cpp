@@ -264,6 +264,7 @@ TEST(Differential, ThirdPartyArchives) {
     EXPECT_GE(compared, 100);  // AY.RAR alone has 87 compressed entries
 }
 
+#ifndef _WIN32  // CorpusAtEveryLevel below, not in the Windows tree
 // The folder the corpus test packs: the shared corpus, or in the sanitizer
 // tree (SETUPKIT_SANITIZE) a copy of its small files, to keep that run short.
 fs::path CorpusProduct(const std::string& corpus, const TempDir& dir) {
@@ -285,9 +286,6 @@ fs::path CorpusProduct(const std::string& corpus, const TempDir& dir) {
 // minute of CPU natively; the Windows tree leaves it to the native and
 // sanitizer trees (under Wine it takes longer than the tree's test limit).
 TEST(Differential, CorpusAtEveryLevel) {
-#ifdef _WIN32
-    GTEST_SKIP() << "run in the native and sanitizer trees";
-#endif
     REQUIRE_SHARED(corpus, "corpus");
     TempDir dir;
     const fs::path product = CorpusProduct(corpus, dir);
@@ -308,6 +306,7 @@ TEST(Differential, CorpusAtEveryLevel) {
         fs::remove(path);
     }
 }
+#endif
 
 // ---- Invalid streams ---------------------------------------------------------
 
