@@ -673,7 +673,8 @@ TEST(ProductIdentity, TheStubCheckRunsOnTheStubWithItsIcon) {
 
 TEST(ProductIdentity, ThePlanShowsIt) {
     Product p(kInf, IconFile(kVendorIcon));
-    // Our uninstaller as the plan names it: neither read nor written.
+    // Our uninstaller, read and given the identity as the pack would (not written).
+    WriteFileBytes(p.dir.File("uninst-x64.exe"), MinimalProgram(true, "OURS", "our uninstaller"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunPackCommand({p.folder.string(), "--plan", "--uninstaller", p.dir.File("uninst-x64.exe"), "--quiet"}),
               EXIT_SUCCESS_ALL);
