@@ -31,7 +31,7 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/include/zlib.h:zlib1g-dev \
         /usr/include/libdeflate.h:libdeflate-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
-        /usr/bin/convert-im6.q16:imagemagick
+        /usr/bin/convert-im6.q16:imagemagick valgrind:valgrind
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
         test-driver check-shared demo bench fuzz dist product clean
