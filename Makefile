@@ -31,10 +31,10 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/include/zlib.h:zlib1g-dev \
         /usr/include/libdeflate.h:libdeflate-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
-        /usr/bin/convert-im6.q16:imagemagick
+        /usr/bin/convert-im6.q16:imagemagick valgrind:valgrind
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
-        test-driver demo bench fuzz dist product clean
+        test-driver check-shared demo bench fuzz dist product clean
 
 all: native win64 win32 dist
 
@@ -99,23 +99,48 @@ dist: native win64 win32 product
 	@for f in $(DIST)/setup-x64.exe $(DIST)/setup-x86.exe $(DIST)/uninst-x64.exe $(DIST)/uninst-x86.exe; do \
 	  [ -f "$$f" ] && printf '%-24s %8d bytes\n' "$$f" $$(stat -c %s "$$f") || true; done
 
-test-native: native dist
-	cd $(BUILD)/native && ctest --output-on-failure -j $(JOBS)
-test-win64: win64 dist
-	cd $(BUILD)/win64 && ctest --output-on-failure
+# The third-party fixtures and the corpus (../shared, or SETUPKIT_SHARED_DIR)
+# are the oracles of many tests, which skip without them, each saying so.
+# CI always has them beside the checkout: under CI=true their absence fails
+# the run at once.
+SHARED_DIR = $(or $(SETUPKIT_SHARED_DIR),$(abspath $(CURDIR)/../shared))
+check-shared:
+	@if [ "$$CI" = true ]; then \
+	  for d in fixtures/real corpus; do \
+	    if [ ! -d "$(SHARED_DIR)/$$d" ]; then \
+	      echo "CI=true, but $(SHARED_DIR)/$$d is missing: the shared fixtures and corpus must sit beside the checkout (../shared), or SETUPKIT_SHARED_DIR must name them." >&2; \
+	      exit 1; \
+	    fi; \
+	  done; \
+	fi
+
+# Each tree's results land in its ctest-results.xml (JUnit), which the
+# summary at the end of `make test` counts.
+RESULTS := ctest-results.xml
+test-native: native dist check-shared
+	cd $(BUILD)/native && rm -f $(RESULTS) && ctest --output-on-failure -j $(JOBS) --output-junit $(RESULTS)
+test-win64: win64 dist check-shared
+	cd $(BUILD)/win64 && rm -f $(RESULTS) && ctest --output-on-failure --output-junit $(RESULTS)
 # The real Setup.exe driven from outside under Wine (part of test-win64);
 # dialog screenshots land in build/win64/tests/driver/artifacts/.
 test-driver: win64 product
 	cd $(BUILD)/win64 && ctest --output-on-failure -L driver
-test-sanitize: sanitize
-	cd $(BUILD)/sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+test-sanitize: sanitize check-shared
+	cd $(BUILD)/sanitize && rm -f $(RESULTS) && \
+	  ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS) --output-junit $(RESULTS)
 
+# Every tree runs even when one fails; the summary says what each counted
+# (the i686 tree is only built).
 test: deps
+	$(MAKE) check-shared
 	$(MAKE) dist
-	$(MAKE) test-native
-	$(MAKE) test-sanitize
-	$(MAKE) test-win64
-	@echo "All test suites passed (native, sanitizers, Windows x86_64 under Wine; i686 built)."
+	@status=0; \
+	$(MAKE) test-native || status=1; \
+	$(MAKE) test-sanitize || status=1; \
+	$(MAKE) test-win64 || status=1; \
+	sh cmake/test-summary.sh $(BUILD) native sanitize win64 || status=1; \
+	if [ $$status = 0 ]; then echo "All test suites passed (native, sanitizers, Windows x86_64 under Wine; i686 built)."; fi; \
+	exit $$status
 
 demo: dist
 	@bash samples/demo.sh

@@ -4,8 +4,10 @@
 // size, ratio, speed and peak memory of every level beside gzip -9, xz -6
 // and zstd -19 run on the same bytes; then the third-party fixtures'
 // compressed entries packed again at their own level, our size against
-// theirs. Every archive made here is tested with the engine, and the run
-// fails if one does not pass. Speeds are MB (10^6 bytes) of input per second
+// theirs. Every archive made here is tested with the engine, and every
+// anchor's output decompressed by the anchor again and compared with its
+// input; the run fails if one does not pass (an anchor that is not
+// installed is left out of the tables, and says so). Speeds are MB (10^6 bytes) of input per second
 // of CPU time; ours exclude the engine's test. Our packs run in a child
 // process each, so that its peak memory (resident set) is the pack's own.
 // Ours run on one thread, except where a table says otherwise: the whole
@@ -45,6 +47,7 @@ struct Measure {
     double wallSeconds = 0;  // ours only
     uint64_t peakKiB = 0;    // ours only
     bool ok = true;
+    bool missing = false;    // an anchor that is not installed: left out, not a failure
 };
 
 struct Scratch {
@@ -65,21 +68,43 @@ double ChildSeconds() {
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Size of `tool` run over one file, and its CPU time.
+bool SameFiles(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
+}
+
+// A shell command's exit status: true when it ran and exited with 0.
+bool Succeeds(const std::string& command) {
+    const int status = system(command.c_str());
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The size of what the anchor `tool` (a compressor's command line) makes
+// of one file, and its CPU time; the output counts only once the tool
+// exited with 0 and its own decompression (-d) gave the input back. A tool
+// that is not installed is missing: left out of the tables.
 Measure External(const std::string& tool, const fs::path& input) {
-    const std::string command = tool + " < '" + input.string() + "' | wc -c";
-    const double before = ChildSeconds();
     Measure m;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        m.ok = false;
+    const std::string program = tool.substr(0, tool.find(' '));
+    if (!Succeeds("command -v " + program + " >/dev/null 2>&1")) {
+        fprintf(stderr, "pack_bench: %s is not installed: left out of the tables\n", program.c_str());
+        m.missing = true;
         return m;
     }
-    unsigned long long size = 0;
-    m.ok = fscanf(pipe, "%llu", &size) == 1;
-    m.ok &= pclose(pipe) == 0;
-    m.bytes = size;
+    const fs::path packed = input.string() + ".anchor", back = input.string() + ".back";
+    const double before = ChildSeconds();
+    const bool ran = Succeeds(tool + " < '" + input.string() + "' > '" + packed.string() + "'");
     m.seconds = ChildSeconds() - before;
+    const bool unpacked = ran && Succeeds(program + " -d -c < '" + packed.string() + "' > '" + back.string() + "'");
+    m.ok = unpacked && SameFiles(input, back);
+    if (!m.ok)
+        fprintf(stderr, "pack_bench: %s %s\n", tool.c_str(),
+                !ran ? "failed" : !unpacked ? "made output that it cannot decompress" : "did not give the input back");
+    std::error_code ec;
+    m.bytes = m.ok ? fs::file_size(packed, ec) : 0;
+    fs::remove(packed, ec);
+    fs::remove(back, ec);
     return m;
 }
 
@@ -153,17 +178,31 @@ Measure Ours(const fs::path& product, int level, bool solid, const fs::path& out
     return m;
 }
 
+// A measure that is not a figure (a missing or failed anchor) shows as a word.
 std::string Cell(const Measure& m, uint64_t input) {
     char text[64];
-    snprintf(text, sizeof text, "%11llu %6.2f%%", static_cast<unsigned long long>(m.bytes),
-             input ? 100.0 * m.bytes / input : 0.0);
+    if (m.missing || !m.ok)
+        snprintf(text, sizeof text, "%18s", m.missing ? "missing" : "FAILED");
+    else
+        snprintf(text, sizeof text, "%11llu %6.2f%%", static_cast<unsigned long long>(m.bytes),
+                 input ? 100.0 * m.bytes / input : 0.0);
     return text;
 }
 
 std::string Speed(const Measure& m, uint64_t input) {
     char text[32];
-    snprintf(text, sizeof text, "%8.2f", m.seconds > 0 ? input / 1e6 / m.seconds : 0.0);
+    if (m.missing || !m.ok || m.seconds <= 0)
+        snprintf(text, sizeof text, "%8s", m.missing ? "missing" : !m.ok ? "FAILED" : "-");
+    else
+        snprintf(text, sizeof text, "%8.2f", input / 1e6 / m.seconds);
     return text;
+}
+
+// Whether an anchor's figures can be compared with; says why not.
+bool Usable(const Measure& anchor, const char* name) {
+    if (anchor.missing || !anchor.ok)
+        printf("(%s %s: no comparison)\n", name, anchor.missing ? "is not installed" : "failed");
+    return !anchor.missing && anchor.ok;
 }
 
 const char* const kAnchors[] = {"gzip -9", "xz -6", "zstd -19"};
@@ -185,12 +224,6 @@ fs::path ProductOf(const std::vector<fs::path>& members, const Scratch& scratch)
     fs::create_directories(product);
     for (const fs::path& f : members) fs::copy_file(f, product / f.filename());
     return product;
-}
-
-bool SameFiles(const fs::path& a, const fs::path& b) {
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
-                      std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
 }
 
 void NoteName(const FileHeader*, const char* name, int32_t, void* user) {
@@ -269,8 +302,9 @@ void DefaultLevelGoal(const Row& all, const std::vector<int>& levels) {
     if (c == levels.size()) return;
     const Measure& ours = all.cells[c];
     const Measure& gzip = all.cells[levels.size()];
-    const double time = ours.seconds / gzip.seconds, size = double(ours.bytes) / gzip.bytes;
     printf("\nGoal: the default level (3) at least as fast as gzip -9, at most 93%% of its size\n");
+    if (!Usable(gzip, kAnchors[0])) return;
+    const double time = ours.seconds / gzip.seconds, size = double(ours.bytes) / gzip.bytes;
     printf("(the corpus, all files, solid; CPU seconds)\n");
     printf("%-12s %12s %10s\n", "", "bytes", "seconds");
     printf("%-12s %12llu %10.2f\n", "level 3", static_cast<unsigned long long>(ours.bytes), ours.seconds);
@@ -345,7 +379,7 @@ bool TopLevelGoal(const Row& all, const std::vector<int>& levels, const std::vec
         const Measure* m;
     } sameWindow[] = {{"zstd -19 1M, by name", &byName}, {"zstd -19 1M, our order", haveOrder ? &inOurOrder : nullptr}};
     for (const auto& anchor : sameWindow) {
-        if (!anchor.m) continue;
+        if (!anchor.m || !Usable(*anchor.m, anchor.name)) continue;
         const Measure& m = *anchor.m;
         const double theirs = double(all.input) / m.bytes, time = ours.seconds / m.seconds;
         printf("%-22s %12llu %8.3f %10.2f %11.2f%%   ratio: %s, time %.2fx: %s\n", anchor.name,
@@ -354,6 +388,7 @@ bool TopLevelGoal(const Row& all, const std::vector<int>& levels, const std::vec
     }
     for (size_t a = 1; a < kAnchorCount; ++a) {
         const Measure& m = all.cells[levels.size() + a];
+        if (!Usable(m, kAnchors[a])) continue;
         printf("%-22s %12llu %8.3f %10.2f %11.2f%%   (its own window)\n", kAnchors[a],
                static_cast<unsigned long long>(m.bytes), double(all.input) / m.bytes, m.seconds,
                100.0 * ours.bytes / m.bytes);

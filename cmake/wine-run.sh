@@ -13,6 +13,14 @@ export WINEPREFIX
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 WINE=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+if [ ! -x "$WINE" ]; then
+  echo "wine-run.sh: Wine is not installed (make deps installs it)" >&2
+  exit 1
+fi
+if [ -z "$DISPLAY" ] && ! command -v xvfb-run >/dev/null 2>&1 && [ "${CI:-}" = true ]; then
+  echo "wine-run.sh: no display and no xvfb-run (CI=true: nothing the tests need may be missing)" >&2
+  exit 1
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot --init >/dev/null 2>&1

@@ -5,7 +5,9 @@
 # seeds (fuzz/seeds) and every kept regression input
 # (fuzz/regressions/TARGET). Inputs that crash, hang or
 # break an invariant land in build/fuzz/TARGET/findings/; once fixed, keep
-# each under fuzz/regressions/TARGET/, which the sanitizer tree replays.
+# each under fuzz/regressions/TARGET/, which the sanitizer tree replays (a
+# new folder is named in fuzz/CMakeLists.txt, which refuses one it does not
+# replay).
 # libFuzzer's final statistics (executions, coverage) close the output.
 # Usage: fuzz/campaign.sh TARGET MINUTES      (or: make fuzz FUZZ_TARGET=... FUZZ_MINUTES=...)
 # SETUPKIT_FUZZ_FLAGS adds libFuzzer options: on a loaded machine, where a

@@ -229,26 +229,20 @@ OursWanted WantsOurs(const PackOptions& options, const ProductScan& scan, PackRe
     return OURS_WANTED;
 }
 
-}  // namespace
-
-PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
-                          fs::path* temporary, PackReport* report) {
-    const OursWanted wanted = WantsOurs(options, *scan, report);
-    if (wanted != OURS_WANTED) return wanted == OURS_MISSING ? PACK_REFUSED : PACK_OK;
-    std::vector<uint8_t> image;
-    uint16_t machine = 0;
-    PackResult result = ReadOurUninstaller(options, &image, &machine, report);
+// Ours as the setup installs it: the image with the product's identity, the
+// product's data behind it; *file is its entry, without a source yet.
+PackResult BuildOurs(const PackOptions& options, const ProductIdentity& identity, const ProductScan& scan,
+                     std::vector<uint8_t>* image, ProductFile* file, uint16_t* machine, PackReport* report) {
+    const PackResult result = ReadOurUninstaller(options, image, machine, report);
     if (result != PACK_OK) return result;
-    // The identity goes into the image; the product's data follows it.
     std::string problem;
-    if (!GiveIdentity(identity, kUninstallerRole, &image, &problem)) {
+    if (!GiveIdentity(identity, kUninstallerRole, image, &problem)) {
         report->errors.push_back(Shown(options.uninstaller) + ": " + problem);
         return PACK_REFUSED;
     }
-
-    ProductFile file = UninstallerFile(options);
-    std::vector<ProductFile> files = scan->files;
-    files.push_back(file);
+    *file = UninstallerFile(options);
+    std::vector<ProductFile> files = scan.files;
+    files.push_back(*file);
     OrderEntries(&files);
     UninstallFacts facts;
     std::string unreadable;
@@ -257,11 +251,25 @@ PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& ide
         return PACK_INPUT_FAILED;
     }
     const std::vector<uint8_t> trailer = UninstallTrailer(facts);
-    image.insert(image.end(), trailer.begin(), trailer.end());
+    image->insert(image->end(), trailer.begin(), trailer.end());
+    file->size = image->size();
+    return PACK_OK;
+}
+
+}  // namespace
+
+PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
+                          fs::path* temporary, PackReport* report) {
+    const OursWanted wanted = WantsOurs(options, *scan, report);
+    if (wanted != OURS_WANTED) return wanted == OURS_MISSING ? PACK_REFUSED : PACK_OK;
+    std::vector<uint8_t> image;
+    ProductFile file;
+    uint16_t machine = 0;
+    PackResult result = BuildOurs(options, identity, *scan, &image, &file, &machine, report);
+    if (result != PACK_OK) return result;
     if ((result = WriteTemporary(image, temporary, report)) != PACK_OK) return result;
 
     file.source = *temporary;
-    file.size = image.size();
     scan->files.push_back(file);
     scan->totalBytes += file.size;
     OrderEntries(&scan->files);
@@ -275,9 +283,13 @@ PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& ide
     return PACK_OK;
 }
 
-void PlanUninstaller(const PackOptions& options, ProductScan* scan, PackReport* report) {
+void PlanUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
+                     PackReport* report) {
     if (WantsOurs(options, *scan, report) != OURS_WANTED) return;
-    ProductFile file = UninstallerFile(options);
+    std::vector<uint8_t> image;
+    ProductFile file;
+    uint16_t machine = 0;
+    if (BuildOurs(options, identity, *scan, &image, &file, &machine, report) != PACK_OK) return;
     file.source = options.uninstaller;
     scan->files.push_back(file);
     OrderEntries(&scan->files);

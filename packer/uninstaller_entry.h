@@ -61,6 +61,8 @@ std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
                           std::filesystem::path* temporary, PackReport* report);
 // What AddUninstaller would do, for a plan: ours joins scan->files as
-// UnInst.exe (with options.uninstaller as its source, neither read nor
-// written), with the same note or error.
-void PlanUninstaller(const PackOptions& options, ProductScan* scan, PackReport* report);
+// UnInst.exe at the size the setup installs it (its image with the identity
+// and the data, built as AddUninstaller builds it, but not written; the
+// source is options.uninstaller), with the same note or error.
+void PlanUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
+                     PackReport* report);

@@ -144,7 +144,7 @@ int Plan(const PackOptions& options, bool quiet) {
         fprintf(stderr, "setupkit pack: %s\n", error.c_str());
         return read == PRODUCT_IDENTITY_UNREADABLE ? EXIT_BAD_INPUT : EXIT_ENTRY_FAILED;
     }
-    PlanUninstaller(options, &scan, &report);
+    PlanUninstaller(options, identity, &scan, &report);
     if (!quiet) {
         for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());

@@ -30,10 +30,16 @@ std::string Disagreement(const RefEntry& reference, const std::vector<uint8_t>& 
     const std::string sizes = ": the engine wrote " + std::to_string(engineOutput.size()) +
                               " bytes (" + Name(engineOutcome) + "), the reference " +
                               std::to_string(expected.size());
-    if (reference.stop == RefStop::Unknown) return "";
+    if (reference.stop == RefStop::UndefinedHistory) return "";
     const size_t differs = FirstDifference(engineOutput, expected);
     if (differs != std::string::npos)
         return "the bytes differ at " + std::to_string(differs) + sizes;
+    if (reference.stop == RefStop::UndefinedCode) {
+        // The engine went on with a symbol of its own.
+        if (engineOutput.size() < expected.size())
+            return "the engine stopped before the reference reached undefined state" + sizes;
+        return "";
+    }
     if (reference.stop == RefStop::InputEnded) {
         if (engineOutput.size() < expected.size() ||
             engineOutput.size() - expected.size() > kLargestMatch)
@@ -47,4 +53,8 @@ std::string Disagreement(const RefEntry& reference, const std::vector<uint8_t>& 
     if (engineOutcome != same) return "the entries end differently" + sizes;
     if (engineOutput.size() != expected.size()) return "the outputs differ in length" + sizes;
     return "";
+}
+
+size_t BytesCompared(const RefEntry& reference, const std::vector<uint8_t>& engineOutput) {
+    return std::min(reference.output.size(), engineOutput.size());
 }

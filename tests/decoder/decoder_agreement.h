@@ -9,9 +9,12 @@
 //   bytes); then it stopped, saying the input ended, or saying the entry is
 //   complete when that step made up its size (only the checksum can catch
 //   that one);
-// - the reference's state rests on bits past an entry's packed data (Unknown):
-//   the engine's then rests on stale buffer bytes, by design; nothing is
-//   compared.
+// - the reference reached state that rests on bits past an earlier entry's
+//   packed data, which the engine then took from stale buffer bytes, by
+//   design: a solid entry that goes on from such state (UndefinedHistory)
+//   compares nothing; an entry that reached a symbol-list entry built so
+//   (UndefinedCode) compares what the reference wrote before it, which the
+//   engine's output must begin with.
 // A damaged stream thus never makes the two differ in the bytes both claim
 // as the entry's, nor in whether the entry ran out of data or held audio.
 #pragma once
@@ -25,3 +28,7 @@
 // "" when they agree, else what differs.
 std::string Disagreement(const RefEntry& reference, const std::vector<uint8_t>& engineOutput,
                          DecodeOutcome engineOutcome, uint32_t unpackedSize);
+
+// How many bytes of the entry Disagreement compared: a comparison of 0 bytes
+// checked only how the entry ended, or nothing at all.
+size_t BytesCompared(const RefEntry& reference, const std::vector<uint8_t>& engineOutput);

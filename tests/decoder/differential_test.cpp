@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One entry through both decoders.
+struct Decoded {
+    Bytes output;     // the engine's
+    RefStop stop;     // how the reference ended
+    size_t compared;  // bytes the comparison looked at
+};
+
 // The two decoders side by side over the entries of one run.
 class Twin {
 public:
-    // Decodes one entry with both; returns the engine's output.
-    Bytes Entry(const Bytes& packed, uint32_t unpackedSize, bool solid, const std::string& label) {
-        const Bytes out = engine_.Decode(packed, unpackedSize, solid);
+    Decoded Entry(const Bytes& packed, uint32_t unpackedSize, bool solid, const std::string& label) {
+        Decoded d{engine_.Decode(packed, unpackedSize, solid), RefStop::Complete, 0};
         const RefEntry expected = reference_.Decode(packed, unpackedSize, solid);
-        EXPECT_EQ(Disagreement(expected, out, engine_.outcome(), unpackedSize), "") << label;
-        return out;
+        EXPECT_EQ(Disagreement(expected, d.output, engine_.outcome(), unpackedSize), "") << label;
+        d.stop = expected.stop;
+        d.compared = BytesCompared(expected, d.output);
+        return d;
     }
 
 private:
@@ -140,9 +149,10 @@ TEST(Differential, OurCompressorsOutputAtEveryLevel) {
             const std::string label =
                 "level " + std::to_string(run.level) + " entry " + std::to_string(i);
             const Bytes& data = (*run.entries)[i];
-            const Bytes out = twin.Entry(packed[i], static_cast<uint32_t>(data.size()),
+            const Decoded d = twin.Entry(packed[i], static_cast<uint32_t>(data.size()),
                                          run.solid && i > 0, label);
-            EXPECT_TRUE(out == data) << label;
+            EXPECT_TRUE(d.output == data) << label;
+            EXPECT_EQ(d.compared, data.size()) << label;
         }
     }
 }
@@ -224,7 +234,7 @@ int ExpectSameAsReference(const std::string& path, const EngineRun& run) {
                 EXPECT_EQ(ref.stop, RefStop::Audio);
                 break;
             case ENTRY_TRUNCATED:
-                EXPECT_TRUE(ref.stop == RefStop::InputEnded || ref.stop == RefStop::Unknown);
+                EXPECT_TRUE(ref.stop == RefStop::InputEnded || ref.stop == RefStop::UndefinedHistory);
                 break;
             case ENTRY_BAD_CRC:
                 EXPECT_FALSE(ref.stop == RefStop::Complete && crcMatches);
@@ -254,6 +264,7 @@ TEST(Differential, ThirdPartyArchives) {
     EXPECT_GE(compared, 100);  // AY.RAR alone has 87 compressed entries
 }
 
+#ifndef _WIN32  // CorpusAtEveryLevel below, not in the Windows tree
 // The folder the corpus test packs: the shared corpus, or in the sanitizer
 // tree (SETUPKIT_SANITIZE) a copy of its small files, to keep that run short.
 fs::path CorpusProduct(const std::string& corpus, const TempDir& dir) {
@@ -275,9 +286,6 @@ fs::path CorpusProduct(const std::string& corpus, const TempDir& dir) {
 // minute of CPU natively; the Windows tree leaves it to the native and
 // sanitizer trees (under Wine it takes longer than the tree's test limit).
 TEST(Differential, CorpusAtEveryLevel) {
-#ifdef _WIN32
-    GTEST_SKIP() << "run in the native and sanitizer trees";
-#endif
     REQUIRE_SHARED(corpus, "corpus");
     TempDir dir;
     const fs::path product = CorpusProduct(corpus, dir);
@@ -298,6 +306,7 @@ TEST(Differential, CorpusAtEveryLevel) {
         fs::remove(path);
     }
 }
+#endif
 
 // ---- Invalid streams ---------------------------------------------------------
 
@@ -331,7 +340,16 @@ TEST(Differential, AgreementCatchesEveryKindOfDifference) {
         {"ran out, the engine complete short of the size", RefStop::InputEnded, abcd,
          DECODE_COMPLETE, 9, false},
         {"ran out against audio", RefStop::InputEnded, abc, DECODE_AUDIO, 9, false},
-        {"unknown: nothing compared", RefStop::Unknown, BytesOf("zz"), DECODE_AUDIO, 3, true},
+        {"solid on undefined history: nothing compared", RefStop::UndefinedHistory, BytesOf("zz"),
+         DECODE_AUDIO, 3, true},
+        {"undefined code, the engine went on", RefStop::UndefinedCode, longer, DECODE_COMPLETE, 999,
+         true},
+        {"undefined code, the engine stopped there", RefStop::UndefinedCode, abc, DECODE_INPUT_ENDED,
+         9, true},
+        {"undefined code, a byte before it differs", RefStop::UndefinedCode, BytesOf("abd"),
+         DECODE_COMPLETE, 9, false},
+        {"undefined code, the engine stopped first", RefStop::UndefinedCode, BytesOf("ab"),
+         DECODE_INPUT_ENDED, 9, false},
     };
     for (const auto& c : cases) {
         const RefEntry reference{abc, c.stop};
@@ -345,9 +363,15 @@ Bytes ValidStream(Bytes* data) {
     return Compress({*data}, 3, false)[0];
 }
 
+// A valid stream cut short, then the entries that follow it in its run: a
+// solid one goes on from the state the cut left, which the format does not
+// define; a new non-solid entry and a solid one after it are answered on
+// their own and must come out whole.
 TEST(Differential, StreamsCutShort) {
     Bytes data;
     const Bytes packed = ValidStream(&data);
+    const std::vector<Bytes> next = {WordText(30000, 12), MixedBinary(20000, 13)};
+    const std::vector<Bytes> nextPacked = Compress(next, 3, true);
     std::vector<size_t> cuts = {0, 1, 2, 5, 31, 32, 33, 100};
     for (size_t at = 8150; at < 8220; at++) cuts.push_back(at);  // around the first refill
     for (size_t at = 16300; at < 16360; at += 3) cuts.push_back(at);
@@ -356,11 +380,22 @@ TEST(Differential, StreamsCutShort) {
         if (cut >= packed.size()) continue;
         Twin twin;
         const Bytes part(packed.begin(), packed.begin() + static_cast<long>(cut));
-        twin.Entry(part, static_cast<uint32_t>(data.size()), false,
-                   "cut at " + std::to_string(cut));
-        // The same bytes again as a solid continuation of what was left
-        // (compared only where the cut left the state defined).
-        twin.Entry(part, 5000, true, "solid after cut at " + std::to_string(cut));
+        const std::string label = "cut at " + std::to_string(cut);
+        const Decoded cutShort = twin.Entry(part, static_cast<uint32_t>(data.size()), false, label);
+        EXPECT_EQ(cutShort.stop, RefStop::InputEnded) << label;
+        // The table header ends before byte 300: every cut past it compares
+        // the symbols before the cut.
+        if (cut >= 300) {
+            EXPECT_GT(cutShort.compared, 0u) << label;
+        }
+        const Decoded solid = twin.Entry(part, 5000, true, label + ", solid after it");
+        EXPECT_EQ(solid.stop, RefStop::UndefinedHistory) << label;
+        for (size_t i = 0; i < next.size(); i++) {
+            const std::string which = label + ", entry " + std::to_string(i + 1) + " after it";
+            const Decoded d = twin.Entry(nextPacked[i], static_cast<uint32_t>(next[i].size()), i > 0, which);
+            EXPECT_TRUE(d.output == next[i]) << which;
+            EXPECT_EQ(d.compared, next[i].size()) << which;
+        }
     }
 }
 
@@ -405,36 +440,94 @@ TEST(Differential, SourcesJustAheadOfTheWritePosition) {
     twin.Entry(w.Finish(), total, false, "sources ahead");
 }
 
-// Random bits behind a table header: every kind of symbol, table headers
-// among them, matches that reach back past the window's start and wrap.
-TEST(Differential, RandomSymbolsBehindAHeader) {
-    Bytes data;
-    const Bytes valid = ValidStream(&data);
-    for (uint32_t seed = 1; seed <= 8; seed++) {
-        BitWriter w;
-        PutUniformHeader(w);  // all main symbols alike
-        Bytes packed = seed % 2 ? w.Finish() : Bytes(valid.begin(), valid.begin() + 150);
-        const Bytes noise = RandomBytes(40000, seed);
-        packed.insert(packed.end(), noise.begin(), noise.end());
-        Twin twin;
-        twin.Entry(packed, 3000000, false, "seed " + std::to_string(seed));
-        twin.Entry(packed, 3000000, true, "solid, seed " + std::to_string(seed));
+// Random symbols of every kind under the uniform code (PutUniformHeader),
+// each with random fields: literals, repeated distances, short matches,
+// matches at any distance (most reach back farther than anything written),
+// and table headers (the uniform one again). Adds symbols until they make at
+// least `bytes` bytes.
+void PutRandomSymbols(BitWriter& w, uint32_t seed, uint64_t bytes) {
+    std::mt19937 random(seed);
+    const auto bitsOf = [&](uint32_t n) { return static_cast<uint32_t>(random() & ((1u << n) - 1)); };
+    uint64_t made = 0;  // at least: without the distance bonuses and the repeats of the last match
+    while (made < bytes) {
+        const uint32_t s = random() % kMainSymbols;
+        w.Put(s, kMainCodeBits);
+        if (s < kSymbolRepeatLast) {
+            made++;
+        } else if (s >= kSymbolOldDistance && s < kSymbolShortMatch) {
+            const uint32_t slot = random() % kLengthSymbols;
+            const uint32_t extra = bitsOf(kLengthBits[slot]);
+            w.Put(slot, kLengthCodeBits).Put(extra, kLengthBits[slot]);
+            made += kLengthBase[slot] + 2 + extra;
+        } else if (s >= kSymbolShortMatch && s < kSymbolNewTables) {
+            const uint32_t bits = kShortBits[s - kSymbolShortMatch];
+            w.Put(bitsOf(bits), bits);
+            made += 2;
+        } else if (s == kSymbolNewTables) {
+            PutUniformHeader(w);
+        } else if (s >= kSymbolMatch) {
+            const uint32_t slot = s - kSymbolMatch;
+            const uint32_t extra = bitsOf(kLengthBits[slot]);
+            const uint32_t d = random() % kDistanceSymbols;
+            w.Put(extra, kLengthBits[slot]).Put(d, kDistanceCodeBits).Put(bitsOf(kDistanceBits[d]), kDistanceBits[d]);
+            made += kLengthBase[slot] + 3 + extra;
+        }
     }
 }
 
+// Random symbols behind a table header, more than a window's worth: the
+// write position and the matches' sources wrap, and matches reach back past
+// the window's start. Then a solid entry of random symbols with random bits
+// behind them, which end it wherever they lead (junk table headers among
+// them).
+TEST(Differential, RandomSymbolsBehindAHeader) {
+    const uint32_t size = kWindowSize + 300000;
+    for (uint32_t seed = 1; seed <= 8; seed++) {
+        const std::string label = "seed " + std::to_string(seed);
+        BitWriter first;
+        PutUniformHeader(first);
+        PutRandomSymbols(first, seed, size);
+        Twin twin;
+        const Decoded wrapped = twin.Entry(first.Finish(), size, false, label);
+        EXPECT_EQ(wrapped.stop, RefStop::Complete) << label;
+        EXPECT_GE(wrapped.compared, size) << label;
+        BitWriter second;
+        PutRandomSymbols(second, seed + 100, 200000);
+        Bytes packed = second.Finish();
+        const Bytes noise = RandomBytes(40000, seed);
+        packed.insert(packed.end(), noise.begin(), noise.end());
+        const Decoded tail = twin.Entry(packed, 3000000, true, "solid, " + label);
+        EXPECT_GE(tail.compared, 200000u) << label;
+    }
+}
+
+// Random bytes as one entry of every size, then as a solid entry after it,
+// and as a new non-solid one after those, whose codes may lead to
+// symbol-list entries that the engine built from stale bytes.
 TEST(Differential, RandomStreams) {
     const uint32_t packedSizes[] = {0, 3, 17, 300, 8191, 8192, 8193, 20000};
     const uint32_t unpackedSizes[] = {0, 1, 1000, 300000, 0x7FFFFFFF};
     uint32_t seed = 1000;
+    int withRoom = 0, compared = 0, comparedAgain = 0;
     for (const uint32_t packed : packedSizes) {
         for (const uint32_t unpacked : unpackedSizes) {
             const Bytes data = RandomBytes(packed, seed++);
             const std::string label = std::to_string(packed) + " " + std::to_string(unpacked);
             Twin twin;
-            twin.Entry(data, unpacked, false, label);
+            const Decoded first = twin.Entry(data, unpacked, false, label);
             twin.Entry(data, unpacked, true, label + " solid");
+            const Decoded again = twin.Entry(data, unpacked, false, label + " again");
+            if (packed >= 300 && unpacked > 0) {
+                withRoom++;
+                compared += first.compared > 0;
+                comparedAgain += again.compared > 0;
+            }
         }
     }
+    // Most streams with room for a table header and symbols, and a size to
+    // fill, compare bytes; as a new entry after the others too.
+    EXPECT_GT(compared, withRoom * 3 / 4);
+    EXPECT_GT(comparedAgain, withRoom * 3 / 4);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ const uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
 // Thrown when a bit past the packed data is needed.
 struct OutOfInput {};
+// Thrown when a symbol-list entry the format does not define is needed.
+struct UndefinedListEntry {};
 
 void Build(ReferenceDecoder::Code& code, const uint8_t* lengths, uint32_t n) {
     code.alphabet = n;
@@ -37,6 +39,8 @@ void Build(ReferenceDecoder::Code& code, const uint8_t* lengths, uint32_t n) {
     for (uint32_t len = 1; len <= 15; len++)
         for (uint32_t s = 0; s < n; s++)
             if ((lengths[s] & 15) == len) code.symbols[next++] = static_cast<uint16_t>(s);
+    // The entries past the coded ones are still what they were.
+    code.defined = std::max(code.defined, next);
 }
 
 }  // namespace
@@ -72,13 +76,18 @@ void ReferenceDecoder::ClearHistory() {
     matches_ = 0;
     lastLength_ = lastDistance_ = 0;
     savedLengths_.fill(0);
+    historyDefined_ = true;
 }
 
 void ReferenceDecoder::Restart() {
     ClearHistory();
     pre_ = main_ = distance_ = length_ = Code();
     audio_ = false;
-    unknown_ = false;
+}
+
+void ReferenceDecoder::LoseState() {
+    historyDefined_ = false;
+    for (Code* code : {&pre_, &main_, &distance_, &length_}) code->defined = 0;
 }
 
 // A bit at a time: `bits` holds the bits read, `first` is the first code of
@@ -91,8 +100,9 @@ uint32_t ReferenceDecoder::DecodeSymbol(Bits& in, const Code& code) {
         bits = bits << 1 | in.Get(1);
         if (len == 15 || bits < first + code.count[len]) {
             const uint32_t at = index + (bits - first);
-            if (at < code.alphabet) return code.symbols[at];
-            return code.symbols.empty() ? 0 : code.symbols[0];
+            const uint32_t entry = at < code.alphabet ? at : 0;
+            if (entry >= code.defined) throw UndefinedListEntry();
+            return entry < code.symbols.size() ? code.symbols[entry] : 0;
         }
         index += code.count[len];
         first = (first + code.count[len]) << 1;
@@ -155,8 +165,8 @@ RefEntry ReferenceDecoder::Decode(const std::vector<uint8_t>& packed, uint32_t u
                                   bool solid) {
     RefEntry entry{{}, RefStop::Complete};
     if (!solid) ClearHistory();
-    if (unknown_) {
-        entry.stop = RefStop::Unknown;
+    if (!historyDefined_) {
+        entry.stop = RefStop::UndefinedHistory;
         return entry;
     }
     Bits in(packed);
@@ -200,7 +210,12 @@ RefEntry ReferenceDecoder::Decode(const std::vector<uint8_t>& packed, uint32_t u
         }
     } catch (const OutOfInput&) {
         entry.stop = RefStop::InputEnded;
-        unknown_ = true;
+        LoseState();
+        return entry;
+    } catch (const UndefinedListEntry&) {
+        // The engine goes on with a symbol of its own.
+        entry.stop = RefStop::UndefinedCode;
+        LoseState();
         return entry;
     }
     // A table header for the next entry may follow the last symbol; with
@@ -208,7 +223,9 @@ RefEntry ReferenceDecoder::Decode(const std::vector<uint8_t>& packed, uint32_t u
     try {
         if (in.BytesLeft() >= 5 && DecodeSymbol(in, main_) == 269) ReadTables(in);
     } catch (const OutOfInput&) {
-        unknown_ = true;
+        LoseState();
+    } catch (const UndefinedListEntry&) {
+        LoseState();
     }
     return entry;
 }

@@ -12,6 +12,14 @@
 // lists keep what an earlier build left past their coded symbols; an entry
 // whose packed data runs out stops there; an audio block ends its entry (it
 // is detected, not decoded).
+//
+// What the format leaves undefined is the state after an entry's packed data
+// ran out: the engine then reads on from stale buffer bytes. Each entry is
+// answered on its own: a non-solid entry after such an entry starts from a
+// cleared history again, and only what rests on the lost state is left
+// undefined: a solid entry that goes on from it, and a symbol-list entry a
+// build from stale bits may have written (reached through bits that lead to
+// no code).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -22,8 +30,13 @@ enum class RefStop {
     Complete,    // its size was reached (the last match may pass it)
     InputEnded,  // a step needed bits past the packed data; nothing of that step was output
     Audio,       // a table header announced an audio block, which is not decoded
-    Unknown,     // a solid entry after an entry whose packed data ran out, or whose
-                 // trailing table header did: its state is not defined by the format
+    // A solid entry after an entry whose packed data ran out, or whose
+    // trailing table header did (or that stopped at UndefinedCode): what it
+    // goes on from is not defined by the format. Nothing is output.
+    UndefinedHistory,
+    // Bits that lead to no code reached a symbol-list entry that a build may
+    // have written after packed data ran out: everything before is output.
+    UndefinedCode,
 };
 
 struct RefEntry {
@@ -45,6 +58,7 @@ public:
         uint32_t alphabet = 0;             // symbols of the latest build; 0 before any
         uint32_t count[16] = {};           // codes of each length, 1..15
         std::vector<uint16_t> symbols;     // coded symbols by length, then value
+        uint32_t defined = UINT32_MAX;     // list entries below this are what the format defines
     };
 
 private:
@@ -53,6 +67,9 @@ private:
     void ReadTables(Bits& in);
     void Copy(uint32_t length, uint32_t distance, std::vector<uint8_t>& out);
     void ClearHistory();
+    // The engine now rests on stale bytes: its history, and every list entry
+    // past what a later build codes, are no longer known.
+    void LoseState();
 
     std::vector<uint8_t> window_;
     uint32_t writePos_ = 0;
@@ -61,6 +78,6 @@ private:
     uint32_t lastLength_ = 0, lastDistance_ = 0;
     std::array<uint8_t, 1028> savedLengths_{};
     Code pre_, main_, distance_, length_;
-    bool audio_ = false;   // the latest table header announced an audio block
-    bool unknown_ = false; // the state rests on bits past an entry's packed data
+    bool audio_ = false;           // the latest table header announced an audio block
+    bool historyDefined_ = true;   // false once the state rests on bits past an entry's packed data
 };

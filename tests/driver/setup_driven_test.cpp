@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "driver_win32.h"
+#include "tests/support/capability.h"
 #include "resources/resource_ids.h"
 #include "samples/knotes/knotes_ids.h"
 
@@ -975,7 +976,7 @@ TEST_F(DrivenSetup, VendorsOwnKeyKeepsTheInstallLocation) {
 // named a file then.
 TEST_F(DrivenSetup, FullDiskLeavesVersion1) {
     const std::string disk = Environment("SETUPKIT_DRIVER_SMALL_DISK");
-    if (disk.empty()) GTEST_SKIP() << "no small disk: " << Environment("SETUPKIT_DRIVER_SMALL_DISK_SKIP");
+    if (disk.empty()) SKIP_UNLESS_CI("no small disk: " + Environment("SETUPKIT_DRIVER_SMALL_DISK_SKIP"));
     const std::string destination = disk + "\\" + GROUP;
     {
         StartedProgram first;

@@ -177,25 +177,23 @@ TEST(SkippedEntries, DamageCountsOnlyWhereItIsDecoded) {
     }
 }
 
+// Not in the Windows tree: under Wine the count would be Wine's own.
+#ifndef _WIN32
 // Bytes this process has read from files so far (Linux's count, which every
 // read adds to); -1 where the system does not say.
 int64_t BytesReadSoFar() {
-#ifdef _WIN32
-    return -1;  // (under Wine the path would reach Wine's own count)
-#else
     FILE* io = fopen("/proc/self/io", "r");
     if (!io) return -1;
     long long value = -1;
     if (fscanf(io, "rchar: %lld", &value) != 1) value = -1;
     fclose(io);
     return value;
-#endif
 }
 
 // A run that wants nothing reads no packed data at all: only the headers.
 // Wanting the last entry decodes its whole solid run, and only that run.
 TEST(SkippedEntries, NothingWantedDecodesNothing) {
-    if (BytesReadSoFar() < 0) GTEST_SKIP() << "the system does not count the bytes read";
+    if (BytesReadSoFar() < 0) SKIP_UNLESS_CI("the system does not count the bytes read (/proc/self/io)");
     TempDir dir;
     const std::string path = dir.File("solid.rar");
     const std::vector<SolidEntry> entries = Entries();
@@ -240,3 +238,4 @@ TEST(SkippedEntries, NothingWantedDecodesNothing) {
         }
     }
 }
+#endif

@@ -1,7 +1,8 @@
 // The shared corpus and the third-party fixtures through the packer: every
-// corpus file at every level must come back unchanged, and every unpack-20
-// entry of the fixtures, packed again at its own level, is compared in size
-// with what the third-party archiver made of it.
+// corpus file at every level, and every unpack-20 entry of the fixtures
+// packed again at its own level, must come back unchanged. How the sizes
+// compare with the third-party archiver's is a goal, measured by pack_bench
+// (make bench), which prints the same entries' table.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,9 +99,7 @@ const char* const kFixtureArchives[] = {
 
 TEST(FixtureRepack, EveryCompressedEntryPacksAgainAtItsLevel) {
     REQUIRE_SHARED(fixtures, "fixtures/real");
-    uint64_t theirsLevel5 = 0, oursLevel5 = 0;
-    size_t larger = 0;
-    printf("%-40s %-22s %5s %9s %9s %9s\n", "archive", "entry", "level", "size", "theirs", "ours");
+    size_t repacked = 0;
     for (const char* name : kFixtureArchives) {
         SCOPED_TRACE(name);
         FixtureRun run;
@@ -134,21 +133,8 @@ TEST(FixtureRepack, EveryCompressedEntryPacksAgainAtItsLevel) {
             const auto headers = ReadHeaders(archive, nullptr);
             ASSERT_EQ(headers.size(), group.size());
             ExpectSameFiles(files, UnpackToMemory(archive));
-            for (size_t i = 0; i < group.size(); ++i) {
-                const FixtureEntry& e = *group[i];
-                const uint32_t ours = headers[i].second.packedSize;
-                printf("%-40s %-22.22s %5d %9u %9u %9u\n", name, e.name.c_str(), level, e.header.unpackedSize,
-                       e.header.packedSize, ours);
-                if (level == 5) {
-                    theirsLevel5 += e.header.packedSize;
-                    oursLevel5 += ours;
-                    if (e.header.unpackedSize > 4096 && ours >= e.header.packedSize) larger++;
-                }
-            }
+            repacked += group.size();
         }
     }
-    printf("level 5 in all: theirs %llu, ours %llu; entries above 4 KiB not smaller: %zu\n",
-           static_cast<unsigned long long>(theirsLevel5), static_cast<unsigned long long>(oursLevel5), larger);
-    RecordProperty("theirsLevel5", std::to_string(theirsLevel5));
-    RecordProperty("oursLevel5", std::to_string(oursLevel5));
+    EXPECT_GE(repacked, 100u);  // AY.RAR alone has 87 such entries
 }

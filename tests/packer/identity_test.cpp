@@ -551,7 +551,7 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
         const Bytes stub = programs[0].image;
         EXPECT_EQ(IdentifyStub(stub.data(), stub.size()), STUB_OURS);
     }
-    if (!packed) GTEST_SKIP() << "no Windows build of the stubs and uninstallers (make win64 win32, or make dist)";
+    if (!packed) SKIP_UNLESS_CI("no Windows build of the stubs and uninstallers (make win64 win32, or make dist)");
 }
 
 TEST(ProductIdentity, WhatTheProductLacksStaysOurs) {
@@ -673,7 +673,8 @@ TEST(ProductIdentity, TheStubCheckRunsOnTheStubWithItsIcon) {
 
 TEST(ProductIdentity, ThePlanShowsIt) {
     Product p(kInf, IconFile(kVendorIcon));
-    // Our uninstaller as the plan names it: neither read nor written.
+    // Our uninstaller, read and given the identity as the pack would (not written).
+    WriteFileBytes(p.dir.File("uninst-x64.exe"), MinimalProgram(true, "OURS", "our uninstaller"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunPackCommand({p.folder.string(), "--plan", "--uninstaller", p.dir.File("uninst-x64.exe"), "--quiet"}),
               EXIT_SUCCESS_ALL);

@@ -249,7 +249,7 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
     // shows it where the setup installs it; --no-uninstaller leaves it out.
     fs::remove(p / "UnInst.exe");
     const std::string ours = dir.File("uninst-x64.exe");
-    WritePath(ours, BytesOf("MZ ours"));
+    WritePath(ours, MinimalProgram(true, "OURS", "our uninstaller"));  // read and given the identity, as the pack would
     for (const bool wanted : {true, false}) {
         SCOPED_TRACE(wanted ? "--uninstaller" : "--no-uninstaller");
         testing::internal::CaptureStdout();

@@ -124,7 +124,7 @@ TEST(StubCheck, KnowsOurStubsFromOtherFiles) {
 
 TEST(StubCheck, KnowsTheBuiltStub) {
     const std::string stub = SETUPKIT_BUILT_STUB;
-    if (!FileExists(stub)) GTEST_SKIP() << stub << " is not built (make dist)";
+    if (!FileExists(stub)) SKIP_UNLESS_CI(stub + " is not built (make dist)");
     const Bytes bytes = ReadFileBytes(stub);
     EXPECT_EQ(IdentifyStub(bytes.data(), bytes.size()), STUB_OURS);
 }

@@ -311,6 +311,52 @@ TEST(Uninstaller, TheDefaultNeverComesFromTheCurrentFolder) {
     EXPECT_FALSE(fs::exists(d.dir.path() / "b.exe"));
 }
 
+// The plan counts ours at the size the setup installs it, built as the pack
+// builds it (the image with the product's identity and data): its
+// EstimatedSize is that of a product that brings that very file as its own.
+// What the pack refuses as ours, the plan refuses too.
+TEST(Uninstaller, ThePlanCountsOursAsThePackAddsIt) {
+    TempDir dir;
+    const fs::path ours = dir.path() / "uninst-x64.exe";
+    WritePath(ours, MinimalProgram(true, "OURS", "our uninstaller"));  // a KiB, beside the product's few bytes
+    const auto command = [&](const std::vector<TestFile>& files, const char* folder,
+                             std::vector<std::string> args, int* status) {
+        const fs::path product = dir.path() / folder;
+        WriteProduct(product, files);
+        args.insert(args.begin(), product.string());
+        for (const std::string& a : {std::string("--uninstaller"), ours.string(), std::string("--quiet")})
+            args.push_back(a);
+        testing::internal::CaptureStdout();
+        *status = RunPackCommand(args);
+        return testing::internal::GetCapturedStdout();
+    };
+    const auto estimatedSize = [](const std::string& plan) {
+        const size_t at = plan.find("EstimatedSize = ");
+        return at == std::string::npos ? "no EstimatedSize in:\n" + plan : plan.substr(at, plan.find('\n', at) - at);
+    };
+    int status = 0;
+    const std::string archive = dir.File("product.rar");
+    command(kProduct, "packed", {"-o", archive, "--archive-only"}, &status);
+    ASSERT_EQ(status, EXIT_SUCCESS_ALL);
+    std::vector<TestFile> withItsOwn = kProduct;
+    for (const TestFile& f : UnpackToMemory(archive).entries)
+        if (f.name == "UnInst.exe") withItsOwn.push_back(f);
+    ASSERT_EQ(withItsOwn.size(), kProduct.size() + 1);
+
+    const std::string withOurs = command(kProduct, "with-ours", {"--plan"}, &status);
+    EXPECT_EQ(status, EXIT_SUCCESS_ALL);
+    const std::string own = command(withItsOwn, "with-its-own", {"--plan"}, &status);
+    EXPECT_EQ(status, EXIT_SUCCESS_ALL);
+    EXPECT_EQ(estimatedSize(withOurs), estimatedSize(own)) << withOurs;
+
+    WritePath(ours, BytesOf("MZ but nothing behind it"));
+    testing::internal::CaptureStderr();
+    command(kProduct, "refused", {"--plan"}, &status);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, EXIT_ENTRY_FAILED);
+    EXPECT_NE(log.find("uninst-x64.exe: not a Windows program"), std::string::npos) << log;
+}
+
 TEST(ShippedFiles, OnlyBesideTheProgram) {
     TempDir d;
     fs::create_directories(d.path() / "tool");
@@ -342,7 +388,7 @@ TEST(SampleProduct, TheInfClassIsTheProgramsWindowClass) {
 
 TEST(SampleProduct, PacksWithoutAWarning) {
     const fs::path product = fs::u8path(SETUPKIT_SAMPLE_PRODUCT_DIR);
-    if (!fs::is_directory(product)) GTEST_SKIP() << product.u8string() << " is missing: 'make product' builds it";
+    if (!fs::is_directory(product)) SKIP_UNLESS_CI(product.u8string() + " is missing: 'make product' builds it");
     TempDir dir;
     PackOptions options;
     options.productDir = product;

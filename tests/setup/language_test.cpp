@@ -76,7 +76,7 @@ TEST(SetupState, ResetClearsAndSetsDefaultCaption) {
     memset(&state, 0x5A, sizeof(state));
     ResetSetupState(&state);
     EXPECT_EQ(DefaultCaption, state.caption);
-    EXPECT_STREQ(DefaultCaption, "");
+    EXPECT_STREQ(state.caption, "");
     EXPECT_EQ(state.stringTable, nullptr);
     EXPECT_EQ(state.icon, nullptr);
     EXPECT_STREQ(state.archivePath, "");

@@ -502,16 +502,14 @@ TEST(Manifest, BothStubsAskForAdministratorRightsAndNameTheirWindows) {
 
 // ---- Interface language
 
+// CTest runs this program under the C locale, and again under German and
+// Italian ones, and names the language each must choose.
 TEST(InterfaceLanguage, FollowsTheSystemDefaultLanguage) {
+    const char* wanted = getenv("SETUPKIT_EXPECT_LANGUAGE");
+    ASSERT_NE(wanted, nullptr) << "SETUPKIT_EXPECT_LANGUAGE names the language this run's locale chooses";
     SetupStateScope state("");  // keep the system's choice
-    char expected[3];
-    LanguageCodeForId(GetSystemDefaultLangID(), expected);
-    EXPECT_STREQ(state->language, expected);
-    EXPECT_STREQ(TableLanguageCode(state->stringTable), expected);
-    // CTest runs this program again under German and Italian system locales.
-    if (const char* wanted = getenv("SETUPKIT_EXPECT_LANGUAGE")) {
-        EXPECT_STREQ(state->language, wanted);
-    }
+    EXPECT_STREQ(state->language, wanted);
+    EXPECT_STREQ(TableLanguageCode(state->stringTable), wanted);
 }
 
 TEST(InterfaceLanguage, StartUpRecordsTheProgramsOwnPathAndIcon) {
@@ -521,7 +519,6 @@ TEST(InterfaceLanguage, StartUpRecordsTheProgramsOwnPathAndIcon) {
     EXPECT_STREQ(state->archivePath, own);
     EXPECT_NE(state->icon, nullptr);
     EXPECT_EQ(DefaultCaption, state->caption);
-    EXPECT_STREQ(DefaultCaption, "");
 }
 
 // The program's own icon stores its images as PNG: each size loads with its

@@ -71,6 +71,5 @@ std::string SharedPath(const std::string& relative) {
 }
 
 std::string SharedMissingMessage() {
-    return std::string("the shared fixtures folder (") + SETUPKIT_SHARED_DIR +
-           ") is not beside this checkout; skipped";
+    return std::string("the shared fixtures folder (") + SETUPKIT_SHARED_DIR + ") is not beside this checkout";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/checksum.h"
+#include "support/capability.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -35,9 +36,10 @@ Bytes BytesOf(const std::string& text);
 Bytes RandomBytes(size_t n, uint32_t seed);
 
 // Path of a file in the shared folder beside the checkout, or "" when that
-// folder is absent (tests then GTEST_SKIP with SharedMissingMessage()).
+// folder is absent (tests then skip with SharedMissingMessage(), or fail
+// under CI=true).
 std::string SharedPath(const std::string& relative);
 std::string SharedMissingMessage();
-#define REQUIRE_SHARED(var, relative)                              \
-    const std::string var = SharedPath(relative);                  \
-    if (var.empty()) GTEST_SKIP() << SharedMissingMessage();
+#define REQUIRE_SHARED(var, relative)             \
+    const std::string var = SharedPath(relative); \
+    if (var.empty()) SKIP_UNLESS_CI(SharedMissingMessage());

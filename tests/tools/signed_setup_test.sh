@@ -9,7 +9,8 @@
 # engine never reads. The same setup cut short is refused and said to be
 # cut short.
 # Usage: signed_setup_test.sh SETUPKIT SAMPLE_PRODUCT STUB...
-# (the first stub that exists is used; none: skipped with status 77)
+# (the first stub that exists is used; none: skipped with status 77, or
+# failed under CI=true)
 set -eu
 setupkit=$1
 product=$2
@@ -18,12 +19,10 @@ stub=""
 for candidate in "$@"; do
   if [ -f "$candidate" ]; then stub=$candidate; break; fi
 done
-if [ -z "$stub" ]; then
-  echo "no setup stub built (make win64 or make dist first): skipped"
-  exit 77
-fi
+. "$(dirname "$0")/../support/capability.sh"
+[ -n "$stub" ] || skip_unless_ci "no setup stub built (make win64 or make dist first)"
 for tool in openssl osslsigncode; do
-  if ! command -v "$tool" >/dev/null 2>&1; then echo "$tool is not installed: skipped"; exit 77; fi
+  command -v "$tool" >/dev/null 2>&1 || skip_unless_ci "$tool is not installed"
 done
 
 work=$(mktemp -d)
