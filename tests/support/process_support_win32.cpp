@@ -1,4 +1,4 @@
-#include "process_support.h"
+#include "support/process_support_win32.h"
 
 #include <vector>
 

@@ -23,7 +23,7 @@
 #include "setup/win32/paths_win32.h"
 #include "setup/core/state.h"
 #include "text/strings.h"
-#include "win_test_support.h"
+#include "support/setup_support_win32.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process_support.h"
+#include "support/process_support_win32.h"
 #include "samples/knotes/knotes_ids.h"
 #include "samples/knotes/notes_library.h"
 #include "support/testutil.h"

@@ -1,4 +1,4 @@
-#include "win_test_support.h"
+#include "support/setup_support_win32.h"
 
 #include <objidl.h>
 #include <shlobj.h>

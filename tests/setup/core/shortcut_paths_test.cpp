@@ -1,4 +1,5 @@
-// Paths of the shortcuts, their working directories and the uninstaller.
+// Paths of the shortcuts, their working directories, the uninstaller and the
+// Quick Launch folder.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -43,6 +44,16 @@ TEST(ShortcutPaths, GroupFolderAndLinks) {
               "C:\\Users\\u\\Desktop\\Sample.lnk");
     EXPECT_EQ(Built2(BuildFolderLinkPath, "", "Sample"), "");
     EXPECT_EQ(Built2(BuildFolderLinkPath, "C:\\D", "Sample", 12), "C:\\D\\Sample");
+}
+
+TEST(QuickLaunchPath, BelowApplicationData) {
+    char out[PATH_CAPACITY] = "junk";
+    BuildQuickLaunchPath("C:\\Users\\u\\AppData\\Roaming", out, PATH_CAPACITY);
+    EXPECT_STREQ(out, "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch");
+    BuildQuickLaunchPath("", out, PATH_CAPACITY);
+    EXPECT_STREQ(out, "");
+    BuildQuickLaunchPath("C:\\x", out, 10);
+    EXPECT_STREQ(out, "C:\\x\\Micr");
 }
 
 }  // namespace

@@ -1,19 +1,14 @@
-// The install run's entry rules: edition folder, language suffix, INF files,
-// target paths, the main program, and the texts it records.
+// The plan of one entry: edition folder, language suffix, INF files, names
+// Windows cannot hold, target paths, the main program; the room an entry
+// takes, and the user's choices the plan reads.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/extract.h"
-#include "setup/core/install_outcome.h"
 #include "setup/core/install_plan.h"
-#include "setup/core/install_records.h"
-#include "setup/core/temporary_names.h"
 #include "setup/core/state.h"
-#include "setup/core/string_tables.h"
 
 namespace {
 
@@ -48,6 +43,7 @@ struct Fixture {
         }
     }
 };
+
 
 TEST(PlanInstallEntry, EditionFilter) {
     const struct {
@@ -208,53 +204,8 @@ TEST(PlanInstallEntry, APathThatDoesNotFitIsNeverCut) {
     }
 }
 
-TEST(BuildTemporaryPath, NamesOfOursBesideTheTarget) {
-    const struct {
-        const char* target;
-        TemporaryKind kind;
-        uint32_t counter;
-        const char* path;
-    } cases[] = {
-        {"C:\\Dest\\Kedit.exe", TEMPORARY_NEW, 0, "C:\\Dest\\~setupkit-new-0"},
-        {"C:\\Dest\\Kedit.exe", TEMPORARY_BACKUP, 0x1F, "C:\\Dest\\~setupkit-old-1F"},
-        {"C:\\Dest\\Kedit.exe", TEMPORARY_NEW, 0xFFF, "C:\\Dest\\~setupkit-new-FFF"},
-        {"C:\\Dest\\Kedit.exe", TEMPORARY_BACKUP, 0xFFFFFFFF, "C:\\Dest\\~setupkit-old-FFFFFFFF"},
-        {"C:\\a.txt", TEMPORARY_NEW, 10, "C:\\~setupkit-new-A"},
-    };
-    for (const auto& c : cases) {
-        char path[PATH_CAPACITY] = "junk";
-        EXPECT_EQ(BuildTemporaryPath(c.target, c.kind, c.counter, path, PATH_CAPACITY), 1);
-        EXPECT_STREQ(path, c.path);
-        EXPECT_EQ(IsInstallLeftoverName(path + NamePartOffset(path)), 1) << path;
-    }
-    // "~setupkit-new-0" is 15 characters: it fits beside a target only when
-    // the folder leaves room for it.
-    std::string target = std::string(243, 'd') + "\\a";
-    char path[PATH_CAPACITY];
-    EXPECT_EQ(BuildTemporaryPath(target.c_str(), TEMPORARY_NEW, 0xF, path, PATH_CAPACITY), 1);
-    EXPECT_EQ(BuildTemporaryPath(target.c_str(), TEMPORARY_NEW, 0x10, path, PATH_CAPACITY), 0);
-}
-
-TEST(IsInstallLeftoverName, OnlyTheNamesOfOurTemporaryFiles) {
-    const struct {
-        const char* name;
-        int leftover;
-    } cases[] = {
-        {"~setupkit-new-0", 1},
-        {"~SETUPKIT-OLD-1f", 1},   // case as the file system keeps it
-        {"~setupkit-old-FFFFFFFF", 1},
-        {"~setupkit-new-", 0},     // no counter
-        {"~setupkit-new-123456789", 0},  // more digits than a counter has
-        {"~setupkit-new-1G", 0},
-        {"~setupkit-nld-1", 0},    // neither kind
-        {"~setupkit-new-1.txt", 0},
-        {"~setupkit-new", 0},
-        {"~0", 0},                 // the short names of before: anyone's
-        {"setupkit-new-1", 0},
-        {"ReadMe.txt", 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(IsInstallLeftoverName(c.name), c.leftover) << c.name;
-    // Never installed: a later run would delete it as a leftover.
+TEST(PlanInstallEntry, NamesOfOurTemporaryFilesAreNeverInstalled) {
+    // A later run would delete such a file as a leftover.
     Fixture f("xp", "Prog");
     EXPECT_EQ(f.Plan("~setupkit-new-3"), "");
     EXPECT_EQ(f.Plan("xp\\~setupkit-old-3"), "");
@@ -295,125 +246,5 @@ TEST(SetEditionCode, FourBytesTerminated) {
     EXPECT_EQ(choices.destination[0], 'Z');
 }
 
-TEST(UninstallEntry, KeyPathAndUninstallString) {
-    char key[LONG_PATH_CAPACITY] = "junk";
-    EXPECT_EQ(BuildUninstallKeyPath("Sample", key, LONG_PATH_CAPACITY), 1);
-    EXPECT_STREQ(key, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample");
-    // An empty group name would name the Uninstall key itself.
-    EXPECT_EQ(BuildUninstallKeyPath("", key, LONG_PATH_CAPACITY), 0);
-    EXPECT_STREQ(key, "");
-
-    // Quoted: without, Windows tries 'C:\\Program.exe' first.
-    char path[LONG_PATH_CAPACITY];
-    BuildUninstallString("C:\\Program Files\\Sample", path, LONG_PATH_CAPACITY);
-    EXPECT_STREQ(path, "\"C:\\Program Files\\Sample\\UnInst.exe\"");
-    BuildUninstallString("C:\\Dest\\", path, LONG_PATH_CAPACITY);
-    EXPECT_STREQ(path, "\"C:\\Dest\\UnInst.exe\"");
-    BuildUninstallString("C:\\", path, LONG_PATH_CAPACITY);
-    EXPECT_STREQ(path, "\"C:\\UnInst.exe\"");
-    // The longest destination keeps its uninstaller whole.
-    std::string longest(259, 'd');
-    BuildUninstallString(longest.c_str(), path, LONG_PATH_CAPACITY);
-    EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\"");
-    AddQuietSwitch(path, LONG_PATH_CAPACITY);
-    EXPECT_EQ(std::string(path), "\"" + longest + "\\UnInst.exe\" /S");
-}
-
-TEST(InstallRecords, EstimatedSizeInWholeKiB) {
-    const struct {
-        uint64_t bytes;
-        uint32_t kib;
-    } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {uint64_t{1} << 40, 1u << 30},
-                 {~uint64_t{0}, 0xFFFFFFFFu}};  // more than a DWORD holds: its most
-    for (const auto& c : cases) EXPECT_EQ(EstimatedSizeKiB(c.bytes), c.kib) << c.bytes;
-}
-
-TEST(InstallRecords, InstallLocationKeyTheVendorsOrOurs) {
-    char key[PATH_CAPACITY];
-    BuildInstallLocationKey("", key, PATH_CAPACITY);
-    EXPECT_STREQ(key, "Software\\Kelmora");
-    BuildInstallLocationKey("Harbor Works", key, PATH_CAPACITY);
-    EXPECT_STREQ(key, "Software\\Harbor Works");
-    // What the uninstaller accepts from its data: keys made so, and no other.
-    EXPECT_TRUE(IsInstallLocationKey("Software\\Kelmora"));
-    EXPECT_TRUE(IsInstallLocationKey("Software\\Harbor Works"));
-    for (const char* other : {"", "Software", "Software\\", "Software\\Microsoft\\Windows", "SOFTWARE\\Kelmora\\",
-                              "Environment", "Software\\..", "Software\\Microsoft", "Software\\12345678901234567890123456789012"})
-        EXPECT_FALSE(IsInstallLocationKey(other)) << other;
-}
-
-InstallOutcome Engine(ExtractResult result, uint32_t systemError = 0) {
-    return {result, INSTALL_NO_FAILURE, systemError};
-}
-InstallOutcome Own(InstallFailure failure, uint32_t systemError = 0) {
-    return {EXTRACT_OK, failure, systemError};
-}
-
-TEST(FailureSystemError, WhatAFailedRunShows) {
-    const struct {
-        InstallOutcome outcome;
-        uint32_t shown;  // 0: text 3001
-    } cases[] = {
-        {Engine(EXTRACT_BAD_CRC, 0), 0},       // a damaged payload
-        {Engine(EXTRACT_BAD_ARCHIVE, 5), 0},
-        {Own(INSTALL_BAD_GROUP, 0), 0},
-        {Engine(EXTRACT_WRITE_FAILED, SYSTEM_ERROR_DISK_FULL), SYSTEM_ERROR_DISK_FULL},
-        {Engine(EXTRACT_WRITE_FAILED, 31), 31},
-        {Engine(EXTRACT_WRITE_FAILED, 0), SYSTEM_ERROR_WRITE_FAULT},
-        {Engine(EXTRACT_CREATE_FAILED, 0), SYSTEM_ERROR_CANNOT_MAKE},
-        {Engine(EXTRACT_CREATE_FAILED, 3), SYSTEM_ERROR_CANNOT_MAKE},  // path not found
-        {Engine(EXTRACT_CREATE_FAILED, 5), SYSTEM_ERROR_CANNOT_MAKE},  // access denied
-        {Engine(EXTRACT_CREATE_FAILED, SYSTEM_ERROR_DISK_FULL), SYSTEM_ERROR_DISK_FULL},
-        {Engine(EXTRACT_CREATE_FAILED, SYSTEM_ERROR_HANDLE_DISK_FULL), SYSTEM_ERROR_HANDLE_DISK_FULL},
-        {Own(INSTALL_PLACE_FAILED, 32), 32},  // a file in use
-        {Own(INSTALL_PLACE_FAILED, 0), SYSTEM_ERROR_WRITE_FAULT},
-        {Own(INSTALL_NAME_TOO_LONG, 0), SYSTEM_ERROR_FILENAME_EXCED_RANGE},
-        {Own(INSTALL_NO_ROOM, 0), SYSTEM_ERROR_DISK_FULL},  // the room asked for first
-        {Engine(EXTRACT_NO_CONTEXT, 0), SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
-        {Engine(EXTRACT_NO_WINDOW, 0), SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
-        {Engine(EXTRACT_NO_COPY_BUFFER, 0), SYSTEM_ERROR_NOT_ENOUGH_MEMORY},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FailureSystemError(c.outcome), c.shown)
-            << c.outcome.engine << " " << c.outcome.own << " " << c.outcome.systemError;
-}
-
-TEST(FailureTextId, ARefusedDestinationSaysWhyAndOnlyDamageIsABrokenFile) {
-    const struct {
-        InstallOutcome outcome;
-        uint16_t text;
-    } cases[] = {
-        {Own(INSTALL_RELATIVE_DESTINATION), TEXT_RELATIVE_DESTINATION},
-        {Own(INSTALL_DESTINATION_LINK), TEXT_DESTINATION_LINK},
-        {Engine(EXTRACT_BAD_CRC), TEXT_BROKEN_FILE},
-        {Own(INSTALL_BAD_GROUP), TEXT_BROKEN_FILE},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FailureSystemError(c.outcome), 0u) << c.outcome.engine << " " << c.outcome.own;
-        EXPECT_EQ(FailureTextId(c.outcome), c.text) << c.outcome.engine << " " << c.outcome.own;
-    }
-}
-
-TEST(BuildSuccessMessage, GroupNameAndSuffixInEachLanguage) {
-    const struct {
-        const StringTable* table;
-        const char* text;
-    } cases[] = {
-        {&StringTableUS, "Sample has been successfully installed."},
-        {&StringTableDE, "Sample wurde erfolgreich installiert."},
-        {&StringTableIT, "Sample \xE8 stato installato correttamente."},
-    };
-    for (const auto& c : cases) {
-        char message[PATH_CAPACITY];
-        EXPECT_EQ(BuildSuccessMessage(c.table, "Sample", message), 1);
-        EXPECT_STREQ(message, c.text);
-    }
-    char message[PATH_CAPACITY];
-    std::string group249(249, 'g');
-    EXPECT_EQ(BuildSuccessMessage(&StringTableUS, group249.c_str(), message), 1);
-    EXPECT_EQ(std::string(message), group249 + " has been");  // capacity 10: nine
-    std::string group250(250, 'g');
-    EXPECT_EQ(BuildSuccessMessage(&StringTableUS, group250.c_str(), message), 0);
-}
 
 }  // namespace

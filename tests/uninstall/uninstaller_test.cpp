@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "packer/pack_product.h"
-#include "process_support.h"
+#include "support/process_support_win32.h"
 #include "resources/resource_ids.h"
 #include "setup/core/install_outcome.h"
 #include "setup/core/install_records.h"
@@ -22,7 +22,7 @@
 #include "setup/core/string_tables.h"
 #include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
-#include "setup_win/win_test_support.h"
+#include "support/setup_support_win32.h"
 
 namespace fs = std::filesystem;
 

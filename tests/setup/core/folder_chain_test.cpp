@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "setup/core/folder_chain.h"
-#include "setup/core/shortcut_paths.h"
 #include "text/strings.h"
 
 namespace {
@@ -92,16 +91,6 @@ TEST(CreateDirectoryChain, EndsOnDeepAndOverlongPaths) {
     EXPECT_EQ(CreateDirectoryChain(deep.c_str(), AlwaysParentMissing, nullptr), DIRCHAIN_FAILED);
     EXPECT_EQ(CreateDirectoryChain("\\\\\\\\\\\\", AlwaysParentMissing, nullptr),
               DIRCHAIN_FAILED);
-}
-
-TEST(QuickLaunchPath, BelowApplicationData) {
-    char out[PATH_CAPACITY] = "junk";
-    BuildQuickLaunchPath("C:\\Users\\u\\AppData\\Roaming", out, PATH_CAPACITY);
-    EXPECT_STREQ(out, "C:\\Users\\u\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch");
-    BuildQuickLaunchPath("", out, PATH_CAPACITY);
-    EXPECT_STREQ(out, "");
-    BuildQuickLaunchPath("C:\\x", out, 10);
-    EXPECT_STREQ(out, "C:\\x\\Micr");
 }
 
 }  // namespace
