@@ -31,10 +31,10 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/include/zlib.h:zlib1g-dev \
         /usr/include/libdeflate.h:libdeflate-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
-        /usr/bin/convert-im6.q16:imagemagick valgrind:valgrind
+        /usr/bin/convert-im6.q16:imagemagick valgrind:valgrind clang-format:clang-format
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
-        test-driver check-shared demo bench fuzz dist product clean
+        test-driver check-shared demo bench fuzz dist product clean format format-check
 
 all: native win64 win32 dist
 
@@ -161,3 +161,9 @@ fuzz: sanitize
 
 clean:
 	rm -rf $(BUILD) $(DIST)
+
+# The C++ sources as .clang-format lays them out (every tracked .cpp and .h).
+CLANG_FORMAT ?= clang-format
+FORMATTED = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@$(CLANG_FORMAT) -i $(FORMATTED)
