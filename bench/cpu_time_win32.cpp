@@ -6,9 +6,7 @@
 
 namespace {
 
-double Seconds(const FILETIME& t) {
-    return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
-}
+double Seconds(const FILETIME& t) { return ((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7; }
 
 }  // namespace
 

@@ -53,8 +53,7 @@ double Median(std::vector<double> v) {
 struct Scratch {
     fs::path dir;
     Scratch() {
-        dir =
-            fs::temp_directory_path() / ("setupkit-decode-bench-" + std::to_string(time(nullptr)));
+        dir = fs::temp_directory_path() / ("setupkit-decode-bench-" + std::to_string(time(nullptr)));
         fs::create_directories(dir);
     }
     ~Scratch() {
@@ -169,8 +168,7 @@ bool WriteLibdeflateGzip(const std::vector<uint8_t>& data, const fs::path& out) 
     libdeflate_compressor* c = libdeflate_alloc_compressor(12);
     if (!c) return false;
     std::vector<uint8_t> packed(libdeflate_gzip_compress_bound(c, data.size()));
-    packed.resize(libdeflate_gzip_compress(c, data.data(), data.size(), packed.data(),
-                                           packed.size()));
+    packed.resize(libdeflate_gzip_compress(c, data.data(), data.size(), packed.data(), packed.size()));
     libdeflate_free_compressor(c);
     FILE* f = fopen(out.string().c_str(), "wb");
     if (packed.empty() || !f) return false;
@@ -189,15 +187,15 @@ uint64_t LibdeflateFile(const fs::path& path, std::vector<uint8_t>* out) {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     if (!read || !d) return 0;
     size_t produced = 0;
-    const libdeflate_result r = libdeflate_gzip_decompress(d, in.data(), in.size(), out->data(),
-                                                           out->size(), &produced);
+    const libdeflate_result r =
+        libdeflate_gzip_decompress(d, in.data(), in.size(), out->data(), out->size(), &produced);
     libdeflate_free_decompressor(d);
     return r == LIBDEFLATE_SUCCESS ? produced : 0;
 }
 #endif
 
-void PrintTable(const char* title, const char* unit, const char* ours, double ourFigure,
-                const char* anchor, double anchorFigure) {
+void PrintTable(const char* title, const char* unit, const char* ours, double ourFigure, const char* anchor,
+                double anchorFigure) {
     printf("\n%s\n%-40s %10s\n", title, "", unit);
     printf("%-40s %10.2f\n", ours, ourFigure);
     if (anchorFigure > 0) {
@@ -214,8 +212,8 @@ using AnchorRun = uint64_t (*)(const fs::path& input, std::vector<uint8_t>* out)
 
 // Our test of the archive against the anchor's run (none: its row is "-"),
 // interleaved; the table's title starts with `what`.
-bool DecoderTable(const char* what, const fs::path& archive, uint64_t size, int runs,
-                  const char* anchorName, AnchorRun anchor, const fs::path& anchorInput) {
+bool DecoderTable(const char* what, const fs::path& archive, uint64_t size, int runs, const char* anchorName,
+                  AnchorRun anchor, const fs::path& anchorInput) {
     std::vector<uint8_t> out(anchor ? size : 0);
     std::vector<double> ours, theirs;
     for (int i = 0; i < runs; i++) {
@@ -228,8 +226,8 @@ bool DecoderTable(const char* what, const fs::path& archive, uint64_t size, int 
         theirs.push_back(size / 1e6 / (CpuSeconds() - start));
     }
     char title[160];
-    snprintf(title, sizeof title, "%s: %.1f MB of the corpus, median of %d runs, CRC-32 included",
-             what, size / 1e6, runs);
+    snprintf(title, sizeof title, "%s: %.1f MB of the corpus, median of %d runs, CRC-32 included", what, size / 1e6,
+             runs);
     PrintTable(title, "MB/s", "ours (level 3, solid)", Median(ours), anchorName, Median(theirs));
     return true;
 }
@@ -267,8 +265,8 @@ void CrcTable(const std::vector<uint8_t>& data, int runs) {
     }
     char title[160];
     snprintf(title, sizeof title, "CRC-32: %.1f MB in memory, median of %d runs", n / 1e6, runs);
-    PrintTable(title, "GB/s", carryless ? "ours (carry-less multiply)" : "ours (slicing by eight)",
-               Median(ours), "zlib crc32", Median(theirs));
+    PrintTable(title, "GB/s", carryless ? "ours (carry-less multiply)" : "ours (slicing by eight)", Median(ours),
+               "zlib crc32", Median(theirs));
     if (carryless) printf("%-40s %10.2f\n", "ours without carry-less multiply", Median(portable));
 }
 
@@ -281,8 +279,7 @@ int main(int argc, char** argv) {
     const fs::path corpus = shared / "corpus";
     std::error_code ec;
     if (!fs::is_directory(corpus, ec)) {
-        printf("decode_bench: skipped: the shared corpus (%s) is not beside this checkout\n",
-               corpus.string().c_str());
+        printf("decode_bench: skipped: the shared corpus (%s) is not beside this checkout\n", corpus.string().c_str());
         return 0;
     }
 #ifndef SETUPKIT_HAVE_ZLIB
@@ -292,8 +289,7 @@ int main(int argc, char** argv) {
     const fs::path archive = scratch.dir / "corpus.rar";
     const fs::path gzip = scratch.dir / "corpus.gz";
     std::vector<uint8_t> data;
-    if (!PackCorpus(corpus, archive) || TestArchive(archive, &data) != data.size() ||
-        data.empty()) {
+    if (!PackCorpus(corpus, archive) || TestArchive(archive, &data) != data.size() || data.empty()) {
         fprintf(stderr, "decode_bench: packing the corpus, or testing the archive, failed\n");
         return 1;
     }
@@ -302,14 +298,11 @@ int main(int argc, char** argv) {
         fprintf(stderr, "decode_bench: deflating the corpus failed\n");
         return 1;
     }
-    const AnchorRun zlib = [](const fs::path& input, std::vector<uint8_t>*) {
-        return InflateFile(input);
-    };
+    const AnchorRun zlib = [](const fs::path& input, std::vector<uint8_t>*) { return InflateFile(input); };
 #else
     const AnchorRun zlib = nullptr;
 #endif
-    if (!DecoderTable("Decoder", archive, data.size(), runs, "zlib inflate (deflate level 6, gzip)",
-                      zlib, gzip)) {
+    if (!DecoderTable("Decoder", archive, data.size(), runs, "zlib inflate (deflate level 6, gzip)", zlib, gzip)) {
         fprintf(stderr, "decode_bench: a run failed its checksums\n");
         return 1;
     }
@@ -325,8 +318,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 #else
-    printf("\ndecode_bench: the libdeflate table skipped: libdeflate-dev was not found when this"
-           " was built\n");
+    printf(
+        "\ndecode_bench: the libdeflate table skipped: libdeflate-dev was not found when this"
+        " was built\n");
 #endif
     CrcTable(data, runs);
     return 0;

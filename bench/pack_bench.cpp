@@ -47,7 +47,7 @@ struct Measure {
     double wallSeconds = 0;  // ours only
     uint64_t peakKiB = 0;    // ours only
     bool ok = true;
-    bool missing = false;    // an anchor that is not installed: left out, not a failure
+    bool missing = false;  // an anchor that is not installed: left out, not a failure
 };
 
 struct Scratch {
@@ -100,7 +100,9 @@ Measure External(const std::string& tool, const fs::path& input) {
     m.ok = unpacked && SameFiles(input, back);
     if (!m.ok)
         fprintf(stderr, "pack_bench: %s %s\n", tool.c_str(),
-                !ran ? "failed" : !unpacked ? "made output that it cannot decompress" : "did not give the input back");
+                !ran        ? "failed"
+                : !unpacked ? "made output that it cannot decompress"
+                            : "did not give the input back");
     std::error_code ec;
     m.bytes = m.ok ? fs::file_size(packed, ec) : 0;
     fs::remove(packed, ec);
@@ -211,9 +213,9 @@ constexpr size_t kAnchorCount = sizeof kAnchors / sizeof kAnchors[0];
 struct Row {
     std::string name;
     uint64_t input = 0;
-    std::vector<Measure> cells;       // levels..., then the anchors
-    std::vector<Measure> twoThreads;  // levels..., when measured
-    bool sameOnTwoThreads = true;     // the archives on one and two threads are the same bytes
+    std::vector<Measure> cells;             // levels..., then the anchors
+    std::vector<Measure> twoThreads;        // levels..., when measured
+    bool sameOnTwoThreads = true;           // the archives on one and two threads are the same bytes
     std::vector<std::string> archiveOrder;  // the files as the last level's archive holds them
 };
 
@@ -267,8 +269,7 @@ bool RowOk(const Row& row) {
 }
 
 void CorpusTables(const std::vector<Row>& rows, const std::vector<int>& levels) {
-    printf("\nCorpus sizes (bytes and %% of the input); ours are whole archives (solid)\n%-20s %11s", "file",
-           "input");
+    printf("\nCorpus sizes (bytes and %% of the input); ours are whole archives (solid)\n%-20s %11s", "file", "input");
     for (int level : levels) printf("  %18s", ("level " + std::to_string(level)).c_str());
     for (const char* tool : kAnchors) printf("  %18s", tool);
     printf("\n");
@@ -372,8 +373,8 @@ bool TopLevelGoal(const Row& all, const std::vector<int>& levels, const std::vec
     printf("\nGoal: level 5 at least the ratio (input / output) of zstd -19 with the same 1 MiB window,\n");
     printf("within 2x its CPU time (one thread; moonshot: a ratio of 3.2); the corpus, all files, solid\n");
     printf("%-22s %12s %8s %10s %12s\n", "", "bytes", "ratio", "CPU s", "ours/theirs");
-    printf("%-22s %12llu %8.3f %10.2f %12s   3.2: %s\n", "level 5", static_cast<unsigned long long>(ours.bytes),
-           ratio, ours.seconds, "", Verdict(ratio >= 3.2));
+    printf("%-22s %12llu %8.3f %10.2f %12s   3.2: %s\n", "level 5", static_cast<unsigned long long>(ours.bytes), ratio,
+           ours.seconds, "", Verdict(ratio >= 3.2));
     const struct {
         const char* name;
         const Measure* m;
@@ -509,9 +510,11 @@ void FixtureDone(const FileHeader*, const char*, EntryStatus status, void* user)
     static_cast<std::vector<FixtureEntry>*>(user)->back().ok = status == ENTRY_OK;
 }
 
-const char* const kFixtureArchives[] = {
-    "Rar2.rar", "BoatModernEnglish-regular-unpack20.rar", "test_v2.rar", "test_v2solid5.rar", "AY.RAR",
-    "rar2_lz.rar", "AUTOREJ.RAR", "BIGLZ.RAR", "SOLID.RAR", "rar2-unix-owner.rar"};
+const char* const kFixtureArchives[] = {"Rar2.rar",    "BoatModernEnglish-regular-unpack20.rar",
+                                        "test_v2.rar", "test_v2solid5.rar",
+                                        "AY.RAR",      "rar2_lz.rar",
+                                        "AUTOREJ.RAR", "BIGLZ.RAR",
+                                        "SOLID.RAR",   "rar2-unix-owner.rar"};
 
 bool FixtureTable(const fs::path& fixtures, const Scratch& scratch) {
     printf("\nThird-party fixtures: every compressed unpack-20 entry packed again at its level\n");
@@ -532,8 +535,10 @@ bool FixtureTable(const fs::path& fixtures, const Scratch& scratch) {
         std::vector<std::vector<const FixtureEntry*>> groups;
         for (const FixtureEntry& e : entries) {
             if (!e.ok || e.header.unpackVersion != 20 || e.header.method < 0x31 || e.header.method > 0x35) continue;
-            if (solid && !groups.empty()) groups.back().push_back(&e);
-            else groups.push_back({&e});
+            if (solid && !groups.empty())
+                groups.back().push_back(&e);
+            else
+                groups.push_back({&e});
         }
         for (const auto& group : groups) {
             const int level = group.front()->header.method - 0x30;
@@ -613,7 +618,9 @@ int main(int argc, char** argv) {
     CorpusTables(rows, levels);
     ok &= FixtureTable(shared / "fixtures" / "real", scratch);
     if (!ok) {
-        fprintf(stderr, "pack_bench: an archive did not pass the engine's test or differed between thread counts, or an anchor failed\n");
+        fprintf(stderr,
+                "pack_bench: an archive did not pass the engine's test or differed between thread counts, or an anchor "
+                "failed\n");
         return 1;
     }
     return 0;

@@ -102,8 +102,7 @@ uint64_t DecodeAll(const std::vector<Entry>& entries, const CrcTables* crc) {
         m.written = 0;
         const DecodeOutcome outcome =
             DecodeEntry(d.get(), e.header.unpackedSize, (e.header.blockFlags & FLAG_SOLID) != 0);
-        if (outcome != DECODE_COMPLETE || m.written != e.header.unpackedSize ||
-            ~m.crcRegister != e.header.fileCrc)
+        if (outcome != DECODE_COMPLETE || m.written != e.header.unpackedSize || ~m.crcRegister != e.header.fileCrc)
             return 0;
         total += m.written;
     }
@@ -153,11 +152,10 @@ int main(int argc, char** argv) {
         decoded.push_back(bytes / 1e6 / (ProcessCpuSeconds() - start));
     }
     char title[200];
-    snprintf(title, sizeof title, "Block walk: %ld file headers, %d walks a run, median of %d runs",
-             headers, walks, runs);
+    snprintf(title, sizeof title, "Block walk: %ld file headers, %d walks a run, median of %d runs", headers, walks,
+             runs);
     PrintFigure(title, "headers/s", "ours (engine_walk)", Median(walked));
-    snprintf(title, sizeof title,
-             "Decoder alone: %zu entries, %.1f MB from memory, CRC-32 included, median of %d runs",
+    snprintf(title, sizeof title, "Decoder alone: %zu entries, %.1f MB from memory, CRC-32 included, median of %d runs",
              entries.size(), bytes / 1e6, runs);
     PrintFigure(title, "MB/s", "ours (engine_decode)", Median(decoded));
     return 0;

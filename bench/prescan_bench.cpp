@@ -105,16 +105,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double anchor = Median(smallScan) + Median(largeWalk);
-    printf("\nPre-scan of a %.0f MB setup, median of %d runs (CPU time)\n%-46s %10s\n",
-           largeBytes / 1e6, runs, "", "ms");
+    printf("\nPre-scan of a %.0f MB setup, median of %d runs (CPU time)\n%-46s %10s\n", largeBytes / 1e6, runs, "",
+           "ms");
     printf("%-46s %10.2f\n", "pre-scan, large setup", 1e3 * Median(largeScan));
     printf("%-46s %10.2f\n", "pre-scan, sample setup", 1e3 * Median(smallScan));
     printf("%-46s %10.2f\n", "header walk, large setup", 1e3 * Median(largeWalk));
     printf("%-46s %10.2f\n", "sample pre-scan + large header walk", 1e3 * anchor);
-    printf("%-46s %10.2f   goal: at most 1.2\n", "ratio (large pre-scan / that sum)",
-           Median(largeScan) / anchor);
+    printf("%-46s %10.2f   goal: at most 1.2\n", "ratio (large pre-scan / that sum)", Median(largeScan) / anchor);
     const double test = Median(largeTest);
-    printf("%-46s %10.2f   (%.0f MB/s)\n", "for scale: test of the large setup (all decoded)",
-           1e3 * test, largeBytes / 1e6 / test);
+    printf("%-46s %10.2f   (%.0f MB/s)\n", "for scale: test of the large setup (all decoded)", 1e3 * test,
+           largeBytes / 1e6 / test);
     return 0;
 }

@@ -48,6 +48,4 @@ inline void AppendBits(BitWriter* w, const BitWriter& tail) {
     PutBits(w, static_cast<uint32_t>(tail.pending), tail.pendingCount);
 }
 
-inline uint64_t BitCount(const BitWriter* w) {
-    return static_cast<uint64_t>(w->bytes.size()) * 8 + w->pendingCount;
-}
+inline uint64_t BitCount(const BitWriter* w) { return static_cast<uint64_t>(w->bytes.size()) * 8 + w->pendingCount; }

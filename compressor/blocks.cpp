@@ -23,8 +23,7 @@ uint64_t BlockCost(const SymbolCounts& counts) {
     TableLengths lengths;
     BuildBlockLengths(counts, &lengths);
     static const TableLengths kNothingSaved = {};
-    return CodedBits(counts.counts, lengths.lengths, kLzTotal) +
-           TableHeaderBits(lengths, kNothingSaved) * 27 / 32;
+    return CodedBits(counts.counts, lengths.lengths, kLzTotal) + TableHeaderBits(lengths, kNothingSaved) * 27 / 32;
 }
 
 void AddCounts(SymbolCounts* into, const SymbolCounts& from) {
@@ -50,13 +49,11 @@ void BuildBlockLengths(const SymbolCounts& counts, TableLengths* out) {
     SymbolCounts c = counts;
     if (c.counts[kSymbolNewTables] == 0) c.counts[kSymbolNewTables] = 1;
     for (const TablePart& part : kParts)
-        BuildCodeLengths(c.counts + part.offset, part.size, kMaxCodeLength,
-                         out->lengths + part.offset);
+        BuildCodeLengths(c.counts + part.offset, part.size, kMaxCodeLength, out->lengths + part.offset);
 }
 
 void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
-                const std::vector<uint32_t>& entryStarts, const TableLengths* current,
-                std::vector<BlockPlan>* blocks) {
+                const std::vector<uint32_t>& entryStarts, const TableLengths* current, std::vector<BlockPlan>* blocks) {
     blocks->clear();
     if (count == 0) return;
     std::vector<uint32_t> starts = {0};
@@ -85,8 +82,7 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
             const Piece& b = pieces[i + 1];
             a.merged = a.counts;
             AddCounts(&a.merged, b.counts);
-            a.mergeSaving = static_cast<int64_t>(a.cost + b.cost) -
-                            static_cast<int64_t>(BlockCost(a.merged));
+            a.mergeSaving = static_cast<int64_t>(a.cost + b.cost) - static_cast<int64_t>(BlockCost(a.merged));
         };
         for (size_t i = 0; i + 1 < pieces.size(); ++i) evaluate(i);
         // Merge the most profitable neighbours first, until no merge saves.
@@ -103,11 +99,12 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
             Piece& a = pieces[bestIndex];
             a.end = pieces[bestIndex + 1].end;
             a.counts = a.merged;
-            a.cost = static_cast<uint64_t>(static_cast<int64_t>(a.cost + pieces[bestIndex + 1].cost) -
-                                           bestSaving);
+            a.cost = static_cast<uint64_t>(static_cast<int64_t>(a.cost + pieces[bestIndex + 1].cost) - bestSaving);
             pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(bestIndex) + 1);
-            if (bestIndex + 1 < pieces.size()) evaluate(bestIndex);
-            else pieces[bestIndex].mergeSaving = -1;
+            if (bestIndex + 1 < pieces.size())
+                evaluate(bestIndex);
+            else
+                pieces[bestIndex].mergeSaving = -1;
             if (bestIndex > 0) evaluate(bestIndex - 1);
         }
     }
@@ -129,8 +126,7 @@ void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
         if (coded) {
             const uint64_t keep = CodedBits(counts.counts, current->lengths, kLzTotal);
             const uint64_t renew = CodedBits(counts.counts, first.lengths.lengths, kLzTotal) +
-                                   TableHeaderBits(first.lengths, *current) +
-                                   current->lengths[kSymbolNewTables];
+                                   TableHeaderBits(first.lengths, *current) + current->lengths[kSymbolNewTables];
             if (keep <= renew) {
                 first.newTables = false;
                 first.lengths = *current;
@@ -157,8 +153,7 @@ uint64_t PlannedBits(const LzSymbol* symbols, const std::vector<BlockPlan>& bloc
 }
 
 void PricesFromLengths(const TableLengths& lengths, LzPrices* prices) {
-    for (uint32_t i = 0; i < kMainSymbols; ++i)
-        prices->main[i] = lengths.lengths[i] ? lengths.lengths[i] : 13;
+    for (uint32_t i = 0; i < kMainSymbols; ++i) prices->main[i] = lengths.lengths[i] ? lengths.lengths[i] : 13;
     for (uint32_t i = 0; i < kDistanceSymbols; ++i)
         prices->distance[i] = lengths.lengths[kDistanceOffset + i] ? lengths.lengths[kDistanceOffset + i] : 8;
     for (uint32_t i = 0; i < kLengthSymbols; ++i)

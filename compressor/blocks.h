@@ -10,9 +10,9 @@
 #include "compressor/table_header.h"
 
 struct BlockPlan {
-    uint32_t begin;      // first symbol
-    uint32_t end;        // one past the last symbol
-    bool newTables;      // false: the block goes on with the tables in force
+    uint32_t begin;  // first symbol
+    uint32_t end;    // one past the last symbol
+    bool newTables;  // false: the block goes on with the tables in force
     TableLengths lengths;
 };
 
@@ -27,8 +27,7 @@ void BuildBlockLengths(const SymbolCounts& counts, TableLengths* out);
 // first block may go on with the tables in force (current, or null when
 // there are none) when that is cheaper than a header of its own.
 void PlanBlocks(const LzSymbol* symbols, uint32_t count, uint32_t chunkSymbols,
-                const std::vector<uint32_t>& entryStarts, const TableLengths* current,
-                std::vector<BlockPlan>* blocks);
+                const std::vector<uint32_t>& entryStarts, const TableLengths* current, std::vector<BlockPlan>* blocks);
 
 // Bits the blocks take as planned: their symbols' codes (without the extra
 // bits, which no plan changes), their headers and the symbols 269 that

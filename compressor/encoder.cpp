@@ -70,8 +70,8 @@ struct LzEncoder {
     // to a window), then the segment's bytes so far.
     std::vector<uint8_t> buffer;
     uint32_t historyBytes = 0;
-    uint64_t fed = 0;         // stream offset of the next byte
-    uint64_t runStart = 0;    // stream offset where the run began
+    uint64_t fed = 0;       // stream offset of the next byte
+    uint64_t runStart = 0;  // stream offset where the run began
     uint64_t segmentStart = 0;
 
     std::deque<PendingEntry> entries;
@@ -219,8 +219,10 @@ void WaitUntilDone(LzEncoder* e, InFlight* segment) {
 void EmitCoded(LzEncoder* e, bool wait) {
     while (!e->inFlight.empty()) {
         InFlight* front = e->inFlight.front().get();
-        if (wait) WaitUntilDone(e, front);
-        else if (!Done(e, front)) return;
+        if (wait)
+            WaitUntilDone(e, front);
+        else if (!Done(e, front))
+            return;
         EmitSegment(e, front);
         e->inFlight.pop_front();
     }

@@ -8,7 +8,7 @@ namespace {
 
 struct MergeNode {
     uint64_t weight;
-    int32_t left;    // children of a package; -1 for a leaf
+    int32_t left;  // children of a package; -1 for a leaf
     int32_t right;
     int32_t symbol;  // leaf symbol; -1 for a package
 };

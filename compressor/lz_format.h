@@ -19,8 +19,8 @@ constexpr uint32_t kMaxCodeLength = 15;  // the decoder peeks 16 bits and ignore
 
 static_assert(kSymbolMatch + kLengthSymbols == kMainSymbols, "main alphabet ends with matches");
 
-constexpr uint32_t kMinMatchLength = 3;    // 270..297 at distances below 0x2000
-constexpr uint32_t kMaxLengthCode = 255;   // LengthBase[27] + 31
+constexpr uint32_t kMinMatchLength = 3;   // 270..297 at distances below 0x2000
+constexpr uint32_t kMaxLengthCode = 255;  // LengthBase[27] + 31
 static_assert(kMaxLengthCode + kMinMatchLength + MatchLengthBonus(kWindowSize) == kLargestMatch);
 
 inline uint32_t MinMatchLength(uint32_t distance) { return kMinMatchLength + MatchLengthBonus(distance); }
@@ -46,8 +46,7 @@ constexpr SlotTables MakeSlotTables() {
         for (uint32_t v = kShortBase[slot]; v < kShortBase[slot] + (1u << kShortBits[slot]); ++v)
             t.shortSlot[v] = static_cast<uint8_t>(slot);
     for (uint32_t slot = 0; slot < 48 && kDistanceBase[slot] < 4096; ++slot)
-        for (uint32_t v = kDistanceBase[slot];
-             v < kDistanceBase[slot] + (1u << kDistanceBits[slot]) && v < 4096; ++v)
+        for (uint32_t v = kDistanceBase[slot]; v < kDistanceBase[slot] + (1u << kDistanceBits[slot]) && v < 4096; ++v)
             t.distanceSlotLow[v] = static_cast<uint8_t>(slot);
     return t;
 }

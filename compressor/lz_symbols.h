@@ -96,9 +96,7 @@ inline LzSymbol MatchSymbol(LzState* state, uint32_t length, uint32_t distance) 
 }
 
 inline bool UsesDistanceTable(const LzSymbol& s) { return s.main >= kSymbolMatch; }
-inline bool UsesLengthTable(const LzSymbol& s) {
-    return s.main >= kSymbolOldDistance && s.main < kSymbolShortMatch;
-}
+inline bool UsesLengthTable(const LzSymbol& s) { return s.main >= kSymbolOldDistance && s.main < kSymbolShortMatch; }
 
 // Symbol counts of a stretch of the stream, indexed like TableLengths.
 struct SymbolCounts {
@@ -109,8 +107,10 @@ constexpr uint32_t kLengthOffset = kMainSymbols + kDistanceSymbols;
 
 inline void CountSymbol(SymbolCounts* c, const LzSymbol& s) {
     c->counts[s.main]++;
-    if (UsesDistanceTable(s)) c->counts[kDistanceOffset + s.second]++;
-    else if (UsesLengthTable(s)) c->counts[kLengthOffset + s.second]++;
+    if (UsesDistanceTable(s))
+        c->counts[kDistanceOffset + s.second]++;
+    else if (UsesLengthTable(s))
+        c->counts[kLengthOffset + s.second]++;
 }
 
 // Bits per symbol for the parsers, from code lengths.

@@ -37,9 +37,8 @@ uint64_t TagMatches(const uint8_t* tags, uint8_t tag) {
 
 }  // namespace
 
-uint32_t FindLongestMatch(const HashRows* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
-                          uint32_t maxLength, uint32_t depth, uint32_t good, uint32_t nice,
-                          uint32_t* distance) {
+uint32_t FindLongestMatch(const HashRows* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit, uint32_t maxLength,
+                          uint32_t depth, uint32_t good, uint32_t nice, uint32_t* distance) {
     uint32_t best = 0;
     if (maxLength < kMinMatchLength) return 0;
     const uint8_t* cur = data + pos;
@@ -91,8 +90,8 @@ namespace {
 
 // The three-byte candidate (nearest position with that prefix), recorded as
 // the first match when it has 3 bytes or more.
-uint32_t NearCandidate(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
-                       uint32_t lenLimit, LzMatch* matches, uint32_t* best) {
+uint32_t NearCandidate(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit, uint32_t lenLimit,
+                       LzMatch* matches, uint32_t* best) {
     const uint8_t* cur = data + pos;
     const uint32_t h3 = Hash3(cur, kHead3Bits);
     const uint32_t near = t->head3[h3];
@@ -112,8 +111,8 @@ uint32_t NearCandidate(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_
 
 }  // namespace
 
-uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd,
-                          uint32_t lowLimit, uint32_t depth, uint32_t nice, bool insert, LzMatch* matches) {
+uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd, uint32_t lowLimit,
+                          uint32_t depth, uint32_t nice, bool insert, LzMatch* matches) {
     uint32_t lenLimit = dataEnd - pos;
     if (lenLimit > nice) lenLimit = nice;
     const uint8_t* cur = data + pos;

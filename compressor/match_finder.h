@@ -29,8 +29,8 @@ inline uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit)
 }
 
 inline uint32_t Hash3(const uint8_t* p, uint32_t bits) {
-    const uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                       (static_cast<uint32_t>(p[2]) << 16);
+    const uint32_t v =
+        static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
     return (v * 2654435761u) >> (32 - bits);
 }
 inline uint32_t Hash4(const uint8_t* p, uint32_t bits) {
@@ -117,14 +117,12 @@ inline void InsertHashRows(HashRows* t, const uint8_t* data, uint32_t pos) {
 // entry). At most depth candidates of the row whose tag agrees are
 // compared, a quarter of them once a match of good bytes is known. Needs
 // data[pos..pos+3].
-uint32_t FindLongestMatch(const HashRows* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit,
-                          uint32_t maxLength, uint32_t depth, uint32_t good, uint32_t nice,
-                          uint32_t* distance);
+uint32_t FindLongestMatch(const HashRows* t, const uint8_t* data, uint32_t pos, uint32_t lowLimit, uint32_t maxLength,
+                          uint32_t depth, uint32_t good, uint32_t nice, uint32_t* distance);
 
 // Nearest earlier position with the same two bytes, as a distance; 0 when
 // none is within 256 bytes (or below lowLimit).
-inline uint32_t NearestPair(const std::vector<uint32_t>& head2, const uint8_t* data, uint32_t pos,
-                            uint32_t lowLimit) {
+inline uint32_t NearestPair(const std::vector<uint32_t>& head2, const uint8_t* data, uint32_t pos, uint32_t lowLimit) {
     const uint32_t cand = head2[Hash2(data + pos)];
     if (cand == 0 || cand < lowLimit || cand >= pos || pos - cand > 256) return 0;
     return pos - cand;
@@ -137,5 +135,5 @@ inline uint32_t NearestPair(const std::vector<uint32_t>& head2, const uint8_t* d
 // replaces an equal one is only known equal for as many bytes as were
 // compared. Without insert, the tree is only read. Needs dataEnd - pos >=
 // kPrefixHashBytes; matches needs room for kLargestMatch entries.
-uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd,
-                          uint32_t lowLimit, uint32_t depth, uint32_t nice, bool insert, LzMatch* matches);
+uint32_t SearchBinaryTree(BinaryTree* t, const uint8_t* data, uint32_t pos, uint32_t dataEnd, uint32_t lowLimit,
+                          uint32_t depth, uint32_t nice, bool insert, LzMatch* matches);

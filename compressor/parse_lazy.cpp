@@ -33,8 +33,7 @@ struct LazyParser {
     uint32_t lengthCost[256];           // main symbol and extra bits for 270..297 by length code
     uint32_t repLengthCost[256];        // length symbol and extra bits for 257..260
 
-    LazyParser(const ParseSpan& s, const LazyParams& p, const LzPrices& pr, HashRows* c,
-               uint32_t* next)
+    LazyParser(const ParseSpan& s, const LazyParams& p, const LzPrices& pr, HashRows* c, uint32_t* next)
         : span(s), params(p), prices(pr), rows(c), nextInsert(next) {
         literalBits.resize(span.end - span.begin + 1);
         literalBits[0] = 0;
@@ -70,8 +69,8 @@ struct LazyParser {
         return CanRepeatLastMatch(span, pos, st, remain);
     }
 
-    void Consider(Choice* best, ChoiceKind kind, uint32_t rep, uint32_t length, uint32_t distance,
-                  uint32_t pos, uint32_t cost) const {
+    void Consider(Choice* best, ChoiceKind kind, uint32_t rep, uint32_t length, uint32_t distance, uint32_t pos,
+                  uint32_t cost) const {
         const int32_t gain = LiteralBits(pos, length) - static_cast<int32_t>(cost);
         if (gain > best->gain || (gain == best->gain && length > best->length)) {
             *best = {kind, static_cast<uint8_t>(rep), length, distance, gain};
@@ -86,8 +85,7 @@ struct LazyParser {
             const uint32_t d = state.reps[k];
             const uint32_t len = RepLength(pos, d, remain);
             if (k == 0 && CanRepeatLast(pos, state, remain))
-                Consider(&best, CHOICE_REPEAT_LAST, 0, state.lastLength, d, pos,
-                         prices.main[kSymbolRepeatLast]);
+                Consider(&best, CHOICE_REPEAT_LAST, 0, state.lastLength, d, pos, prices.main[kSymbolRepeatLast]);
             if (len >= MinRepLength(d))
                 Consider(&best, CHOICE_REP, k, len, d, pos,
                          prices.main[kSymbolOldDistance + k] + repLengthCost[len - 2 - RepLengthBonus(d)]);
@@ -97,21 +95,20 @@ struct LazyParser {
         InsertUpTo(pos);
         if (pos + kPrefixHashBytes <= span.dataEnd && remain >= kMinMatchLength) {
             uint32_t d = 0;
-            const uint32_t len = FindLongestMatch(rows, span.data, pos, LowestReachable(pos, span.runStart),
-                                                  remain, params.depth, params.good, params.nice, &d);
+            const uint32_t len = FindLongestMatch(rows, span.data, pos, LowestReachable(pos, span.runStart), remain,
+                                                  params.depth, params.good, params.nice, &d);
             if (len) {
                 const uint32_t slot = DistanceSlot(d - 1);
                 Consider(&best, CHOICE_MATCH, 0, len, d, pos,
-                         lengthCost[len - kMinMatchLength - MatchLengthBonus(d)] +
-                             prices.distance[slot] + kDistanceBits[slot]);
+                         lengthCost[len - kMinMatchLength - MatchLengthBonus(d)] + prices.distance[slot] +
+                             kDistanceBits[slot]);
             }
         }
         if (best.kind == CHOICE_NONE && pos + 2 <= span.dataEnd) {
             const uint32_t d = NearestPair(rows->head2, span.data, pos, LowestReachable(pos, span.runStart));
             if (d) {
                 const uint32_t slot = ShortSlot(d - 1);
-                Consider(&best, CHOICE_SHORT, 0, 2, d, pos,
-                         prices.main[kSymbolShortMatch + slot] + kShortBits[slot]);
+                Consider(&best, CHOICE_SHORT, 0, 2, d, pos, prices.main[kSymbolShortMatch + slot] + kShortBits[slot]);
             }
         }
         return best;
@@ -120,18 +117,17 @@ struct LazyParser {
 
 LzSymbol SymbolFor(const Choice& c, LzState* state) {
     switch (c.kind) {
-        case CHOICE_REPEAT_LAST: return RepeatLastSymbol(state);
-        case CHOICE_REP: return RepSymbol(state, c.rep, c.length);
-        case CHOICE_SHORT: return ShortSymbol(state, c.distance);
-        default: return MatchSymbol(state, c.length, c.distance);
+    case CHOICE_REPEAT_LAST: return RepeatLastSymbol(state);
+    case CHOICE_REP: return RepSymbol(state, c.rep, c.length);
+    case CHOICE_SHORT: return ShortSymbol(state, c.distance);
+    default: return MatchSymbol(state, c.length, c.distance);
     }
 }
 
 }  // namespace
 
-void ParseLazy(const ParseSpan& span, const LazyParams& params, const LzPrices& prices,
-               HashRows* rows, uint32_t* nextInsert, LzState* state,
-               std::vector<LzSymbol>* out) {
+void ParseLazy(const ParseSpan& span, const LazyParams& params, const LzPrices& prices, HashRows* rows,
+               uint32_t* nextInsert, LzState* state, std::vector<LzSymbol>* out) {
     LazyParser parser(span, params, prices, rows, nextInsert);
     uint32_t pos = span.begin;
     Choice current = parser.Evaluate(pos, *state);

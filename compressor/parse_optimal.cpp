@@ -169,8 +169,7 @@ struct OptimalParser {
                 // The finder stops comparing at nice bytes; the match may go on.
                 if (longestMatch >= nice) {
                     const uint32_t d = m[matchCount - 1].distance;
-                    longestMatch = CommonLength(span.data + p - d, span.data + p,
-                                                std::min(remain, MaxMatchLength(d)));
+                    longestMatch = CommonLength(span.data + p - d, span.data + p, std::min(remain, MaxMatchLength(d)));
                 }
                 // A repeat of the latest match costs a symbol and nothing more.
                 if (CanRepeatLast(p, st, remain) &&
@@ -216,8 +215,7 @@ struct OptimalParser {
                 const uint32_t top = std::min(std::min(m[j].length, remain), MaxMatchLength(d));
                 const uint32_t price = node.price + pr.distanceCost[DistanceSlot(d - 1)];
                 for (uint32_t len = std::max(covered + 1, MinMatchLength(d)); len <= top; ++len)
-                    Relax(cur, cur + len, price + pr.lengthCost[len - kMinMatchLength - bonus], STEP_MATCH, 0,
-                          len, d);
+                    Relax(cur, cur + len, price + pr.lengthCost[len - kMinMatchLength - bonus], STEP_MATCH, 0, len, d);
                 // A match cut short by the end of the data may be too short
                 // for its distance: nothing of it can be coded then.
                 if (top > covered && top >= MinMatchLength(d)) {
@@ -232,9 +230,8 @@ struct OptimalParser {
 
 }  // namespace
 
-void FillMatchCache(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t runStart,
-                    uint32_t depth, uint32_t nice, BinaryTree* tree, uint32_t* nextInsert,
-                    MatchCache* cache) {
+void FillMatchCache(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t runStart, uint32_t depth, uint32_t nice,
+                    BinaryTree* tree, uint32_t* nextInsert, MatchCache* cache) {
     LzMatch found[kLargestMatch + 1];
     // Positions near the end of the data are searched but inserted only once
     // more data has come (see SearchBinaryTree).
@@ -265,9 +262,8 @@ void FillMatchCache(const uint8_t* data, uint32_t begin, uint32_t end, uint32_t 
     cache->first[end - begin] = static_cast<uint32_t>(cache->matches.size());
 }
 
-void ParseOptimal(const ParseSpan& span, const MatchCache& cache, const PriceMap& prices,
-                  uint32_t nice, LzState* state, std::vector<LzSymbol>* out,
-                  std::vector<uint32_t>* positions) {
+void ParseOptimal(const ParseSpan& span, const MatchCache& cache, const PriceMap& prices, uint32_t nice, LzState* state,
+                  std::vector<LzSymbol>* out, std::vector<uint32_t>* positions) {
     OptimalParser parser(span, cache, prices, nice);
     std::vector<uint32_t> path;
     uint32_t pos = span.begin;
@@ -280,13 +276,13 @@ void ParseOptimal(const ParseSpan& span, const MatchCache& cache, const PriceMap
             const uint32_t start = pos + n.from;
             if (positions) positions->push_back(start);
             switch (n.kind) {
-                case STEP_LITERAL: out->push_back(LiteralSymbol(span.data[start])); break;
-                case STEP_REPEAT_LAST: out->push_back(RepeatLastSymbol(state)); break;
-                case STEP_REP:
-                case STEP_REP_LITERAL_REP: out->push_back(RepSymbol(state, n.rep, n.length)); break;
-                case STEP_SHORT: out->push_back(ShortSymbol(state, n.distance)); break;
-                case STEP_MATCH:
-                case STEP_MATCH_LITERAL_REP: out->push_back(MatchSymbol(state, n.length, n.distance)); break;
+            case STEP_LITERAL: out->push_back(LiteralSymbol(span.data[start])); break;
+            case STEP_REPEAT_LAST: out->push_back(RepeatLastSymbol(state)); break;
+            case STEP_REP:
+            case STEP_REP_LITERAL_REP: out->push_back(RepSymbol(state, n.rep, n.length)); break;
+            case STEP_SHORT: out->push_back(ShortSymbol(state, n.distance)); break;
+            case STEP_MATCH:
+            case STEP_MATCH_LITERAL_REP: out->push_back(MatchSymbol(state, n.length, n.distance)); break;
             }
             if (n.kind == STEP_MATCH_LITERAL_REP || n.kind == STEP_REP_LITERAL_REP) {
                 const uint32_t literal = start + n.length;

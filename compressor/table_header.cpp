@@ -95,12 +95,11 @@ void PlanWithBase(const uint8_t* next, const uint8_t* base, bool add, HeaderPlan
             extra += ExtraBitsOf(trial.ops[k].symbol);
         }
         BuildCodeLengths(counts, kPreSymbols, kMaxCodeLength, trial.preLengths);
-        trial.bits = kFlagBits + kPreCodeBits + extra +
-                     static_cast<uint32_t>(CodedBits(counts, trial.preLengths, kPreSymbols));
+        trial.bits =
+            kFlagBits + kPreCodeBits + extra + static_cast<uint32_t>(CodedBits(counts, trial.preLengths, kPreSymbols));
         if (trial.bits < out->bits) *out = trial;
         // Symbols the code lacks stay possible in the next round, at a price.
-        for (uint32_t s = 0; s < kPreSymbols; ++s)
-            cost[s] = trial.preLengths[s] ? trial.preLengths[s] : 9;
+        for (uint32_t s = 0; s < kPreSymbols; ++s) cost[s] = trial.preLengths[s] ? trial.preLengths[s] : 9;
     }
 }
 

@@ -25,8 +25,7 @@ void FillInput(LzDecoder* d, bool first) {
     const uint32_t n = ReadSource(d, kRefillKeep, kRefillRead);
     // With nothing more the bytes just moved to the front are still real, up
     // to the old end.
-    d->inputEnd = n > 0 ? static_cast<int32_t>(n + kRefillKeep)
-                        : d->inputEnd - static_cast<int32_t>(kRefillRead);
+    d->inputEnd = n > 0 ? static_cast<int32_t>(n + kRefillKeep) : d->inputEnd - static_cast<int32_t>(kRefillRead);
 }
 
 bool InputUsedUp(const LzDecoder* d) {
@@ -101,15 +100,21 @@ __attribute__((noinline)) uint32_t SymbolFor(const CodeTable* table, uint32_t w,
     uint32_t n;
     if (w < limit[8]) {
         if (w < limit[4]) {
-            if (w < limit[2]) n = w < limit[1] ? 1 : 2;
-            else n = w < limit[3] ? 3 : 4;
+            if (w < limit[2])
+                n = w < limit[1] ? 1 : 2;
+            else
+                n = w < limit[3] ? 3 : 4;
         } else {
-            if (w < limit[6]) n = w < limit[5] ? 5 : 6;
-            else n = w < limit[7] ? 7 : 8;
+            if (w < limit[6])
+                n = w < limit[5] ? 5 : 6;
+            else
+                n = w < limit[7] ? 7 : 8;
         }
     } else if (w < limit[12]) {
-        if (w < limit[10]) n = w < limit[9] ? 9 : 10;
-        else n = w < limit[11] ? 11 : 12;
+        if (w < limit[10])
+            n = w < limit[9] ? 9 : 10;
+        else
+            n = w < limit[11] ? 11 : 12;
     } else if (w >= limit[14]) {
         n = 15;
     } else {
@@ -134,8 +139,8 @@ uint32_t MakeEntry(uint32_t symbol, uint32_t length, const ExtraBits* extra) {
 
 }  // namespace
 
-__attribute__((noinline)) void BuildLookupTable(const CodeTable* table, uint32_t* lookup,
-                                                uint32_t bits, const ExtraBits* extra) {
+__attribute__((noinline)) void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
+                                                const ExtraBits* extra) {
     // Codes of length k take the peeks from limit[k - 1] up to limit[k];
     // a limit of 0xFFFF takes all the rest.
     const uint32_t size = 1u << bits;
@@ -219,8 +224,7 @@ void ReadTables(LzDecoder* d) {
     if (!d->audioBlock) {
         BuildCodeTable(newLengths, &d->mainTable, kMainSymbols);
         BuildCodeTable(newLengths + kMainSymbols, &d->distanceTable, kDistanceSymbols);
-        BuildCodeTable(newLengths + kMainSymbols + kDistanceSymbols, &d->lengthTable,
-                       kLengthSymbols);
+        BuildCodeTable(newLengths + kMainSymbols + kDistanceSymbols, &d->lengthTable, kLengthSymbols);
     }
     // All 1028 saved lengths are replaced, those past the total by 0: a later
     // header with a larger total that adds to them (audio after LZ) starts

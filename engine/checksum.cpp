@@ -25,15 +25,14 @@ uint32_t Load32(const uint8_t* p) {
 
 // Slicing by eight: eight bytes a step, each through the table that also
 // accounts for the bytes after it.
-uint32_t UpdateCrc32Sliced(const CrcTables* tables, uint32_t value, const uint8_t* p,
-                           uint32_t n) {
+uint32_t UpdateCrc32Sliced(const CrcTables* tables, uint32_t value, const uint8_t* p, uint32_t n) {
     const uint32_t* t0 = tables->table;
     const uint32_t(*t)[256] = tables->slices;
     for (; n >= 8; n -= 8, p += 8) {
         const uint32_t a = value ^ Load32(p);
         const uint32_t b = Load32(p + 4);
-        value = t[6][a & 0xFF] ^ t[5][(a >> 8) & 0xFF] ^ t[4][(a >> 16) & 0xFF] ^ t[3][a >> 24] ^
-                t[2][b & 0xFF] ^ t[1][(b >> 8) & 0xFF] ^ t[0][(b >> 16) & 0xFF] ^ t0[b >> 24];
+        value = t[6][a & 0xFF] ^ t[5][(a >> 8) & 0xFF] ^ t[4][(a >> 16) & 0xFF] ^ t[3][a >> 24] ^ t[2][b & 0xFF] ^
+                t[1][(b >> 8) & 0xFF] ^ t[0][(b >> 16) & 0xFF] ^ t0[b >> 24];
     }
     for (; n > 0; n--, p++) value = t0[(value ^ *p) & 0xFF] ^ (value >> 8);
     return value;
@@ -68,23 +67,20 @@ constexpr uint64_t FoldConstant(uint32_t e) { return Reflect64(XPowerModP(e) << 
 static_assert(FoldConstant(512 + 32) == 0x154442BD4u && FoldConstant(128 - 32) == 0x0CCAA009Eu,
               "the well-known folding constants of CRC-32");
 
-__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k,
-                                                           const uint8_t* next) {
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k, const uint8_t* next) {
     const __m128i low = _mm_clmulepi64_si128(x, k, 0x00);
     const __m128i high = _mm_clmulepi64_si128(x, k, 0x11);
-    return _mm_xor_si128(_mm_xor_si128(low, high),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(next)));
+    return _mm_xor_si128(_mm_xor_si128(low, high), _mm_loadu_si128(reinterpret_cast<const __m128i*>(next)));
 }
 
 // For n >= 64: four blocks of 16 bytes folded in parallel, 64 bytes a step,
 // then into one block, whose remainder the tables finish.
-__attribute__((target("pclmul,sse2"))) uint32_t UpdateCrc32Carryless(const CrcTables* tables,
-                                                                     uint32_t value,
+__attribute__((target("pclmul,sse2"))) uint32_t UpdateCrc32Carryless(const CrcTables* tables, uint32_t value,
                                                                      const uint8_t* p, uint32_t n) {
-    const __m128i by512 = _mm_set_epi64x(static_cast<long long>(FoldConstant(512 - 32)),
-                                         static_cast<long long>(FoldConstant(512 + 32)));
-    const __m128i by128 = _mm_set_epi64x(static_cast<long long>(FoldConstant(128 - 32)),
-                                         static_cast<long long>(FoldConstant(128 + 32)));
+    const __m128i by512 =
+        _mm_set_epi64x(static_cast<long long>(FoldConstant(512 - 32)), static_cast<long long>(FoldConstant(512 + 32)));
+    const __m128i by128 =
+        _mm_set_epi64x(static_cast<long long>(FoldConstant(128 - 32)), static_cast<long long>(FoldConstant(128 + 32)));
     const __m128i* q = reinterpret_cast<const __m128i*>(p);
     __m128i x0 = _mm_xor_si128(_mm_loadu_si128(q), _mm_cvtsi32_si128(static_cast<int>(value)));
     __m128i x1 = _mm_loadu_si128(q + 1);

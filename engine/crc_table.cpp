@@ -13,8 +13,7 @@ constexpr CrcTable MakeCrcTable() {
 }
 
 constexpr CrcTable kCrcTable = MakeCrcTable();
-static_assert(kCrcTable.entry[1] == 0x77073096u && kCrcTable.entry[255] == 0x2D02EF8Du,
-              "the CRC-32 byte table");
+static_assert(kCrcTable.entry[1] == 0x77073096u && kCrcTable.entry[255] == 0x2D02EF8Du, "the CRC-32 byte table");
 
 }  // namespace
 

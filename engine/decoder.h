@@ -44,9 +44,9 @@ constexpr uint32_t kLengthLookupBits = 8;
 struct LzDecoder {
     PackedSource source;
     UnpackedSink sink;
-    uint8_t* window;      // kWindowSize bytes, zero-filled, the owner's
-    uint32_t writePos;    // next window index to be written
-    uint32_t flushPos;    // first window index not yet handed to the sink
+    uint8_t* window;    // kWindowSize bytes, zero-filled, the owner's
+    uint32_t writePos;  // next window index to be written
+    uint32_t flushPos;  // first window index not yet handed to the sink
     // Bounds the window bytes written since the window was last cleared, so a
     // non-solid start clears only those.
     uint32_t windowUsed;
@@ -69,7 +69,7 @@ struct LzDecoder {
     uint32_t lastLength;
     uint32_t oldDistances[4];  // the newest in slot (oldDistanceCount - 1) & 3
     uint32_t oldDistanceCount;
-    bool audioBlock;           // the latest table header announced an audio block
+    bool audioBlock;  // the latest table header announced an audio block
     CodeTable preTable;
     CodeTable mainTable;
     CodeTable distanceTable;
@@ -82,7 +82,7 @@ struct LzDecoder {
 };
 
 // How an entry ended.
-enum [[nodiscard]] DecodeOutcome {
+enum [[nodiscard]] DecodeOutcome{
     DECODE_COMPLETE = 0,  // its size was reached
     DECODE_INPUT_ENDED,   // its packed data was used up first: decoding on would only read stale bytes
     DECODE_AUDIO,         // it announced an audio block, which is not decoded
@@ -98,9 +98,9 @@ DecodeOutcome DecodeEntry(LzDecoder* d, uint32_t unpackedSize, bool solid);
 // ---- Bit input -------------------------------------------------------------
 
 // Bit budgets: the most bits each step can consume between two refill tests.
-constexpr uint32_t kTablesEntryBits = 80;  // flags, channels, 19 pre-code lengths of 4 bits
+constexpr uint32_t kTablesEntryBits = 80;   // flags, channels, 19 pre-code lengths of 4 bits
 constexpr uint32_t kTablesSymbolBits = 22;  // a pre-code symbol and 7 extra bits
-constexpr uint32_t kDecodeStepBits = 51;   // main symbol, 5 length bits, distance symbol, 16 bits
+constexpr uint32_t kDecodeStepBits = 51;    // main symbol, 5 length bits, distance symbol, 16 bits
 constexpr uint32_t kMaxCodeBits = 15;
 
 // Refill thresholds: a step refills first when inputPos is above its threshold.
@@ -113,9 +113,7 @@ constexpr uint32_t kPeekBytes = 3;  // PeekBits reads the byte at inputPos and t
 
 // Where inputPos can stand after a step that began at inputPos <= threshold
 // (with any inputBit) and consumed `bits`.
-constexpr uint32_t PositionAfter(uint32_t threshold, uint32_t bits) {
-    return threshold + (7 + bits) / 8;
-}
+constexpr uint32_t PositionAfter(uint32_t threshold, uint32_t bits) { return threshold + (7 + bits) / 8; }
 // One past the last byte a peek can read when the step's last peek comes
 // after `bitsBefore` consumed bits.
 constexpr uint32_t PeekEnd(uint32_t threshold, uint32_t bitsBefore) {
@@ -164,10 +162,8 @@ static_assert(kSavedLengthCount == kMaxChannels * kAudioSymbols && kLzTotal <= k
 // which no peek reaches.
 constexpr uint32_t kEntryExtraShift = 9;    // bits 0-8: the symbol
 constexpr uint32_t kEntryLengthShift = 14;  // bits 9-13: extra bits; 14-17: code length
-static_assert(kMaxTableSymbols <= (1u << kEntryExtraShift) &&
-              16 < (1u << (kEntryLengthShift - kEntryExtraShift)));
-static_assert(kMainLookupBits < kMaxCodeBits && kDistanceLookupBits < kMaxCodeBits &&
-              kLengthLookupBits < kMaxCodeBits);
+static_assert(kMaxTableSymbols <= (1u << kEntryExtraShift) && 16 < (1u << (kEntryLengthShift - kEntryExtraShift)));
+static_assert(kMainLookupBits < kMaxCodeBits && kDistanceLookupBits < kMaxCodeBits && kLengthLookupBits < kMaxCodeBits);
 inline uint32_t EntrySymbol(uint32_t entry) { return entry & ((1u << kEntryExtraShift) - 1); }
 inline uint32_t EntryExtraBits(uint32_t entry) {
     return (entry >> kEntryExtraShift) & ((1u << (kEntryLengthShift - kEntryExtraShift)) - 1);
@@ -186,36 +182,30 @@ struct ExtraBits {
 constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> MainExtraCounts() {
     std::array<uint8_t, kMainSymbols - kSymbolShortMatch> counts{};
     for (uint32_t k = 0; k < kShortBits.size(); k++) counts[k] = kShortBits[k];
-    for (uint32_t k = 0; k < kLengthSymbols; k++)
-        counts[kSymbolMatch - kSymbolShortMatch + k] = kLengthBits[k];
+    for (uint32_t k = 0; k < kLengthSymbols; k++) counts[kSymbolMatch - kSymbolShortMatch + k] = kLengthBits[k];
     return counts;
 }
-static_assert(kSymbolShortMatch + kShortBits.size() == kSymbolNewTables &&
-              kSymbolNewTables + 1 == kSymbolMatch);
-inline constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> kMainExtraCounts =
-    MainExtraCounts();
+static_assert(kSymbolShortMatch + kShortBits.size() == kSymbolNewTables && kSymbolNewTables + 1 == kSymbolMatch);
+inline constexpr std::array<uint8_t, kMainSymbols - kSymbolShortMatch> kMainExtraCounts = MainExtraCounts();
 inline constexpr ExtraBits kMainExtraBits{kMainExtraCounts.data(), kSymbolShortMatch};
 inline constexpr ExtraBits kDistanceExtraBits{kDistanceBits.data(), 0};
 inline constexpr ExtraBits kLengthExtraBits{kLengthBits.data(), 0};
 
-void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits,
-                      const ExtraBits* extra);
+void BuildLookupTable(const CodeTable* table, uint32_t* lookup, uint32_t bits, const ExtraBits* extra);
 // The main, distance and length tables' lookups, after new code tables.
 void BuildLookupTables(LzDecoder* d);
 // The entry for a code longer than the lookup, from the 16-bit peek w.
 uint32_t LongCodeEntry(const CodeTable* table, uint32_t w, const ExtraBits* extra);
 // The entry for the stream bits at the top of `peek` (most significant
 // first), given the lookup entry of its top bits.
-inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek,
-                          const ExtraBits* extra) {
+inline uint32_t FullEntry(uint32_t entry, const CodeTable* table, uint64_t peek, const ExtraBits* extra) {
     return entry != 0 ? entry : LongCodeEntry(table, static_cast<uint32_t>(peek >> 48), extra);
 }
 
 // ---- LZ loop and window ----------------------------------------------------
 
 constexpr uint32_t kFlushMargin = 270;  // flush when less free window space is left
-static_assert(kWindowSize == 0x100000 && (kWindowSize & kWindowMask) == 0 &&
-              kWindowMask == 0xFFFFF);
+static_assert(kWindowSize == 0x100000 && (kWindowSize & kWindowMask) == 0 && kWindowMask == 0xFFFFF);
 // One step writes at most kLargestMatch bytes and the loop flushes while fewer
 // than kFlushMargin are free, so pending output never overtakes the flush point.
 static_assert(kLargestMatch < kFlushMargin && kFlushMargin < kWindowSize);

@@ -52,29 +52,25 @@ struct ExtractContext {
     // running CRC-32 register of what its destination accepted, and how its
     // unpacking went.
     EntryOutput output;
-    Stream file;               // OUTPUT_FILE
-    OutputSink callerOutput;   // OUTPUT_CALLER
+    Stream file;              // OUTPUT_FILE
+    OutputSink callerOutput;  // OUTPUT_CALLER
     uint32_t remainingPacked;
     uint32_t dataChecksum;
-    DecodeOutcome unpacked;    // a stored entry cut short counts as DECODE_INPUT_ENDED
-    bool memoryLost;           // collecting it ran out of memory
-    bool writeFailed;          // its output could not be written whole
+    DecodeOutcome unpacked;  // a stored entry cut short counts as DECODE_INPUT_ENDED
+    bool memoryLost;         // collecting it ran out of memory
+    bool writeFailed;        // its output could not be written whole
 };
 
 bool IsMemoryCode(const char* name) { return EntryTag(name) != 0; }
 
 bool KeepGoing(const ExtractContext* ctx) { return ctx->observer && ctx->observer->keepGoing; }
-bool VerifySkipped(const ExtractContext* ctx) {
-    return ctx->observer && ctx->observer->verifySkipped;
-}
+bool VerifySkipped(const ExtractContext* ctx) { return ctx->observer && ctx->observer->verifySkipped; }
 
 const FileHeader* Header(const ExtractContext* ctx) { return &ctx->walker.fileHeader; }
 bool IsDirectory(const FileHeader* h) { return (h->attributes & ATTRIBUTE_DIRECTORY) != 0; }
 bool IsLabel(const FileHeader* h) { return (h->attributes & ATTRIBUTE_LABEL) != 0; }
 // Packed with the 1.5 method or older: the engine unpacks nothing of it.
-bool IsUnsupported(const FileHeader* h) {
-    return h->method != METHOD_STORED && h->unpackVersion <= kLastOldVersion;
-}
+bool IsUnsupported(const FileHeader* h) { return h->method != METHOD_STORED && h->unpackVersion <= kLastOldVersion; }
 // Decoded through the window, which the next entry of a solid run goes on
 // from. Stored entries are copied past it and leave it as it was.
 bool UsesWindow(const FileHeader* h) { return h->method != METHOD_STORED && !IsUnsupported(h); }
@@ -127,28 +123,26 @@ uint32_t ReadPacked(ExtractContext* ctx, uint8_t* buffer, uint32_t n) {
 void WriteUnpacked(ExtractContext* ctx, const uint8_t* data, uint32_t n) {
     uint32_t accepted = n;
     switch (ctx->output) {
-        case OUTPUT_NOWHERE:
-            return;
-        case OUTPUT_CHECK_ONLY:
-            break;
-        case OUTPUT_MEMORY: {
-            // Past the limit the bytes are counted into the checksum, not held.
-            const uint32_t room = CollectedSize(ctx, UINT32_MAX) - ctx->collected.length;
-            const uint32_t kept = n < room ? n : room;
-            if (GrowBufferAppend(&ctx->collected, data, kept) != 0) ctx->memoryLost = true;
-            break;
-        }
-        case OUTPUT_FILE:
-            ClearSystemError();
-            accepted = WriteStream(ctx->file, data, n);
-            if (accepted != n) NoteOutputFailure(ctx);
-            break;
-        case OUTPUT_CALLER: {
-            uint32_t systemError = 0;
-            accepted = ctx->callerOutput.write(ctx->callerOutput.context, data, n, &systemError);
-            if (accepted != n) NoteOutputFailure(ctx, systemError);
-            break;
-        }
+    case OUTPUT_NOWHERE: return;
+    case OUTPUT_CHECK_ONLY: break;
+    case OUTPUT_MEMORY: {
+        // Past the limit the bytes are counted into the checksum, not held.
+        const uint32_t room = CollectedSize(ctx, UINT32_MAX) - ctx->collected.length;
+        const uint32_t kept = n < room ? n : room;
+        if (GrowBufferAppend(&ctx->collected, data, kept) != 0) ctx->memoryLost = true;
+        break;
+    }
+    case OUTPUT_FILE:
+        ClearSystemError();
+        accepted = WriteStream(ctx->file, data, n);
+        if (accepted != n) NoteOutputFailure(ctx);
+        break;
+    case OUTPUT_CALLER: {
+        uint32_t systemError = 0;
+        accepted = ctx->callerOutput.write(ctx->callerOutput.context, data, n, &systemError);
+        if (accepted != n) NoteOutputFailure(ctx, systemError);
+        break;
+    }
     }
     ctx->dataChecksum = UpdateCrc32(&ctx->crc, ctx->dataChecksum, data, accepted);
 }
@@ -219,8 +213,7 @@ ExtractResult EndOfBlocks(ExtractContext* ctx) {
 // the observer sees the header in between.
 ExtractResult CheckFileEntry(ExtractContext* ctx, bool* seenFileEntry) {
     const FileHeader* h = Header(ctx);
-    if (!*seenFileEntry && (h->blockFlags & FLAG_SPLIT_BEFORE))
-        return BadArchive(ctx, BAD_ARCHIVE_CONTINUED);
+    if (!*seenFileEntry && (h->blockFlags & FLAG_SPLIT_BEFORE)) return BadArchive(ctx, BAD_ARCHIVE_CONTINUED);
     *seenFileEntry = true;
     ctx->splitAfter = (h->blockFlags & FLAG_SPLIT_AFTER) != 0;
     if (ctx->observer && ctx->observer->onEntry)
@@ -267,8 +260,7 @@ ExtractResult OpenDestination(ExtractContext* ctx, const char* name) {
     if (ctx->observer && ctx->observer->openOutput) {
         uint32_t systemError = 0;
         OutputSink sink = {};
-        if (ctx->observer->openOutput(name, Header(ctx), ctx->userValue, &sink, &systemError) &&
-            sink.write) {
+        if (ctx->observer->openOutput(name, Header(ctx), ctx->userValue, &sink, &systemError) && sink.write) {
             ctx->callerOutput = sink;
             ctx->output = OUTPUT_CALLER;
             return EXTRACT_OK;
@@ -299,8 +291,7 @@ ExtractResult OpenDestination(ExtractContext* ctx, const char* name) {
 // first, and the damage shows as that entry's failure, as it always did.
 ExtractResult PassOverSkipped(ExtractContext* ctx) {
     const FileHeader* h = Header(ctx);
-    if (UsesWindow(h) && (!IsSolid(h) || ctx->deferredFrom == 0))
-        ctx->deferredFrom = ctx->walker.blockPosition;
+    if (UsesWindow(h) && (!IsSolid(h) || ctx->deferredFrom == 0)) ctx->deferredFrom = ctx->walker.blockPosition;
     Notify(ctx, IsUnsupported(h) ? ENTRY_UNSUPPORTED_METHOD : ENTRY_NOT_CHECKED);
     return EXTRACT_OK;
 }
@@ -409,8 +400,7 @@ ExtractResult ExtractEntry(ExtractContext* ctx, char* name, bool* stop) {
             return EXTRACT_NO_COPY_BUFFER;
         }
         Notify(ctx, status);
-        *stop = ctx->callback(name, collected->data, CollectedSize(ctx, h->unpackedSize),
-                              ctx->userValue) != 0;
+        *stop = ctx->callback(name, collected->data, CollectedSize(ctx, h->unpackedSize), ctx->userValue) != 0;
         return result;
     }
     if (output == OUTPUT_FILE) SetEntryTimeAndAttributes(name, h->dosDateTime, h->attributes);
@@ -444,14 +434,11 @@ ExtractContext* CreateExtractContext() {
     if (!ctx) return nullptr;
     BuildCrcTables(&ctx->crc);
     ctx->walker.crcTable = ctx->crc.table;
-    ctx->decoder.source = {[](void* c, uint8_t* buffer, uint32_t n) {
-                               return ReadPacked(static_cast<ExtractContext*>(c), buffer, n);
-                           },
-                           ctx};
-    ctx->decoder.sink = {[](void* c, const uint8_t* data, uint32_t n) {
-                             WriteUnpacked(static_cast<ExtractContext*>(c), data, n);
-                         },
-                         ctx};
+    ctx->decoder.source = {
+        [](void* c, uint8_t* buffer, uint32_t n) { return ReadPacked(static_cast<ExtractContext*>(c), buffer, n); },
+        ctx};
+    ctx->decoder.sink = {
+        [](void* c, const uint8_t* data, uint32_t n) { WriteUnpacked(static_cast<ExtractContext*>(c), data, n); }, ctx};
     return ctx;
 }
 
@@ -488,8 +475,8 @@ ExtractResult RunExtraction(ExtractContext* ctx) {
 
 // One run over the archive at archivePath, or over the open archive stream
 // when archivePath is null.
-ExtractResult Extract(const char* archivePath, Stream archive, EntryCallback callback,
-                      void* userValue, const ExtractObserver* observer, ExtractReport* report) {
+ExtractResult Extract(const char* archivePath, Stream archive, EntryCallback callback, void* userValue,
+                      const ExtractObserver* observer, ExtractReport* report) {
     if (report) memset(report, 0, sizeof *report);
     ExtractContext* ctx = CreateExtractContext();
     if (!ctx) return EXTRACT_NO_CONTEXT;
@@ -511,9 +498,8 @@ ExtractResult Extract(const char* archivePath, Stream archive, EntryCallback cal
 
 }  // namespace
 
-ExtractResult ExtractArchiveObserved(const char* archivePath, EntryCallback callback,
-                                     void* userValue, const ExtractObserver* observer,
-                                     ExtractReport* report) {
+ExtractResult ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
+                                     const ExtractObserver* observer, ExtractReport* report) {
     return Extract(archivePath, nullptr, callback, userValue, observer, report);
 }
 

@@ -9,21 +9,21 @@
 
 // A run's result.
 enum ExtractResult : int {
-    EXTRACT_OK = 0,              // the blocks were used up, or the callback asked to stop
-    EXTRACT_NO_CONTEXT = 1,      // no memory for the run's working record
-    EXTRACT_BAD_ARCHIVE = 2,     // no usable archive (ExtractReport::badArchiveReason says why)
-    EXTRACT_BAD_CRC = 3,         // an entry's bytes are not the ones its header promises
-    EXTRACT_NO_WINDOW = 9,       // no memory for the 1 MiB window
-    EXTRACT_NO_COPY_BUFFER = -1, // no memory to copy a stored entry or to hand over a collected one
-    EXTRACT_CREATE_FAILED = -5,  // the output the callback named could not be made
+    EXTRACT_OK = 0,               // the blocks were used up, or the callback asked to stop
+    EXTRACT_NO_CONTEXT = 1,       // no memory for the run's working record
+    EXTRACT_BAD_ARCHIVE = 2,      // no usable archive (ExtractReport::badArchiveReason says why)
+    EXTRACT_BAD_CRC = 3,          // an entry's bytes are not the ones its header promises
+    EXTRACT_NO_WINDOW = 9,        // no memory for the 1 MiB window
+    EXTRACT_NO_COPY_BUFFER = -1,  // no memory to copy a stored entry or to hand over a collected one
+    EXTRACT_CREATE_FAILED = -5,   // the output the callback named could not be made
     // An entry's output could not be written whole (a full disk, a write or a
     // close that failed); its partial file is deleted.
     EXTRACT_WRITE_FAILED = -6,
 };
 // The callback protocol fixes these values; callers store them in an int.
-static_assert(EXTRACT_OK == 0 && EXTRACT_NO_CONTEXT == 1 && EXTRACT_BAD_ARCHIVE == 2 &&
-              EXTRACT_BAD_CRC == 3 && EXTRACT_NO_WINDOW == 9 && EXTRACT_NO_COPY_BUFFER == -1 &&
-              EXTRACT_CREATE_FAILED == -5 && EXTRACT_WRITE_FAILED == -6);
+static_assert(EXTRACT_OK == 0 && EXTRACT_NO_CONTEXT == 1 && EXTRACT_BAD_ARCHIVE == 2 && EXTRACT_BAD_CRC == 3 &&
+              EXTRACT_NO_WINDOW == 9 && EXTRACT_NO_COPY_BUFFER == -1 && EXTRACT_CREATE_FAILED == -5 &&
+              EXTRACT_WRITE_FAILED == -6);
 
 // callback(name, data, size, userValue). First call: data is null; the
 // callback answers through the kNameBufferSize-byte name, with the helpers
@@ -54,20 +54,19 @@ inline uint8_t EntryTag(const char* name) {
 }
 
 // Its result is all a caller learns of the run.
-[[nodiscard]] ExtractResult ExtractArchive(const char* archivePath, EntryCallback callback,
-                                           void* userValue);
+[[nodiscard]] ExtractResult ExtractArchive(const char* archivePath, EntryCallback callback, void* userValue);
 
 // Outcome of one entry, as an observer is told it.
 enum EntryStatus {
-    ENTRY_OK = 0,                 // unpacked and its checksum matched
-    ENTRY_NOT_CHECKED,            // skipped, or a directory or label; nothing tested
-    ENTRY_BAD_CRC,                // unpacked, checksum differs
-    ENTRY_TRUNCATED,              // packed data ended before the entry was complete
-    ENTRY_UNSUPPORTED_METHOD,     // packed with the 1.5 method or older
-    ENTRY_UNSUPPORTED_AUDIO,      // holds a multimedia (audio) block
-    ENTRY_TOO_LARGE,              // 2 GiB or more
-    ENTRY_CREATE_FAILED,          // the output file could not be created
-    ENTRY_WRITE_FAILED,           // the output file could not be written whole
+    ENTRY_OK = 0,              // unpacked and its checksum matched
+    ENTRY_NOT_CHECKED,         // skipped, or a directory or label; nothing tested
+    ENTRY_BAD_CRC,             // unpacked, checksum differs
+    ENTRY_TRUNCATED,           // packed data ended before the entry was complete
+    ENTRY_UNSUPPORTED_METHOD,  // packed with the 1.5 method or older
+    ENTRY_UNSUPPORTED_AUDIO,   // holds a multimedia (audio) block
+    ENTRY_TOO_LARGE,           // 2 GiB or more
+    ENTRY_CREATE_FAILED,       // the output file could not be created
+    ENTRY_WRITE_FAILED,        // the output file could not be written whole
 };
 
 // A destination the caller made itself for a file entry
@@ -84,14 +83,12 @@ struct OutputSink {
 struct ExtractObserver {
     // Every file-header block, directories and labels included, before the
     // entry callback sees it. headerOffset is the block's file position.
-    void (*onEntry)(const FileHeader* header, const char* name, int32_t headerOffset,
-                    void* userValue);
+    void (*onEntry)(const FileHeader* header, const char* name, int32_t headerOffset, void* userValue);
     // After the entry was unpacked (or passed over).
-    void (*onEntryDone)(const FileHeader* header, const char* name, EntryStatus status,
-                        void* userValue);
-    bool headersOnly;     // walk the headers, unpack nothing
-    bool verifySkipped;   // test the checksum of entries the callback skipped
-    bool keepGoing;       // a failed entry does not end the run
+    void (*onEntryDone)(const FileHeader* header, const char* name, EntryStatus status, void* userValue);
+    bool headersOnly;    // walk the headers, unpack nothing
+    bool verifySkipped;  // test the checksum of entries the callback skipped
+    bool keepGoing;      // a failed entry does not end the run
     // Nonzero: an entry collected in memory keeps at most this many bytes.
     // The rest is still unpacked and checked, but not held; the second call
     // gets the bytes kept and their count.
@@ -109,8 +106,8 @@ struct ExtractObserver {
 
 // What a run found out about the file, beside its result.
 struct ExtractReport {
-    int32_t archiveOffset;         // where the archive marker starts
-    uint16_t archiveFlags;         // the main header's flags
+    int32_t archiveOffset;  // where the archive marker starts
+    uint16_t archiveFlags;  // the main header's flags
     BadArchiveReason badArchiveReason;
     // The system's error code (GetLastError on Windows, errno elsewhere) of
     // an output that could not be created or written; 0 when not known.
@@ -121,15 +118,12 @@ struct ExtractReport {
 // ExtractArchive. report, when given, is filled in whatever the result. An
 // observer that walks the headers of an archive it knows may leave the
 // result unread; every other caller looks at it.
-ExtractResult ExtractArchiveObserved(const char* archivePath, EntryCallback callback,
-                                     void* userValue, const ExtractObserver* observer,
-                                     ExtractReport* report);
+ExtractResult ExtractArchiveObserved(const char* archivePath, EntryCallback callback, void* userValue,
+                                     const ExtractObserver* observer, ExtractReport* report);
 // The same over an archive the caller opened and keeps: the run reads it by
 // positions from its start, whatever its current position, and leaves it
 // open. A program that reads its own file opens it once this way, so every
 // run reads the very file it was started from. A null stream is a file that
 // could not be opened (BAD_ARCHIVE_OPEN_FAILED).
-[[nodiscard]] ExtractResult ExtractArchiveFromStream(Stream archive, EntryCallback callback,
-                                                     void* userValue,
-                                                     const ExtractObserver* observer,
-                                                     ExtractReport* report);
+[[nodiscard]] ExtractResult ExtractArchiveFromStream(Stream archive, EntryCallback callback, void* userValue,
+                                                     const ExtractObserver* observer, ExtractReport* report);

@@ -23,8 +23,7 @@ bool DosTimeToLocal(uint32_t dosDateTime, time_t* out) {
     t.tm_min = static_cast<int>((time >> 5) & 0x3F);
     t.tm_sec = static_cast<int>(time & 0x1F) * 2;
     t.tm_isdst = -1;
-    if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday < 1 || t.tm_hour > 23 || t.tm_min > 59 ||
-        t.tm_sec > 59)
+    if (t.tm_mon < 0 || t.tm_mon > 11 || t.tm_mday < 1 || t.tm_hour > 23 || t.tm_min > 59 || t.tm_sec > 59)
         return false;
     static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (t.tm_mday > kDays[t.tm_mon]) return false;

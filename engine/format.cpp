@@ -9,8 +9,8 @@ namespace {
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // p[0] is 'R'; the tail must follow within the bytes available.
@@ -32,13 +32,11 @@ int32_t FindEmbeddedMarker(const uint8_t* bytes, uint32_t count, bool* oldForm) 
         const uint32_t available = got - i;
         const int32_t position = static_cast<int32_t>(kMarkerSize + i);
         // "RSFX" at file offsets 28..31 is index 21..24.
-        if (TailMatches(bytes + i, available, kOldMarkerTail, 3) && got > 24 &&
-            memcmp(bytes + 21, "RSFX", 4) == 0) {
+        if (TailMatches(bytes + i, available, kOldMarkerTail, 3) && got > 24 && memcmp(bytes + 21, "RSFX", 4) == 0) {
             *oldForm = true;
             return position;
         }
-        if (TailMatches(bytes + i, available, kNewMarkerTail, 6) && available > 9 &&
-            bytes[i + 9] == BLOCK_MAIN)
+        if (TailMatches(bytes + i, available, kNewMarkerTail, 6) && available > 9 && bytes[i + 9] == BLOCK_MAIN)
             return position;
     }
     return -1;

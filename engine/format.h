@@ -19,9 +19,9 @@ extern const uint8_t kOldMarkerTail[3];
 constexpr uint32_t kMarkerSize = 7;
 constexpr uint32_t kMainHeaderSize = 13;
 constexpr uint32_t kArchiveHeadSize = kMarkerSize + kMainHeaderSize;  // marker and main header
-constexpr uint32_t kBlockHeaderMinSize = 7;   // check value, type, flags, size
-constexpr uint32_t kDataHeaderMinSize = 11;   // ... and the data area's size
-constexpr uint32_t kFileHeaderFixedSize = 32;  // the fixed fields; the name follows
+constexpr uint32_t kBlockHeaderMinSize = 7;                           // check value, type, flags, size
+constexpr uint32_t kDataHeaderMinSize = 11;                           // ... and the data area's size
+constexpr uint32_t kFileHeaderFixedSize = 32;                         // the fixed fields; the name follows
 // An archive behind a program is found only within the file's first
 // 250,006 bytes: the search reads file offsets 7 to 250,005.
 constexpr uint32_t kSearchBufferSize = 250000;
@@ -62,26 +62,26 @@ struct FileHeader {
     uint16_t headerCrc;
     uint8_t blockType;
     uint16_t blockFlags;
-    uint16_t headerSize;     // at least 7; bytes after the name are skipped
-    uint32_t packedSize;     // of the data area behind the header (with FLAG_HAS_DATA)
+    uint16_t headerSize;  // at least 7; bytes after the name are skipped
+    uint32_t packedSize;  // of the data area behind the header (with FLAG_HAS_DATA)
     uint32_t unpackedSize;
     uint8_t hostSystem;
-    uint32_t fileCrc;        // CRC-32 of the unpacked data
-    uint32_t dosDateTime;    // MS-DOS form: time in the low 16 bits, date in the high
+    uint32_t fileCrc;      // CRC-32 of the unpacked data
+    uint32_t dosDateTime;  // MS-DOS form: time in the low 16 bits, date in the high
     uint8_t unpackVersion;
     uint8_t method;
     uint16_t nameLength;
-    uint32_t attributes;     // MS-DOS/Windows bits
+    uint32_t attributes;  // MS-DOS/Windows bits
 };
 void DecodeMainHeader(const uint8_t raw[kMainHeaderSize], MainHeader* header);
 void DecodeFileHeader(const uint8_t raw[kFileHeaderFixedSize], FileHeader* header);
 
 // Bits of FileHeader::blockFlags.
-constexpr uint16_t FLAG_HAS_DATA = 0x8000;  // any block: a data area of packedSize bytes follows
+constexpr uint16_t FLAG_HAS_DATA = 0x8000;      // any block: a data area of packedSize bytes follows
 constexpr uint16_t FLAG_SPLIT_BEFORE = 0x0001;  // continues from a previous volume
 constexpr uint16_t FLAG_SPLIT_AFTER = 0x0002;   // continues in the next volume
 constexpr uint16_t FLAG_ENCRYPTED = 0x0004;
-constexpr uint16_t FLAG_SOLID = 0x0010;  // goes on from the previous entry's decoder state
+constexpr uint16_t FLAG_SOLID = 0x0010;            // goes on from the previous entry's decoder state
 constexpr uint16_t FLAG_DICTIONARY_MASK = 0x00E0;  // the window size; all three set: a directory
 constexpr uint16_t FLAG_WINDOW_1024K = 0x0080;
 // FileHeader::hostSystem: codes up to HOST_WINDOWS keep their attributes;
@@ -149,10 +149,10 @@ enum BadArchiveReason {
     BAD_ARCHIVE_OPEN_FAILED,
     BAD_ARCHIVE_NOT_FOUND,
     BAD_ARCHIVE_OLD_FORMAT,
-    BAD_ARCHIVE_CONTINUED,       // first entry continues from a previous volume
-    BAD_ARCHIVE_SPLIT,           // last entry continues in a next volume
-    BAD_ARCHIVE_TOO_LARGE,       // an entry or position passes 2 GiB
-    BAD_ARCHIVE_CUT,             // the file ends inside the archive
-    BAD_ARCHIVE_HEADER_CHECK,    // a header of a marked archive fails its check value
-    BAD_ARCHIVE_BAD_HEADER,      // a block header contradicts itself or the archive's extent
+    BAD_ARCHIVE_CONTINUED,     // first entry continues from a previous volume
+    BAD_ARCHIVE_SPLIT,         // last entry continues in a next volume
+    BAD_ARCHIVE_TOO_LARGE,     // an entry or position passes 2 GiB
+    BAD_ARCHIVE_CUT,           // the file ends inside the archive
+    BAD_ARCHIVE_HEADER_CHECK,  // a header of a marked archive fails its check value
+    BAD_ARCHIVE_BAD_HEADER,    // a block header contradicts itself or the archive's extent
 };

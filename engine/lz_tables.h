@@ -24,7 +24,7 @@ constexpr uint32_t kSymbolRepeatLast = 256;
 constexpr uint32_t kSymbolOldDistance = 257;  // 257..260
 constexpr uint32_t kSymbolShortMatch = 261;   // 261..268
 constexpr uint32_t kSymbolNewTables = 269;
-constexpr uint32_t kSymbolMatch = 270;        // 270..297
+constexpr uint32_t kSymbolMatch = 270;  // 270..297
 
 // Slot tables: the extra-bit counts are given; every base is the previous
 // base plus 2 to the previous slot's extra bits.
@@ -36,9 +36,9 @@ constexpr std::array<uint32_t, N> SlotBases(const std::array<uint8_t, N>& bits) 
 }
 constexpr std::array<uint8_t, 28> kLengthBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                                  2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::array<uint8_t, 48> kDistanceBits = {
-    0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
-    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+constexpr std::array<uint8_t, 48> kDistanceBits = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                                   7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
+                                                   15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
 constexpr std::array<uint8_t, 8> kShortBits = {2, 2, 3, 4, 5, 6, 6, 6};
 constexpr std::array<uint32_t, 28> kLengthBase = SlotBases(kLengthBits);
 constexpr std::array<uint32_t, 48> kDistanceBase = SlotBases(kDistanceBits);

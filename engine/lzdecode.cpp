@@ -164,9 +164,7 @@ struct WideBits {
         next += 7 - (avail >> 3);
         avail |= 56;
     }
-    uint32_t Position(const uint8_t* start) const {
-        return static_cast<uint32_t>(next - start) * 8 - avail;
-    }
+    uint32_t Position(const uint8_t* start) const { return static_cast<uint32_t>(next - start) * 8 - avail; }
     void Consume(uint32_t n) {
         bits <<= n;
         avail -= n;
@@ -194,16 +192,14 @@ constexpr uint32_t Largest(const std::array<uint8_t, N>& counts) {
     for (const uint8_t c : counts) most = c > most ? c : most;
     return most;
 }
-constexpr uint32_t kLengthExtra = Largest(kLengthBits);                        // 5
-constexpr uint32_t kShortExtra = Largest(kShortBits);                          // 6
-constexpr uint32_t kDistanceExtra = Largest(kDistanceBits);                    // 16
-static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);            // two literals
-static_assert(kMaxCodeBits + kShortExtra + kMainLookupBits <= kRefilledBits);  // short distance
-static_assert(2 * kMaxCodeBits + kLengthExtra + kMainLookupBits <=
-              kRefilledBits);  // repeated distance
-static_assert(kMaxCodeBits + kLengthExtra + kDistanceLookupBits <=
-              kRefilledBits);  // new match: length,
-static_assert(kMaxCodeBits + kDistanceExtra + kMainLookupBits <= kRefilledBits);  // then distance
+constexpr uint32_t kLengthExtra = Largest(kLengthBits);                             // 5
+constexpr uint32_t kShortExtra = Largest(kShortBits);                               // 6
+constexpr uint32_t kDistanceExtra = Largest(kDistanceBits);                         // 16
+static_assert(kMaxCodeBits + 2 * kMainLookupBits <= kRefilledBits);                 // two literals
+static_assert(kMaxCodeBits + kShortExtra + kMainLookupBits <= kRefilledBits);       // short distance
+static_assert(2 * kMaxCodeBits + kLengthExtra + kMainLookupBits <= kRefilledBits);  // repeated distance
+static_assert(kMaxCodeBits + kLengthExtra + kDistanceLookupBits <= kRefilledBits);  // new match: length,
+static_assert(kMaxCodeBits + kDistanceExtra + kMainLookupBits <= kRefilledBits);    // then distance
 // Every load stays inside the input buffer: a step starts at or below the
 // refill threshold, its second refill comes after a main symbol and a length
 // slot's bits, and the buffer runs up to 63 bits ahead of the position.
@@ -223,8 +219,7 @@ constexpr uint32_t kCopySlack = 16;
 // small: a run of one byte, a source apart from the destination (before it or
 // wrapping at the window's end), and byte by byte, as CopyMatch does, where
 // source and destination overlap.
-__attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uint32_t distance,
-                                         uint32_t length) {
+__attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uint32_t distance, uint32_t length) {
     uint8_t* dst = window + writePos;
     if (distance == 1 && writePos > 0) {
         memset(dst, dst[-1], length);
@@ -234,8 +229,7 @@ __attribute__((noinline)) void CopyOther(uint8_t* window, uint32_t writePos, uin
         memcpy(dst, window + from, first);
         memcpy(dst + first, window, length - first);
     } else {
-        for (uint32_t i = 0; i < length; i++)
-            dst[i] = window[(writePos + i - distance) & kWindowMask];
+        for (uint32_t i = 0; i < length; i++) dst[i] = window[(writePos + i - distance) & kWindowMask];
     }
 }
 
@@ -246,8 +240,7 @@ inline void CopyWithin(uint8_t* window, uint32_t writePos, uint32_t distance, ui
     // a source at least 16 bytes behind the destination or ahead of it, that
     // ends kCopySlack bytes before the window's end.
     const uint32_t from = (writePos - distance) & kWindowMask;
-    if (distance < kCopySlack || distance > kWindowSize - kCopySlack ||
-        from > kWindowSize - kCopySlack - length)
+    if (distance < kCopySlack || distance > kWindowSize - kCopySlack || from > kWindowSize - kCopySlack - length)
         return CopyOther(window, writePos, distance, length);
     // 16-byte pieces, none of them overlapping its source: each reads bytes
     // that are already final (a source behind) or not yet written (ahead), as
@@ -274,19 +267,15 @@ void DecodeFast(LzDecoder* d) {
     // match ends kCopySlack bytes before the window's end and at least
     // kFlushMargin bytes stay free.
     const uint32_t start = d->writePos;
-    const uint32_t freeSpace =
-        d->flushPos == start ? kWindowSize : (d->flushPos - start) & kWindowMask;
+    const uint32_t freeSpace = d->flushPos == start ? kWindowSize : (d->flushPos - start) & kWindowMask;
     constexpr uint32_t kLastStart = kWindowSize - kLargestMatch - kCopySlack;
     if (start > kLastStart || freeSpace < kFlushMargin) return;
-    uint32_t writeEnd = start + freeSpace - kFlushMargin < kLastStart
-                            ? start + freeSpace - kFlushMargin
-                            : kLastStart;
+    uint32_t writeEnd = start + freeSpace - kFlushMargin < kLastStart ? start + freeSpace - kFlushMargin : kLastStart;
     // The loop's own end: every step takes off remainingUnpacked what it
     // writes, so the counter is still 0 or more at writePos <= start + it.
     const int32_t remaining = d->remainingUnpacked;
     if (remaining < 0) return;
-    if (static_cast<uint32_t>(remaining) < writeEnd - start)
-        writeEnd = start + static_cast<uint32_t>(remaining);
+    if (static_cast<uint32_t>(remaining) < writeEnd - start) writeEnd = start + static_cast<uint32_t>(remaining);
     // Input: every step starts at or below posEnd, so that it needs no
     // refill and all its bits are real packed bytes.
     int64_t last = static_cast<int64_t>(d->inputEnd) * 8 - kDecodeStepBits;
@@ -344,8 +333,8 @@ void DecodeFast(LzDecoder* d) {
         } else if (s < kSymbolShortMatch) {
             in.TakeSymbol(entry);
             distance = d->oldDistances[(count - (s - 256)) & 3];
-            const uint32_t e = FullEntry(d->lengthLookup[in.bits >> (64 - kLengthLookupBits)],
-                                         &d->lengthTable, in.bits, &kLengthExtraBits);
+            const uint32_t e = FullEntry(d->lengthLookup[in.bits >> (64 - kLengthLookupBits)], &d->lengthTable, in.bits,
+                                         &kLengthExtraBits);
             length = kLengthBase[EntrySymbol(e)] + 2 + in.TakeSymbol(e);
             length += RepLengthBonus(distance);
         } else {
@@ -382,8 +371,7 @@ bool DecodeStep(LzDecoder* d, DecodeOutcome* outcome) {
         *outcome = DECODE_INPUT_ENDED;
         return true;
     }
-    if (((d->flushPos - d->writePos) & kWindowMask) < kFlushMargin && d->flushPos != d->writePos)
-        FlushWindow(d);
+    if (((d->flushPos - d->writePos) & kWindowMask) < kFlushMargin && d->flushPos != d->writePos) FlushWindow(d);
 
     const uint32_t s = DecodeSymbol(d, &d->mainTable);
     if (s < 256) {

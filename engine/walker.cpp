@@ -16,9 +16,7 @@ uint32_t Refuse(BlockWalker* w, BadArchiveReason reason) {
 
 // A block that does not fit in what is left of the archive: the file was cut,
 // unless the archive's length is known (marked), when the header is wrong.
-BadArchiveReason ExtentFault(const BlockWalker* w) {
-    return w->marked ? BAD_ARCHIVE_BAD_HEADER : BAD_ARCHIVE_CUT;
-}
+BadArchiveReason ExtentFault(const BlockWalker* w) { return w->marked ? BAD_ARCHIVE_BAD_HEADER : BAD_ARCHIVE_CUT; }
 
 // What a header's own fields must agree on, whoever wrote it: room for the
 // fields it carries, and no data-area size without the flag that announces
@@ -64,9 +62,8 @@ void NormalizeFileHeader(BlockWalker* w) {
     FileHeader* h = &w->fileHeader;
     if (h->hostSystem >= HOST_UNIX) {
         if (h->hostSystem > HOST_UNIX) h->hostSystem = 0;
-        h->attributes = (h->blockFlags & FLAG_DICTIONARY_MASK) == FLAG_DICTIONARY_MASK
-                            ? ATTRIBUTE_DIRECTORY
-                            : ATTRIBUTE_ARCHIVE;
+        h->attributes =
+            (h->blockFlags & FLAG_DICTIONARY_MASK) == FLAG_DICTIONARY_MASK ? ATTRIBUTE_DIRECTORY : ATTRIBUTE_ARCHIVE;
     }
     for (char* p = w->entryName; *p; p++)
         if (IsStoredNameSeparator(*p)) *p = '\\';
@@ -139,8 +136,7 @@ bool BeginBlockWalk(BlockWalker* w) {
         // Every header is checked before any entry is offered, so a damaged
         // one leaves nothing half extracted (a cut was already found by the
         // length). It costs one read of each header.
-        while (ReadNextBlock(w, SELECT_FILE) != 0) {
-        }
+        while (ReadNextBlock(w, SELECT_FILE) != 0) {}
         if (w->fault != BAD_ARCHIVE_NONE) return false;
         w->nextBlockPosition = static_cast<int32_t>(first);
         w->fileHeader = FileHeader{};
@@ -163,8 +159,8 @@ uint32_t ReadNextBlock(BlockWalker* w, BlockSelect select) {
             return w->marked ? Refuse(w, BAD_ARCHIVE_BAD_HEADER) : 0;
         }
         SeekStream(w->stream, w->blockPosition, SEEK_FROM_START);
-        const uint32_t want = available < kFileHeaderFixedSize ? static_cast<uint32_t>(available)
-                                                               : kFileHeaderFixedSize;
+        const uint32_t want =
+            available < kFileHeaderFixedSize ? static_cast<uint32_t>(available) : kFileHeaderFixedSize;
         // Bytes missing from a short read decode as 0.
         uint8_t raw[kFileHeaderFixedSize] = {};
         const uint32_t n = ReadStream(w->stream, raw, want);
@@ -179,8 +175,7 @@ uint32_t ReadNextBlock(BlockWalker* w, BlockSelect select) {
         w->nextBlockPosition = static_cast<int32_t>(next);
 
         if (w->marked) {
-            const BadArchiveReason fault =
-                CheckHeader(w, w->blockPosition, h->headerSize, h->headerCrc);
+            const BadArchiveReason fault = CheckHeader(w, w->blockPosition, h->headerSize, h->headerCrc);
             if (fault != BAD_ARCHIVE_NONE) return Refuse(w, fault);
         }
         if (h->blockType == BLOCK_END) {
@@ -194,8 +189,7 @@ uint32_t ReadNextBlock(BlockWalker* w, BlockSelect select) {
             // The name follows the fixed fields; past 259 bytes it is cut.
             const uint16_t nameBytes = h->nameLength > kMaxNameBytes ? kMaxNameBytes : h->nameLength;
             SeekStream(w->stream, w->blockPosition + kFileHeaderFixedSize, SEEK_FROM_START);
-            if (ReadStream(w->stream, w->entryName, nameBytes) != nameBytes)
-                return Refuse(w, BAD_ARCHIVE_CUT);
+            if (ReadStream(w->stream, w->entryName, nameBytes) != nameBytes) return Refuse(w, BAD_ARCHIVE_CUT);
             w->entryName[nameBytes] = '\0';
             w->fileHeader.nameLength = nameBytes;
             w->stopBlockType = BLOCK_FILE;

@@ -29,7 +29,7 @@ struct BlockWalker {
     // never reads at or past archiveEnd.
     int32_t archiveOffset;
     int64_t archiveEnd;
-    bool marked;               // carries our marking, so it is read strictly (format.h)
+    bool marked;  // carries our marking, so it is read strictly (format.h)
     MainHeader mainHeader;
     // The block the walk stands at, the one after it, and its type (0: none).
     int32_t blockPosition;
@@ -39,7 +39,7 @@ struct BlockWalker {
     // with '\' for every separator.
     FileHeader fileHeader;
     char entryName[kNameBufferSize];
-    BadArchiveReason fault;    // why the walk cannot go on; BAD_ARCHIVE_NONE while it can
+    BadArchiveReason fault;  // why the walk cannot go on; BAD_ARCHIVE_NONE while it can
 };
 
 // Looks for the archive from the stream's start: at offset 0, else behind a

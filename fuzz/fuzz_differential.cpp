@@ -29,8 +29,8 @@ struct Tally {
 Tally tally;
 
 void PrintTally() {
-    fprintf(stderr, "fuzz_differential: %llu of %llu entries compared at least one byte (%llu bytes)\n",
-            tally.compared, tally.entries, tally.bytes);
+    fprintf(stderr, "fuzz_differential: %llu of %llu entries compared at least one byte (%llu bytes)\n", tally.compared,
+            tally.entries, tally.bytes);
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ int RunWalk(const char* path, bool headersOnly, Walk* walk) {
 const std::string& TempPath() {
     static const std::string path = [] {
         const char* dir = getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/setupkit-fuzz-extract-" +
-               std::to_string(getpid()) + ".rar";
+        return std::string(dir && *dir ? dir : "/tmp") + "/setupkit-fuzz-extract-" + std::to_string(getpid()) + ".rar";
     }();
     return path;
 }

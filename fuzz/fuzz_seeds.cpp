@@ -76,7 +76,8 @@ int PackSeeds(const fs::path& corpus, const fs::path& out) {
             // Spread over the file, so that the slices differ in kind.
             const uint64_t at = (sourceBytes - kPackSliceBytes) * i / (kPackFiles - 1);
             std::vector<uint8_t> slice(kPackSliceBytes);
-            if (fseek(in, static_cast<long>(at), SEEK_SET) != 0 || fread(slice.data(), 1, slice.size(), in) != slice.size())
+            if (fseek(in, static_cast<long>(at), SEEK_SET) != 0 ||
+                fread(slice.data(), 1, slice.size(), in) != slice.size())
                 break;
             seed.push_back(static_cast<uint8_t>(kPackSliceBytes));
             seed.push_back(static_cast<uint8_t>(kPackSliceBytes >> 8));
@@ -111,8 +112,7 @@ int DecodeSeeds(const fs::path& archives, const fs::path& outFolder) {
             bytes[1] = static_cast<uint8_t>(s.unpackedSize >> 8);
             bytes[2] = static_cast<uint8_t>(s.unpackedSize >> 16);
             bytes[3] = 0;
-            if (fseek(in, s.dataOffset, SEEK_SET) != 0 ||
-                fread(bytes.data() + 4, 1, s.packedSize, in) != s.packedSize)
+            if (fseek(in, s.dataOffset, SEEK_SET) != 0 || fread(bytes.data() + 4, 1, s.packedSize, in) != s.packedSize)
                 continue;
             WriteBytes((outFolder / (item.path().filename().string() + "." + std::to_string(written++))).string(),
                        bytes);
@@ -128,6 +128,7 @@ int DecodeSeeds(const fs::path& archives, const fs::path& outFolder) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--pack") return PackSeeds(argv[2], argv[3]);
     if (argc == 3) return DecodeSeeds(argv[1], argv[2]);
-    fprintf(stderr, "usage: fuzz_seeds ARCHIVE_FOLDER OUTPUT_FOLDER\n       fuzz_seeds --pack CORPUS_FOLDER OUTPUT_FOLDER\n");
+    fprintf(stderr,
+            "usage: fuzz_seeds ARCHIVE_FOLDER OUTPUT_FOLDER\n       fuzz_seeds --pack CORPUS_FOLDER OUTPUT_FOLDER\n");
     return 2;
 }

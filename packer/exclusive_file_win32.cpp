@@ -29,7 +29,10 @@ FILE* CreateExclusiveFile(const std::filesystem::path& path, std::error_code* er
         // The file is ours: it goes through the handle it was made with.
         FILE_DISPOSITION_INFO dispose = {TRUE};
         SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
-        if (fd >= 0) _close(fd); else CloseHandle(handle);
+        if (fd >= 0)
+            _close(fd);
+        else
+            CloseHandle(handle);
     }
     return file;
 }

@@ -15,7 +15,7 @@ constexpr uint16_t kTypeIcon = 1, kTypeCursor = 2;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Signature, the IHDR chunk's length and type, then its width and height.
 constexpr size_t kPngWidth = 16, kPngHeight = 20, kPngHeaderBytes = 24;
-constexpr size_t kBitmapHeaderSize = 40;  // BITMAPINFOHEADER; later versions are larger
+constexpr size_t kBitmapHeaderSize = 40;     // BITMAPINFOHEADER; later versions are larger
 constexpr uint32_t kBitmapUncompressed = 0;  // BI_RGB
 
 bool IsPng(const std::vector<uint8_t>& data) {

@@ -18,11 +18,11 @@ struct IconImage {
 
 enum IconProblem {
     ICON_OK = 0,
-    ICON_NOT_AN_ICON,       // no icon file header (reserved 0, type 1)
-    ICON_NO_IMAGES,         // a directory of no images
-    ICON_CUT_SHORT,         // the directory or an image lies beyond the file's end
-    ICON_SIZE_CONTRADICTED, // an image's own header, or its size, contradicts its directory entry
-    ICON_BAD_IMAGE,         // an image that is neither a bitmap nor a PNG file
+    ICON_NOT_AN_ICON,        // no icon file header (reserved 0, type 1)
+    ICON_NO_IMAGES,          // a directory of no images
+    ICON_CUT_SHORT,          // the directory or an image lies beyond the file's end
+    ICON_SIZE_CONTRADICTED,  // an image's own header, or its size, contradicts its directory entry
+    ICON_BAD_IMAGE,          // an image that is neither a bitmap nor a PNG file
 };
 
 // The images in directory order; *why says which image and how when the

@@ -71,8 +71,8 @@ std::string DialogPart(const PreScanPlay& play, const std::vector<LanguageItemPl
     text += "  destination   " + Shown(destination) + ", or the folder of the previous installation\n";
     text += "  editions     ";
     for (const EditionFolder& e : kEditions)
-        text += std::string(e.code == kEditions[0].code ? " " : "\n                ") + e.label + " (folder " +
-                e.code + ", preselected on " + e.preselectedOn + ")";
+        text += std::string(e.code == kEditions[0].code ? " " : "\n                ") + e.label + " (folder " + e.code +
+                ", preselected on " + e.preselectedOn + ")";
     return text + "\n";
 }
 
@@ -111,9 +111,9 @@ std::string RecordsPart(const SetupState& state, const std::vector<std::string>&
     char locationKey[PATH_CAPACITY];
     BuildInstallLocationKey(vendorUsable ? state.vendor : "", locationKey, PATH_CAPACITY);
     if (state.productId[0])
-        text += "  HKEY_CURRENT_USER\\" + Shown(locationKey) + ", value \"" + Shown(state.productId) + "\" = " +
-                kDestination + (state.vendor[0] && vendorUsable ? " (INF \"Vendor\")" : " (no INF \"Vendor\")") +
-                "\n";
+        text += "  HKEY_CURRENT_USER\\" + Shown(locationKey) + ", value \"" + Shown(state.productId) +
+                "\" = " + kDestination +
+                (state.vendor[0] && vendorUsable ? " (INF \"Vendor\")" : " (no INF \"Vendor\")") + "\n";
     else
         text += "  no install location (no product ID)\n";
     char keyPath[LONG_PATH_CAPACITY], uninstall[PATH_CAPACITY], quiet[PATH_CAPACITY];

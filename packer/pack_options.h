@@ -14,16 +14,16 @@ constexpr int kDefaultPackLevel = 3;
 
 enum PackResult {
     PACK_OK = 0,
-    PACK_REFUSED,       // the product or the stub cannot be packed as it is (errors say why)
-    PACK_INPUT_FAILED,  // a file of the product or the stub could not be read
-    PACK_WRITE_FAILED,  // the output could not be written
-    PACK_VERIFY_FAILED, // the engine does not read back what was written
+    PACK_REFUSED,        // the product or the stub cannot be packed as it is (errors say why)
+    PACK_INPUT_FAILED,   // a file of the product or the stub could not be read
+    PACK_WRITE_FAILED,   // the output could not be written
+    PACK_VERIFY_FAILED,  // the engine does not read back what was written
 };
 
 struct PackProgress {
-    uint64_t bytesIn;     // product bytes read so far
-    uint64_t totalIn;     // product bytes in all
-    uint64_t bytesOut;    // output bytes written so far
+    uint64_t bytesIn;   // product bytes read so far
+    uint64_t totalIn;   // product bytes in all
+    uint64_t bytesOut;  // output bytes written so far
 };
 typedef void (*PackProgressFn)(void* user, const PackProgress& progress);
 
@@ -54,7 +54,7 @@ struct PackOptions {
 };
 
 struct PackReport {
-    std::vector<std::string> notes;     // what the packer added on its own
+    std::vector<std::string> notes;  // what the packer added on its own
     std::vector<std::string> warnings;
     std::vector<std::string> errors;
     uint32_t entries = 0;

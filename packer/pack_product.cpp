@@ -6,10 +6,10 @@
 #include <memory>
 #include <system_error>
 
+#include "compressor/encoder.h"
 #include "engine/checksum.h"
 #include "engine/extract.h"
 #include "packer/container_writer.h"
-#include "compressor/encoder.h"
 #include "packer/exclusive_file.h"
 #include "packer/incompressible_files.h"
 #include "packer/stored_names.h"
@@ -51,7 +51,7 @@ struct EntryState {
     EntryHeader header;
     uint64_t headerOffset = 0;
     bool headerWritten = false;
-    bool fed = false;        // all its bytes went to the encoder; crc and size are final
+    bool fed = false;  // all its bytes went to the encoder; crc and size are final
 };
 
 struct ArchiveWriter {
@@ -142,8 +142,10 @@ struct ArchiveWriter {
         e->header.packedSize += static_cast<uint32_t>(n);
         if (!done) return;
         if (!e->fed) return Fail("internal error: an entry ended before its data");
-        if (!ContinuedByNext(delivering) && e->header.packedSize >= e->header.unpackedSize) StoreInstead(e);
-        else PatchHeader(*e);
+        if (!ContinuedByNext(delivering) && e->header.packedSize >= e->header.unpackedSize)
+            StoreInstead(e);
+        else
+            PatchHeader(*e);
         delivering++;
     }
 
@@ -196,8 +198,8 @@ bool VerifyWithEngine(FILE* output, uint64_t stubBytes, uint32_t entries, std::s
     if (run.result != EXTRACT_OK) {
         *problem = "the engine cannot read the archive back (result " + std::to_string(run.result) + ")";
     } else if (static_cast<uint64_t>(run.archiveOffset) != stubBytes) {
-        *problem = "the engine finds the archive at offset " + std::to_string(run.archiveOffset) +
-                   ", not behind the stub";
+        *problem =
+            "the engine finds the archive at offset " + std::to_string(run.archiveOffset) + ", not behind the stub";
     } else if (run.entries != entries || run.passed != entries) {
         *problem = "the engine unpacks " + std::to_string(run.passed) + " of " + std::to_string(entries) +
                    " entries correctly";
@@ -259,8 +261,8 @@ PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, Pr
     }
     if (options.identity.give) {
         std::string error;
-        const IdentityResult read = ReadProductIdentity(options.identity, scan->files, identity, &error,
-                                                        &report->warnings);
+        const IdentityResult read =
+            ReadProductIdentity(options.identity, scan->files, identity, &error, &report->warnings);
         if (read != PRODUCT_IDENTITY_OK) {
             report->errors.push_back(error);
             return read == PRODUCT_IDENTITY_UNREADABLE ? PACK_INPUT_FAILED : PACK_REFUSED;
@@ -322,8 +324,8 @@ PackResult CheckStoredSize(const ProductScan& scan, size_t fixedBytes, PackRepor
 }
 
 // Creates OUT.part with the stub and the archive head in it.
-PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& stub,
-                      const std::vector<uint8_t>& head, Output* output, PackReport* report) {
+PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& stub, const std::vector<uint8_t>& head,
+                      Output* output, PackReport* report) {
     // A missing output folder is made; when it cannot be, the system says why.
     const fs::path folder = options.output.parent_path();
     std::error_code ec;
@@ -373,8 +375,8 @@ void PlanEntries(const ProductScan& scan, int level, ArchiveWriter* writer) {
         EntryState& e = writer->entries[i];
         const ProductFile& file = scan.files[i];
         e.file = &file;
-        e.header = EntryHeader{file.storedName, FLAG_HAS_DATA, 0, 0, 0, file.dosDateTime, METHOD_STORED,
-                               file.attributes};
+        e.header =
+            EntryHeader{file.storedName, FLAG_HAS_DATA, 0, 0, 0, file.dosDateTime, METHOD_STORED, file.attributes};
         // An empty file needs no tables unless a solid run depends on it.
         const bool stored = level == 0 || file.incompressible || (!writer->solid && file.size == 0);
         if (!stored) {
@@ -466,9 +468,8 @@ PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* ou
         return PACK_WRITE_FAILED;
     }
     std::string problem;
-    if (options.verify &&
-        !VerifyWithEngine(output->part.file, stubBytes, static_cast<uint32_t>(output->writer.entries.size()),
-                          &problem)) {
+    if (options.verify && !VerifyWithEngine(output->part.file, stubBytes,
+                                            static_cast<uint32_t>(output->writer.entries.size()), &problem)) {
         report->errors.push_back(Shown(options.output) + ": not written: " + problem);
         return PACK_VERIFY_FAILED;
     }
@@ -548,7 +549,8 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     std::vector<uint8_t> stub;
     if ((result = ReadStub(options, identity, head, &stub, report)) != PACK_OK) return result;
     NoteIdentity(options, identity, report);
-    if (!output.compress && (result = CheckStoredSize(scan, stub.size() + head.size() + kEndBlockSize, report)) != PACK_OK)
+    if (!output.compress &&
+        (result = CheckStoredSize(scan, stub.size() + head.size() + kEndBlockSize, report)) != PACK_OK)
         return result;
 
     if ((result = OpenOutput(options, stub, head, &output, report)) != PACK_OK) return result;

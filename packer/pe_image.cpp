@@ -37,9 +37,9 @@ uint16_t PeMachineOfFile(const std::filesystem::path& path) {
 
 const char* PeMachineName(uint16_t machine) {
     switch (machine) {
-        case PE_MACHINE_AMD64: return "x86_64";
-        case PE_MACHINE_I386: return "i686";
-        default: return "unknown";
+    case PE_MACHINE_AMD64: return "x86_64";
+    case PE_MACHINE_I386: return "i686";
+    default: return "unknown";
     }
 }
 
@@ -70,8 +70,7 @@ PeSection PeSectionAt(const uint8_t* image, const PeLayout& layout, uint32_t ind
             Get32(s + PE_SECTION_RAW_OFFSET)};
 }
 
-void PeDataDirectory(const uint8_t* image, const PeLayout& layout, uint32_t index, uint32_t* address,
-                     uint32_t* size) {
+void PeDataDirectory(const uint8_t* image, const PeLayout& layout, uint32_t index, uint32_t* address, uint32_t* size) {
     *address = *size = 0;
     if (index >= layout.dataDirectoryCount) return;
     *address = Get32(image + layout.dataDirectories + 8 * size_t{index});

@@ -28,12 +28,12 @@ enum PeDirectory : uint32_t {
 // Offsets into the file of a PE32 or PE32+ image's headers. Fields that
 // PE32 and PE32+ share lie at the same offsets from the optional header.
 struct PeLayout {
-    size_t fileHeader;       // behind "PE\0\0"
+    size_t fileHeader;  // behind "PE\0\0"
     size_t optionalHeader;
     bool pe32Plus;
     size_t dataDirectories;  // the array: address and size, 8 bytes an entry
     uint32_t dataDirectoryCount;
-    size_t sectionTable;     // 40 bytes a section
+    size_t sectionTable;  // 40 bytes a section
     uint32_t sectionCount;
 };
 // Offsets within the file header and the optional header.

@@ -25,10 +25,10 @@ struct TreeWalk {
     const uint8_t* image;
     size_t size;
     PeLayout layout;
-    size_t root;          // file offset of the root directory
-    size_t limit;         // bytes from the root to the end of its section's raw data
-    size_t entriesLeft;   // directory entries the section can hold
-    size_t dataLeft;      // the data of all resources together cannot exceed the file
+    size_t root;         // file offset of the root directory
+    size_t limit;        // bytes from the root to the end of its section's raw data
+    size_t entriesLeft;  // directory entries the section can hold
+    size_t dataLeft;     // the data of all resources together cannot exceed the file
     std::vector<Resource>* out;
 
     bool Has(size_t offset, size_t n) const { return offset <= limit && n <= limit - offset; }
@@ -239,12 +239,12 @@ bool operator<(const ResourceId& a, const ResourceId& b) {
 
 const char* ResourceResultText(ResourceResult result) {
     switch (result) {
-        case RESOURCES_OK: return "resources read";
-        case RESOURCES_NOT_A_PROGRAM: return "not a Windows program (PE32 or PE32+ image)";
-        case RESOURCES_DAMAGED: return "its resources are damaged (they lead outside their section or the file)";
-        case RESOURCES_SIGNED: return "it is signed, and its signature would no longer hold: sign after packing";
-        case RESOURCES_NO_SECTION: return "it has no resource section of its own";
-        case RESOURCES_NOT_LAST: return "sections other than the relocations follow its resource section";
+    case RESOURCES_OK: return "resources read";
+    case RESOURCES_NOT_A_PROGRAM: return "not a Windows program (PE32 or PE32+ image)";
+    case RESOURCES_DAMAGED: return "its resources are damaged (they lead outside their section or the file)";
+    case RESOURCES_SIGNED: return "it is signed, and its signature would no longer hold: sign after packing";
+    case RESOURCES_NO_SECTION: return "it has no resource section of its own";
+    case RESOURCES_NOT_LAST: return "sections other than the relocations follow its resource section";
     }
     return "unknown resource problem";
 }

@@ -67,9 +67,8 @@ void CheckInfKeys(const ProductFile& file, const std::string& text, std::vector<
                                 Cp1252ToUtf8(text.substr(start, end - start)) + "' (the first \"" + k.key +
                                 "\" anywhere in the file, even inside a word)");
         } else if (!value[0]) {
-            warnings->push_back(Quoted(file.storedName) + " has no \"" + k.key +
-                                "\" the setup can read (its first \"" + k.key +
-                                "\" must be followed directly by '=' and a value): " + k.use);
+            warnings->push_back(Quoted(file.storedName) + " has no \"" + k.key + "\" the setup can read (its first \"" +
+                                k.key + "\" must be followed directly by '=' and a value): " + k.use);
         } else if (strlen(value) >= k.capacity) {
             warnings->push_back(Quoted(file.storedName) + ": \"" + k.key + "\" is cut to its first " +
                                 std::to_string(k.capacity - 1) + " characters by the setup");
@@ -158,19 +157,22 @@ void CheckDescriptors(const PreScanPlay& play, std::vector<std::string>* warning
         LookupString(&StringTableUS, TEXT_CAPTION, caption, PATH_CAPACITY - 1);
         AppendDescriptionToCaption(caption, PATH_CAPACITY, &play.description);
         warnings->push_back("FILE_ID.DIZ: its first line has no \" Version \": the setup's caption reads \"" +
-                            Cp1252ToUtf8(caption) + "\" and the uninstall entry shows no version (write it as "
+                            Cp1252ToUtf8(caption) +
+                            "\" and the uninstall entry shows no version (write it as "
                             "\"NAME Version 1.0\")");
     }
     size_t infCount = 0;
     for (const DescriptorPlay& d : play.descriptors) infCount += d.tag == SCAN_INF;
     if (infCount == 0)
-        warnings->push_back("no INF file: the setup gets no product ID (the install location is not recorded) "
-                            "and no window class");
+        warnings->push_back(
+            "no INF file: the setup gets no product ID (the install location is not recorded) "
+            "and no window class");
     if (infCount > 1)
         warnings->push_back("several INF files: the setup appends their values to one another, in archive order");
     if (!play.state.groupName[0])
-        warnings->push_back("no group name (INF \"Group\" or the product name in FILE_ID.DIZ): the setup "
-                            "writes no uninstall entry and its folder has no name");
+        warnings->push_back(
+            "no group name (INF \"Group\" or the product name in FILE_ID.DIZ): the setup "
+            "writes no uninstall entry and its folder has no name");
 }
 
 // Every language file should share the base name of the first one.
@@ -224,15 +226,16 @@ void CheckEdition(const std::vector<ProductFile>& files, const SetupState& state
         else
             targets[part] = storedName;
     }
-    const std::string who = editionFolders.empty() ? std::string("the product")
-                                                   : std::string("the ") + edition.shortName + " edition";
+    const std::string who =
+        editionFolders.empty() ? std::string("the product") : std::string("the ") + edition.shortName + " edition";
     if (!editionFolders.empty() && !editionFolders.count(edition.code)) {
         warnings->push_back(std::string("no folder '") + edition.code + "': " + who +
                             " installs only the files at the top of the product folder");
     }
     if (install.mainProgram.empty())
-        warnings->push_back(who + " has no main program (a file directly in its folder or at the top, "
-                                  "named K*.exe or k*.exe): the setup makes no shortcuts");
+        warnings->push_back(who +
+                            " has no main program (a file directly in its folder or at the top, "
+                            "named K*.exe or k*.exe): the setup makes no shortcuts");
     if (!uninstaller)
         warnings->push_back(who + " installs no " + UNINSTALLER_NAME + ", which the uninstall entry points to");
     for (const std::string& c : collisions) warnings->push_back(who + ": " + c + " are installed to the same file");
@@ -256,7 +259,8 @@ void CheckNeverInstalled(const std::vector<ProductFile>& files, const std::vecto
             otherFolders.push_back(folder);
     }
     if (never.empty()) return;
-    std::string text = "never installed (only files at the top and directly in an edition folder are): " + ListOf(never);
+    std::string text =
+        "never installed (only files at the top and directly in an edition folder are): " + ListOf(never);
     if (!otherFolders.empty()) {
         text += "; " + ListOf(otherFolders) +
                 (otherFolders.size() == 1 ? " is no edition folder" : " are no edition folders") +
@@ -281,11 +285,11 @@ void CheckCaseClashes(const std::vector<ProductFile>& files, std::vector<std::st
 
 const char* NameProblemOf(int problem) {
     switch (problem) {
-        case NAMEPART_EMPTY: return "an empty, \".\" or \"..\" part (or a leading, doubled or trailing separator)";
-        case NAMEPART_DEVICE: return "a part that is a Windows device name";
-        case NAMEPART_TRAILING_DOT: return "a part that ends in a dot or a blank";
-        case NAMEPART_TOO_LONG: return "more than 31 characters";
-        default: return "a drive, a control character or one of < > : \" | ? *";
+    case NAMEPART_EMPTY: return "an empty, \".\" or \"..\" part (or a leading, doubled or trailing separator)";
+    case NAMEPART_DEVICE: return "a part that is a Windows device name";
+    case NAMEPART_TRAILING_DOT: return "a part that ends in a dot or a blank";
+    case NAMEPART_TOO_LONG: return "more than 31 characters";
+    default: return "a drive, a control character or one of < > : \" | ? *";
     }
 }
 
@@ -306,12 +310,15 @@ void CheckMainPrograms(const std::vector<ProductFile>& files, const SetupState& 
             if (IsMainProgramCandidate(NamePartOf(storedName).c_str())) candidates.push_back(storedName);
         }
         if (candidates.size() < 2) continue;
-        const std::string who = editionFolders.empty() ? std::string("the product")
-                                                       : std::string("the ") + edition.shortName + " edition";
-        errors->push_back(who + " has several programs the setup could take as its main one (named K*.exe or "
-                                "k*.exe): " + ListOf(candidates) +
-                          "; its shortcuts would start just one of them, chosen by the archive's order: rename all but the product's "
-                          "own program");
+        const std::string who =
+            editionFolders.empty() ? std::string("the product") : std::string("the ") + edition.shortName + " edition";
+        errors->push_back(
+            who +
+            " has several programs the setup could take as its main one (named K*.exe or "
+            "k*.exe): " +
+            ListOf(candidates) +
+            "; its shortcuts would start just one of them, chosen by the archive's order: rename all but the product's "
+            "own program");
     }
 }
 
@@ -327,7 +334,8 @@ void CheckProductNames(const std::vector<ProductFile>& files, std::vector<std::s
     } else if (FindSeparator(scan.state.groupName)) {
         // The setup takes it as a path of folders, and names keys and links
         // after it as well.
-        errors->push_back(group + " has a separator: Windows lists no uninstall entry whose key name holds "
+        errors->push_back(group +
+                          " has a separator: Windows lists no uninstall entry whose key name holds "
                           "one, and the setup's shortcuts named after it could not be made");
     }
     if (!CheckGroupName(scan.state.groupName)) CheckMainPrograms(files, scan.state, errors);

@@ -41,8 +41,8 @@ fs::path IconFileOf(const IdentityOptions& options, const std::vector<ProductFil
 // The language new resources take: that of our icon group, else that of
 // the first resource.
 uint16_t LanguageOf(const std::vector<Resource>& resources) {
-    const Resource* icon = LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON),
-                                        ResourceNumber(kProgramIconGroup));
+    const Resource* icon =
+        LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(kProgramIconGroup));
     if (icon) return icon->language;
     return resources.empty() ? 0 : resources.front().language;
 }
@@ -89,10 +89,8 @@ void ReplaceVersion(const ProductIdentity& identity, const char* role, std::vect
     VersionFacts facts;
     VersionNumbers(identity.version, facts.numbers);
     const std::pair<const char*, std::string> texts[] = {
-        {"CompanyName", identity.company},
-        {"FileDescription", identity.productName + " " + role},
-        {"FileVersion", identity.version},
-        {"ProductName", identity.productName},
+        {"CompanyName", identity.company},    {"FileDescription", identity.productName + " " + role},
+        {"FileVersion", identity.version},    {"ProductName", identity.productName},
         {"ProductVersion", identity.version},
     };
     for (const auto& t : texts)
@@ -128,9 +126,11 @@ IdentityResult ReadProductIdentity(const IdentityOptions& options, const std::ve
     // The setup reads the uninstall entry's Publisher from the INF files:
     // the option cannot reach it.
     if (!options.company.empty() && identity->company != Cp1252ToUtf8(play.state.company))
-        warnings->push_back("--company goes into the version resources only: the uninstall entry's Publisher is "
-                            "INF \"" + std::string(kCompanyKey) + "\" (" +
-                            (play.state.company[0] ? "\"" + Cp1252ToUtf8(play.state.company) + "\"" : "none") + ")");
+        warnings->push_back(
+            "--company goes into the version resources only: the uninstall entry's Publisher is "
+            "INF \"" +
+            std::string(kCompanyKey) + "\" (" +
+            (play.state.company[0] ? "\"" + Cp1252ToUtf8(play.state.company) + "\"" : "none") + ")");
     if (identity->productName.empty() && !identity->company.empty())
         warnings->push_back("the company (" + identity->companySource +
                             ") goes nowhere: without a product name from FILE_ID.DIZ the setup gets no version "
@@ -203,7 +203,6 @@ std::string IdentityNote(const ProductIdentity& identity, const std::string& pro
         parts = "the version resource of \"" + identity.productName + "\" " + identity.version;
     if (!identity.icon.empty())
         parts += (parts.empty() ? "" : " and ") + std::string("the icon of ") +
-                 identity.iconFile.filename().u8string() +
-                 " (" + std::to_string(identity.icon.size()) + " images)";
+                 identity.iconFile.filename().u8string() + " (" + std::to_string(identity.icon.size()) + " images)";
     return "the product's identity on " + programs + ": " + parts;
 }

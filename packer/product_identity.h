@@ -67,8 +67,7 @@ constexpr char kUninstallerRole[] = "Uninstall";
 // resource stays. Without anything to give the image stays as it is.
 // False with a message in *problem ("cannot take ...: why") when the image
 // cannot take it.
-bool GiveIdentity(const ProductIdentity& identity, const char* role, std::vector<uint8_t>* image,
-                  std::string* problem);
+bool GiveIdentity(const ProductIdentity& identity, const char* role, std::vector<uint8_t>* image, std::string* problem);
 
 // What the setup (and our uninstaller, when the packer adds it) would
 // carry, for the plan.

@@ -109,17 +109,16 @@ uint32_t DosDateTimeOf(int64_t epochSeconds, bool utc) {
     if (!tm) return (uint32_t{1} << 21 | uint32_t{1} << 16);  // 1980-01-01 00:00
     int year = tm->tm_year + 1900;
     if (year < 1980) return (uint32_t{1} << 21 | uint32_t{1} << 16);
-    if (year > 2107) return (uint32_t{127} << 25) | (uint32_t{12} << 21) | (uint32_t{31} << 16) |
-                            (uint32_t{23} << 11) | (uint32_t{59} << 5) | 29;
+    if (year > 2107)
+        return (uint32_t{127} << 25) | (uint32_t{12} << 21) | (uint32_t{31} << 16) | (uint32_t{23} << 11) |
+               (uint32_t{59} << 5) | 29;
     const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((tm->tm_mon + 1) << 5) | tm->tm_mday);
     const uint32_t time =
         static_cast<uint32_t>((tm->tm_hour << 11) | (tm->tm_min << 5) | (std::min(tm->tm_sec, 59) / 2));
     return (date << 16) | time;
 }
 
-void OrderEntries(std::vector<ProductFile>* files) {
-    std::stable_sort(files->begin(), files->end(), ComesBefore);
-}
+void OrderEntries(std::vector<ProductFile>* files) { std::stable_sort(files->begin(), files->end(), ComesBefore); }
 
 void ScanProduct(const fs::path& folder, const TimeSource& times, ProductScan* scan) {
     std::error_code ec;
@@ -139,8 +138,9 @@ void ScanProduct(const fs::path& folder, const TimeSource& times, ProductScan* s
         // A link is never followed: what it points to may lie anywhere and
         // change between the scan and the packing.
         if (it->is_symlink(statusError)) {
-            scan->errors.push_back(Shown(relative) + ": a symbolic link; links are not followed (put the file or "
-                                                     "folder itself into the product folder)");
+            scan->errors.push_back(Shown(relative) +
+                                   ": a symbolic link; links are not followed (put the file or "
+                                   "folder itself into the product folder)");
             continue;
         }
         const fs::file_status status = it->symlink_status(statusError);
@@ -182,7 +182,8 @@ void ScanProduct(const fs::path& folder, const TimeSource& times, ProductScan* s
     if (ec) scan->errors.push_back(Shown(folder) + ": " + ec.message());
     if (scan->errors.empty() && scan->files.empty()) scan->errors.push_back(Shown(folder) + ": no files to pack");
     if (scan->totalBytes > kMaxEntryBytes)
-        scan->errors.push_back(Shown(folder) + ": the files add up to 2 GiB or more; the setup cannot read such an archive");
+        scan->errors.push_back(Shown(folder) +
+                               ": the files add up to 2 GiB or more; the setup cannot read such an archive");
     OrderEntries(&scan->files);
     if (scan->errors.empty()) CheckProductNames(scan->files, &scan->errors);
 }

@@ -44,9 +44,9 @@ static_assert(IsEditionSource(EditionSources[0], kEditions[0].code, kEditions[0]
 // A descriptor entry the pre-scan collects (INF or language file).
 struct DescriptorPlay {
     const ProductFile* file;
-    uint8_t tag;        // SCAN_INF or SCAN_LANGUAGE
-    std::string text;   // the file's bytes (its start for large files)
-    bool offered;       // a language file that offers a language item
+    uint8_t tag;                // SCAN_INF or SCAN_LANGUAGE
+    std::string text;           // the file's bytes (its start for large files)
+    bool offered;               // a language file that offers a language item
     LanguageFileInfo language;  // what it offers, when offered
 };
 
@@ -54,10 +54,10 @@ struct PreScanPlay {
     SetupState state;
     bool descriptionSeen = false;
     ProductDescription description{};
-    std::vector<DescriptorPlay> descriptors;      // in archive order
-    std::vector<std::string> unreadable;          // descriptor files that could not be read
-    std::vector<std::string> deepDescriptions;    // FILE_ID.DIZ inside a folder: never read
-    std::vector<std::string> oversized;           // descriptors past DESCRIPTOR_CAPACITY: cut there
+    std::vector<DescriptorPlay> descriptors;    // in archive order
+    std::vector<std::string> unreadable;        // descriptor files that could not be read
+    std::vector<std::string> deepDescriptions;  // FILE_ID.DIZ inside a folder: never read
+    std::vector<std::string> oversized;         // descriptors past DESCRIPTOR_CAPACITY: cut there
 };
 void PlayPreScan(const std::vector<ProductFile>& files, PreScanPlay* play);
 
@@ -73,8 +73,8 @@ struct LanguageItemPlay {
 std::vector<LanguageItemPlay> LanguageItems(const PreScanPlay& play);
 
 struct InstalledEntryPlay {
-    size_t file;          // index into the product's files
-    std::string target;   // destination + name part
+    size_t file;            // index into the product's files
+    std::string target;     // destination + name part
     LanguageCode language;  // the listed language it goes with; 0: every choice
 };
 struct InstallPlay {

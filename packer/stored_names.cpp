@@ -17,11 +17,20 @@ namespace {
     for (size_t i = 0; i < utf8.size();) {
         const uint8_t b = static_cast<uint8_t>(utf8[i]);
         uint32_t code, extra;
-        if (b < 0x80) { code = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { code = b & 0x1F; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { code = b & 0x0F; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { code = b & 0x07; extra = 3; }
-        else return false;
+        if (b < 0x80) {
+            code = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            code = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            code = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            code = b & 0x07;
+            extra = 3;
+        } else
+            return false;
         if (i + extra >= utf8.size()) return false;
         for (uint32_t k = 1; k <= extra; ++k) {
             const uint8_t c = static_cast<uint8_t>(utf8[i + k]);
@@ -94,12 +103,12 @@ static_assert(kMaxNameBytes == 259, "NameProblemText names the limit");
 
 const char* NameProblemText(NameProblem problem) {
     switch (problem) {
-        case NAME_FITS: return "fits";
-        case NAME_NOT_UNICODE: return "the name is not valid UTF-8";
-        case NAME_NOT_IN_CODE_PAGE: return "the name has a character that Windows-1252 cannot write";
-        case NAME_FORBIDDEN_CHARACTER: return "the name has a character Windows does not allow in file names";
-        case NAME_DEVICE: return "the name is a Windows device name";
-        case NAME_TOO_LONG: return "the name is longer than 259 bytes";
+    case NAME_FITS: return "fits";
+    case NAME_NOT_UNICODE: return "the name is not valid UTF-8";
+    case NAME_NOT_IN_CODE_PAGE: return "the name has a character that Windows-1252 cannot write";
+    case NAME_FORBIDDEN_CHARACTER: return "the name has a character Windows does not allow in file names";
+    case NAME_DEVICE: return "the name is a Windows device name";
+    case NAME_TOO_LONG: return "the name is longer than 259 bytes";
     }
     return "?";
 }

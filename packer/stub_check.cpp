@@ -18,8 +18,7 @@ int64_t FindArchiveStart(const uint8_t* file, size_t size, bool* oldForm) {
     return FindEmbeddedMarker(file + kMarkerSize, count, oldForm);
 }
 
-StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead,
-                      int64_t* foundAt) {
+StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead, int64_t* foundAt) {
     *foundAt = -1;
     if (stub.empty()) return STUB_FITS;
     if (stub.size() < kMarkerSize) return STUB_TOO_SMALL;
@@ -36,19 +35,19 @@ StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_
 
 std::string StubProblemText(StubProblem problem, const std::string& name, size_t size, int64_t foundAt) {
     switch (problem) {
-        case STUB_TOO_SMALL:
-            return name + ": a stub of " + std::to_string(size) +
-                   " bytes puts the archive where the engine does not look (offsets 1 to 6)";
-        case STUB_TOO_LARGE:
-            return name + ": " + std::to_string(size) + " bytes; the archive must start by offset " +
-                   std::to_string(kLastArchiveStart) + ", the engine searches only the first 250,006 bytes";
-        case STUB_HAS_MARKER:
-            return name + ": the engine would take the bytes at offset " + std::to_string(foundAt) +
-                   " of the stub for the archive marker";
-        case STUB_HAS_OLD_MARKER:
-            return name + ": holds an old-form (1.x) archive marker at offset " + std::to_string(foundAt) +
-                   " with \"RSFX\" at offset 28; the engine would stop there";
-        default: return name;
+    case STUB_TOO_SMALL:
+        return name + ": a stub of " + std::to_string(size) +
+               " bytes puts the archive where the engine does not look (offsets 1 to 6)";
+    case STUB_TOO_LARGE:
+        return name + ": " + std::to_string(size) + " bytes; the archive must start by offset " +
+               std::to_string(kLastArchiveStart) + ", the engine searches only the first 250,006 bytes";
+    case STUB_HAS_MARKER:
+        return name + ": the engine would take the bytes at offset " + std::to_string(foundAt) +
+               " of the stub for the archive marker";
+    case STUB_HAS_OLD_MARKER:
+        return name + ": holds an old-form (1.x) archive marker at offset " + std::to_string(foundAt) +
+               " with \"RSFX\" at offset 28; the engine would stop there";
+    default: return name;
     }
 }
 

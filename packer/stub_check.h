@@ -24,8 +24,7 @@ constexpr uint32_t kLastArchiveStart = 250006 - 10;
 int64_t FindArchiveStart(const uint8_t* file, size_t size, bool* oldForm);
 
 // The stub followed by archiveHead (our marker and main header).
-StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead,
-                      int64_t* foundAt);
+StubProblem CheckStub(const std::vector<uint8_t>& stub, const std::vector<uint8_t>& archiveHead, int64_t* foundAt);
 
 // Why a stub was refused, as a message that starts with its name.
 std::string StubProblemText(StubProblem problem, const std::string& name, size_t size, int64_t foundAt);

@@ -14,8 +14,8 @@
 #include "setup/core/install_plan.h"
 #include "setup/core/install_records.h"
 #include "setup/core/state.h"
-#include "text/strings.h"
 #include "setup/core/uninstall_data.h"
+#include "text/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +75,8 @@ PackResult ReadOurUninstaller(const PackOptions& options, std::vector<uint8_t>* 
     }
     *machine = PeMachine(image->data(), image->size());
     if (*machine == 0) {
-        report->errors.push_back(shown + ": not a Windows program; the uninstaller is uninst-x64.exe or uninst-x86.exe");
+        report->errors.push_back(shown +
+                                 ": not a Windows program; the uninstaller is uninst-x64.exe or uninst-x86.exe");
         return PACK_REFUSED;
     }
     if (image->size() >= UNINSTALL_FOOTER_SIZE &&
@@ -165,8 +166,8 @@ bool UninstallFactsOf(const std::vector<ProductFile>& files, UninstallFacts* fac
 
 std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts) {
     std::vector<uint8_t> out;
-    for (const std::string* text : {&facts.productId, &facts.groupName, &facts.windowClass,
-                                    &facts.installLocationKey, &facts.uninstallKey})
+    for (const std::string* text :
+         {&facts.productId, &facts.groupName, &facts.windowClass, &facts.installLocationKey, &facts.uninstallKey})
         Append(&out, *text);
     for (const UninstallName& name : facts.names) {
         Append(&out, name.name);
@@ -197,9 +198,8 @@ ProductFile UninstallerFile(const PackOptions& options) {
 }
 
 std::string AddedNote(const PackOptions& options, const std::string& machine) {
-    return "the product has no " + std::string(UNINSTALLER_NAME) + ": ours (" +
-           Shown(options.uninstaller.filename()) + machine +
-           ") is added at the top for every edition (--no-uninstaller leaves it out)";
+    return "the product has no " + std::string(UNINSTALLER_NAME) + ": ours (" + Shown(options.uninstaller.filename()) +
+           machine + ") is added at the top for every edition (--no-uninstaller leaves it out)";
 }
 
 enum OursWanted {
@@ -216,8 +216,9 @@ OursWanted WantsOurs(const PackOptions& options, const ProductScan& scan, PackRe
     PreScanPlay play;
     PlayPreScan(scan.files, &play);
     if (!play.state.groupName[0]) {
-        report->notes.push_back("the product has no group name, so nothing would register an uninstaller: "
-                                "none is added");
+        report->notes.push_back(
+            "the product has no group name, so nothing would register an uninstaller: "
+            "none is added");
         return OURS_NOT_WANTED;
     }
     // The setup writes an uninstall entry that points to UnInst.exe: a setup
@@ -274,8 +275,9 @@ PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& ide
     scan->totalBytes += file.size;
     OrderEntries(&scan->files);
     if (scan->totalBytes > kMaxEntryBytes) {
-        report->errors.push_back("the files and the uninstaller add up to 2 GiB or more; the setup cannot read "
-                                 "such an archive");
+        report->errors.push_back(
+            "the files and the uninstaller add up to 2 GiB or more; the setup cannot read "
+            "such an archive");
         return PACK_REFUSED;
     }
     report->notes.push_back(AddedNote(options, std::string(", ") + PeMachineName(machine)));

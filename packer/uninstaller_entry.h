@@ -51,13 +51,10 @@ bool UninstallFactsOf(const std::vector<ProductFile>& files, UninstallFacts* fac
 std::vector<uint8_t> UninstallTrailer(const UninstallFacts& facts);
 
 // When options.uninstaller is set, the product has no uninstaller of its own
-// and a group name (nothing would register one without it): writes ours, given the product's identity, with its trailer to a
-// temporary file (*temporary; the
-// caller removes it once the archive is written), adds that to scan->files
-// as UnInst.exe in archive order and says so in report->notes. Without
-// options.uninstaller, options.uninstallerMissing becomes an error
-// (PACK_REFUSED) when the setup would write an uninstall entry, or
-// options.uninstallerLeftOut a note.
+// and a group name (nothing would register one without it): writes ours, given the product's identity, with its trailer
+// to a temporary file (*temporary; the caller removes it once the archive is written), adds that to scan->files as
+// UnInst.exe in archive order and says so in report->notes. Without options.uninstaller, options.uninstallerMissing
+// becomes an error (PACK_REFUSED) when the setup would write an uninstall entry, or options.uninstallerLeftOut a note.
 PackResult AddUninstaller(const PackOptions& options, const ProductIdentity& identity, ProductScan* scan,
                           std::filesystem::path* temporary, PackReport* report);
 // What AddUninstaller would do, for a plan: ours joins scan->files as

@@ -10,9 +10,9 @@ namespace {
 // VS_FIXEDFILEINFO's fields.
 constexpr uint32_t kFixedSignature = 0xFEEF04BD;
 constexpr uint32_t kFixedStructVersion = 0x00010000;
-constexpr uint32_t kFileFlagsMask = 0x3F;       // VS_FFI_FILEFLAGSMASK
+constexpr uint32_t kFileFlagsMask = 0x3F;            // VS_FFI_FILEFLAGSMASK
 constexpr uint32_t kFileOsNtWindows32 = 0x00040004;  // VOS_NT_WINDOWS32
-constexpr uint32_t kFileTypeApplication = 1;    // VFT_APP
+constexpr uint32_t kFileTypeApplication = 1;         // VFT_APP
 constexpr uint16_t kFixedInfoBytes = 13 * 4;
 // A node's value is binary (0) or text (1).
 constexpr uint16_t kBinary = 0, kText = 1;

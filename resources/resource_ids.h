@@ -6,19 +6,19 @@
 #define IDI_SETUP 1
 #define IDD_SETUP 1000
 
-#define IDC_INSTALL 99               // OK: runs the installation
+#define IDC_INSTALL 99  // OK: runs the installation
 // Cancel is the system's IDCANCEL (2).
-#define IDC_HEADER 1001              // product name and version
-#define IDC_EDITION 1002             // edition combo box
-#define IDC_HEADER_ICON 1003         // the product's icon, top right, at the display's scale
-#define IDC_LANGUAGES 1010           // language list view
+#define IDC_HEADER 1001       // product name and version
+#define IDC_EDITION 1002      // edition combo box
+#define IDC_HEADER_ICON 1003  // the product's icon, top right, at the display's scale
+#define IDC_LANGUAGES 1010    // language list view
 #define IDC_DESTINATION_LABEL 1031
-#define IDC_DESTINATION 1032         // destination folder edit box
-#define IDC_BROWSE 1033              // "..." folder browser
-#define IDC_START_MENU 1041          // check box: Start-menu group
-#define IDC_DESKTOP_ICON 1042        // check box: desktop shortcut
-#define IDC_QUICK_LAUNCH_ICON 1043   // check box: Quick Launch shortcut
-#define IDC_STATUS 1047              // file being installed
+#define IDC_DESTINATION 1032        // destination folder edit box
+#define IDC_BROWSE 1033             // "..." folder browser
+#define IDC_START_MENU 1041         // check box: Start-menu group
+#define IDC_DESKTOP_ICON 1042       // check box: desktop shortcut
+#define IDC_QUICK_LAUNCH_ICON 1043  // check box: Quick Launch shortcut
+#define IDC_STATUS 1047             // file being installed
 
 // Commands of the language list's context menu.
 #define IDM_CHECK_ALL 136

@@ -19,7 +19,7 @@ constexpr int PROGRAM_CAPACITY = 16;
 struct CloseRound {
     HANDLE programs[PROGRAM_CAPACITY];  // of the windows that closed
     int programCount;
-    int running;                        // copies known to run on
+    int running;  // copies known to run on
 };
 
 BOOL CALLBACK AskToClose(HWND window, LPARAM parameter) {

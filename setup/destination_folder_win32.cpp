@@ -13,8 +13,7 @@ namespace {
 
 // The programs folders as the system names them (the 64-bit and 32-bit
 // ones on 64-bit Windows, as either kind of process sees the key).
-constexpr const char* PROGRAM_FOLDER_VALUES[] = {PROGRAM_FILES_VALUE, "ProgramFilesDir (x86)",
-                                                 "ProgramW6432Dir"};
+constexpr const char* PROGRAM_FOLDER_VALUES[] = {PROGRAM_FILES_VALUE, "ProgramFilesDir (x86)", "ProgramW6432Dir"};
 
 bool InsideProgramFolders(const char* path) {
     for (const char* value : PROGRAM_FOLDER_VALUES) {

@@ -5,10 +5,10 @@
 #include "resources/resource_ids.h"
 #include "setup/core/dialog_rules.h"
 #include "setup/core/install_records.h"
-#include "setup/language_list_win32.h"
-#include "setup/win32/paths_win32.h"
-#include "setup/registry_win32.h"
 #include "setup/core/state.h"
+#include "setup/language_list_win32.h"
+#include "setup/registry_win32.h"
+#include "setup/win32/paths_win32.h"
 #include "text/strings.h"
 
 namespace {
@@ -24,8 +24,7 @@ bool ReadInstallLocation(void*, const char* valueName, char* out, uint32_t capac
 }
 
 bool ReadProgramFiles(void*, char* out, uint32_t capacity) {
-    return ReadRegistryText(SetupRegistryRoots.machine, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, out,
-                            capacity);
+    return ReadRegistryText(SetupRegistryRoots.machine, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, out, capacity);
 }
 
 bool ReadEnvironment(void*, const char* name, char* out, uint32_t capacity) {
@@ -40,17 +39,12 @@ bool ReadWindowsDirectory(void*, char* out, uint32_t capacity) {
 
 bool IsPathMissing(void*, const char* path) { return PathMissing(path); }
 
-const DestinationSystem RealSystem = {ReadUninstallLocation, ReadInstallLocation, ReadProgramFiles,
-                                      ReadEnvironment,       ReadWindowsDirectory, IsPathMissing,
-                                      nullptr};
+const DestinationSystem RealSystem = {ReadUninstallLocation, ReadInstallLocation, ReadProgramFiles, ReadEnvironment,
+                                      ReadWindowsDirectory,  IsPathMissing,       nullptr};
 
-int ListCount(void* list) {
-    return static_cast<int>(SendMessageA(static_cast<HWND>(list), LVM_GETITEMCOUNT, 0, 0));
-}
+int ListCount(void* list) { return static_cast<int>(SendMessageA(static_cast<HWND>(list), LVM_GETITEMCOUNT, 0, 0)); }
 
-LanguageCode ListCodeAt(void* list, int index) {
-    return GetLanguageCode(static_cast<HWND>(list), index);
-}
+LanguageCode ListCodeAt(void* list, int index) { return GetLanguageCode(static_cast<HWND>(list), index); }
 
 void ListUncheck(void* list, int index) {
     LVITEMA item = {};

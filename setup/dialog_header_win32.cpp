@@ -7,9 +7,20 @@
 namespace {
 
 // The header label's font. Only the height is set at use.
-LOGFONTA HeaderFont = {
-    0, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STRING_PRECIS, CLIP_STROKE_PRECIS,
-    DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
+LOGFONTA HeaderFont = {0,
+                       0,
+                       0,
+                       0,
+                       FW_NORMAL,
+                       0,
+                       0,
+                       0,
+                       ANSI_CHARSET,
+                       OUT_STRING_PRECIS,
+                       CLIP_STROKE_PRECIS,
+                       DRAFT_QUALITY,
+                       VARIABLE_PITCH | FF_SWISS,
+                       "MS Sans Serif"};
 // The font object the label has; it goes once the label has its next one.
 HFONT headerFont;
 // The header icon made for the present scale.

@@ -45,23 +45,12 @@ void OnCommand(HWND dialog, WORD id) {
         if (code == SETUP_INSTALLED) PostMessageA(dialog, WM_CLOSE, 0, 0);
         break;
     }
-    case IDCANCEL:
-        PostMessageA(dialog, WM_CLOSE, 0, 0);
-        break;
-    case IDM_CHECK_ALL:
-        CheckAllLanguages(list);
-        break;
-    case IDM_UNCHECK_ALL:
-        UncheckAllLanguages(list);
-        break;
-    case IDM_INVERT_CHECKS:
-        InvertLanguageChecks(list);
-        break;
-    case IDC_BROWSE:
-        BrowseForDestination(dialog, IDC_DESTINATION);
-        break;
-    default:
-        break;
+    case IDCANCEL: PostMessageA(dialog, WM_CLOSE, 0, 0); break;
+    case IDM_CHECK_ALL: CheckAllLanguages(list); break;
+    case IDM_UNCHECK_ALL: UncheckAllLanguages(list); break;
+    case IDM_INVERT_CHECKS: InvertLanguageChecks(list); break;
+    case IDC_BROWSE: BrowseForDestination(dialog, IDC_DESTINATION); break;
+    default: break;
     }
 }
 
@@ -102,20 +91,11 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (message == WM_FIT_TO_DPI) FitToDpi(dialog, static_cast<UINT>(wParam));
     if (IsInstallationRunning()) return AnswerDuringInstallation(dialog, message, wParam, lParam);
     switch (message) {
-    case WM_INITDIALOG:
-        InitSetupDialog(dialog);
-        break;
-    case WM_CLOSE:
-        EndDialog(dialog, outcome);
-        break;
-    case WM_CONTEXTMENU:
-        OnContextMenu(dialog, reinterpret_cast<HWND>(wParam));
-        break;
-    case WM_COMMAND:
-        OnCommand(dialog, LOWORD(wParam));
-        break;
-    default:
-        break;
+    case WM_INITDIALOG: InitSetupDialog(dialog); break;
+    case WM_CLOSE: EndDialog(dialog, outcome); break;
+    case WM_CONTEXTMENU: OnContextMenu(dialog, reinterpret_cast<HWND>(wParam)); break;
+    case WM_COMMAND: OnCommand(dialog, LOWORD(wParam)); break;
+    default: break;
     }
     return FALSE;
 }
@@ -132,8 +112,7 @@ void InitSetupDialog(HWND dialog) {
     if (!list) return;
     InsertListColumns(list, LanguageColumns);
     SetListColumnTexts(list, LanguageColumns);
-    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     FillEditionCombo(dialog);
     AddFixedLanguages(list);
     // A descriptor is kept only up to what the setup needs of it.

@@ -74,7 +74,6 @@ bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* fil
     return false;
 }
 
-
 // Moves the file at the target, if any, aside under a backup name: opened
 // once, without following a link, and renamed through that handle, which
 // is kept for deleting or restoring it.
@@ -83,15 +82,13 @@ bool MoveTargetAside(InstallJob* job, PendingFile* file) {
     if (old == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing to replace
-        Fail(job, INSTALL_PLACE_FAILED, error);       // in use, or a folder of that name
+        Fail(job, INSTALL_PLACE_FAILED, error);          // in use, or a folder of that name
         return false;
     }
     return RenameAside(job, old, file->targetPath, file);
 }
 
 }  // namespace
-
-
 
 bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed, PendingFile* file) {
     // Shared for reading only while it is tested and moved: nobody can
@@ -129,7 +126,8 @@ bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* fil
         ToWide(wide, temporary, PATH_CAPACITY);
         // CREATE_NEW: a file that is there already, or a link, is never
         // taken over; no one else may open it while it is ours.
-        file->handle = CreateFileW(wide, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file->handle =
+            CreateFileW(wide, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file->handle != INVALID_HANDLE_VALUE) return true;
         file->handle = nullptr;
         if (!NameTaken(error = GetLastError(), temporary)) break;
@@ -140,8 +138,7 @@ bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* fil
 
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError) {
     DWORD written = 0;
-    if (!WriteFile(static_cast<PendingFile*>(file)->handle, data, n, &written, nullptr))
-        *systemError = GetLastError();
+    if (!WriteFile(static_cast<PendingFile*>(file)->handle, data, n, &written, nullptr)) *systemError = GetLastError();
     return written;
 }
 
@@ -208,4 +205,3 @@ void RestorePendingFiles(PendingFile* files, uint32_t count) {
         file->replaced = nullptr;
     }
 }
-

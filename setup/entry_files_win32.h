@@ -24,10 +24,10 @@
 
 // One entry's file from its creation to its place.
 struct PendingFile {
-    HANDLE handle;                     // the new file; null when there is none
-    HANDLE replaced;                   // the file that was at the target, moved aside; null when none
-    bool placed;                       // the new file has the target's name
-    char targetPath[PATH_CAPACITY];    // where it goes
+    HANDLE handle;                   // the new file; null when there is none
+    HANDLE replaced;                 // the file that was at the target, moved aside; null when none
+    bool placed;                     // the new file has the target's name
+    char targetPath[PATH_CAPACITY];  // where it goes
 };
 
 // Creates the new, empty file for the entry at targetPath, the handle with

@@ -5,8 +5,8 @@
 
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/shell_library_win32.h"
-#include "text/strings.h"
 #include "setup/win32/wide_text_win32.h"
+#include "text/strings.h"
 
 namespace {
 

@@ -17,9 +17,8 @@
 namespace {
 
 // Everything the user could press or change while the run works.
-constexpr int INPUT_CONTROLS[] = {IDC_INSTALL,    IDCANCEL,         IDC_EDITION,
-                                  IDC_LANGUAGES,  IDC_DESTINATION,  IDC_BROWSE,
-                                  IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON};
+constexpr int INPUT_CONTROLS[] = {IDC_INSTALL, IDCANCEL,       IDC_EDITION,      IDC_LANGUAGES,        IDC_DESTINATION,
+                                  IDC_BROWSE,  IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON};
 
 // Posted by the run's thread: a path for the status line (lParam: a copy
 // from AllocZeroed, freed by the handler). Sent by it: the question whether
@@ -63,8 +62,7 @@ void EnableInput(HWND dialog, BOOL enable) {
     for (int id : INPUT_CONTROLS) EnableWindow(GetDlgItem(dialog, id), enable);
     EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, enable ? MF_ENABLED : MF_GRAYED);
     // The focus may have been on a control that was disabled.
-    if (enable)
-        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_INSTALL)), TRUE);
+    if (enable) SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_INSTALL)), TRUE);
 }
 
 // The text textId of the table with its %s filled in (the texts that take
@@ -89,8 +87,7 @@ void PostStatus(void* dialog, const char* text) {
     char* copy = static_cast<char*>(AllocZeroed(size));
     if (!copy) return;
     CopyBounded(copy, text, size);
-    if (!PostMessageA(static_cast<HWND>(dialog), WM_INSTALL_STATUS, 0, reinterpret_cast<LPARAM>(copy)))
-        FreeBlock(copy);
+    if (!PostMessageA(static_cast<HWND>(dialog), WM_INSTALL_STATUS, 0, reinterpret_cast<LPARAM>(copy))) FreeBlock(copy);
 }
 
 // "Kelmora Notes 3.2 is installed. Replace it with the older version
@@ -166,17 +163,13 @@ bool IsInstallationRunning() { return installationRunning; }
 
 INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
     switch (message) {
-    case WM_SETCURSOR:
-        return ShowWaitCursor(dialog);
+    case WM_SETCURSOR: return ShowWaitCursor(dialog);
     case WM_INSTALL_STATUS:
         SetDlgItemTextA(dialog, IDC_STATUS, reinterpret_cast<const char*>(lParam));
         FreeBlock(reinterpret_cast<void*>(lParam));
         return TRUE;
-    case WM_INSTALL_RETRY_QUESTION:
-        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, AskToCloseCopies(dialog));
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_INSTALL_RETRY_QUESTION: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, AskToCloseCopies(dialog)); return TRUE;
+    default: return FALSE;
     }
 }
 

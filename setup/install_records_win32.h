@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-
 // HKEY_CURRENT_USER\Software\{vendor, else Kelmora}, value productId :=
 // destination. Nothing without a product id.
 void WriteInstallLocation(const char* destination);

@@ -21,8 +21,7 @@
 static_assert(SYSTEM_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
                   SYSTEM_ERROR_WRITE_FAULT == ERROR_WRITE_FAULT &&
                   SYSTEM_ERROR_HANDLE_DISK_FULL == ERROR_HANDLE_DISK_FULL &&
-                  SYSTEM_ERROR_CANNOT_MAKE == ERROR_CANNOT_MAKE &&
-                  SYSTEM_ERROR_DISK_FULL == ERROR_DISK_FULL &&
+                  SYSTEM_ERROR_CANNOT_MAKE == ERROR_CANNOT_MAKE && SYSTEM_ERROR_DISK_FULL == ERROR_DISK_FULL &&
                   SYSTEM_ERROR_FILENAME_EXCED_RANGE == ERROR_FILENAME_EXCED_RANGE,
               "the neutral rules name the system's error codes");
 
@@ -32,7 +31,7 @@ namespace {
 struct InstallRun {
     InstallJob* job;
     const InstallListener* listener;
-    ExtractResult result;      // the engine's, of the last pass
+    ExtractResult result;  // the engine's, of the last pass
     ExtractReport report;
     PendingFile* files;        // one per entry the count found and per file of the previous version (AllocZeroed)
     uint32_t capacity, count;  // capacity: of the entries alone
@@ -90,8 +89,7 @@ void CountEntry(const FileHeader* header, const char* name, int32_t, void* userV
     case PLAN_TOO_LONG:
         run->job->outcome.own = INSTALL_NAME_TOO_LONG;  // before anything is written
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -143,14 +141,9 @@ int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     char target[PATH_CAPACITY];
     const EntryPlan plan = PlanInstallEntry(g_state, &job->choices, name, target);
     switch (plan.decision) {
-    case PLAN_SKIP:
-        SkipEntry(name);
-        return 0;
-    case PLAN_TOO_LONG:
-        job->outcome.own = INSTALL_NAME_TOO_LONG;
-        return 1;
-    default:
-        break;
+    case PLAN_SKIP: SkipEntry(name); return 0;
+    case PLAN_TOO_LONG: job->outcome.own = INSTALL_NAME_TOO_LONG; return 1;
+    default: break;
     }
     TakeMainProgram(job->mainProgram, plan.mainProgram, target);
     PendingFile* file = RecordFor(run, target);

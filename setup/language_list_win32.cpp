@@ -13,8 +13,7 @@ static void SetLanguageState(HWND list, int index, UINT state) {
     LVITEMA item = {};
     item.stateMask = LVIS_STATEIMAGEMASK;
     item.state = state;
-    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(&item));
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
 void AddLanguageItem(HWND list, const char* text, LanguageCode code) {
@@ -23,8 +22,7 @@ void AddLanguageItem(HWND list, const char* text, LanguageCode code) {
     item.iItem = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     item.pszText = const_cast<char*>(text);
     item.lParam = static_cast<LPARAM>(code);
-    int index = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0,
-                                              reinterpret_cast<LPARAM>(&item)));
+    int index = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     SetLanguageState(list, index, LANGUAGE_CHECKED_STATE);
 }
 
@@ -32,8 +30,8 @@ int FindLanguageItem(HWND list, LanguageCode code) {
     LVFINDINFOA find = {};
     find.flags = LVFI_PARAM;
     find.lParam = static_cast<LPARAM>(code);
-    return static_cast<int>(SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(&find)));
+    return static_cast<int>(
+        SendMessageA(list, LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 LanguageCode GetLanguageCode(HWND list, int index) {
@@ -48,8 +46,7 @@ LanguageCode GetLanguageCode(HWND list, int index) {
 }
 
 UINT GetLanguageState(HWND list, int index) {
-    return static_cast<UINT>(SendMessageA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index),
-                                          LVIS_STATEIMAGEMASK));
+    return static_cast<UINT>(SendMessageA(list, LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_STATEIMAGEMASK));
 }
 
 void CheckAllLanguages(HWND list) {

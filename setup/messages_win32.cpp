@@ -37,9 +37,8 @@ int ShowSystemError(HWND owner, DWORD code, const char* caption) {
     if (code == 0) code = GetLastError();
     if (code == 0) return 0;
     char* systemText = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                  nullptr, code, LANG_USER_DEFAULT,
-                                  reinterpret_cast<char*>(&systemText), 0, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code,
+                                  LANG_USER_DEFAULT, reinterpret_cast<char*>(&systemText), 0, nullptr);
     if (systemText) {
         if (length) CopyBounded(text, systemText, LONG_PATH_CAPACITY);
         LocalFree(systemText);

@@ -1,10 +1,10 @@
 #include "setup/prescan_win32.h"
 
 #include "resources/resource_ids.h"
+#include "setup/core/state.h"
 #include "setup/dialog_header_win32.h"
 #include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
-#include "setup/core/state.h"
 #include "text/strings.h"
 
 namespace {
@@ -25,8 +25,7 @@ void ShowDescription(void* context, const ProductDescription* description) {
 
 void OfferLanguage(void* context, const LanguageFileInfo* language) {
     HWND list = GetDlgItem(static_cast<HWND>(context), IDC_LANGUAGES);
-    if (FindLanguageItem(list, language->code) < 0)
-        AddLanguageItem(list, language->displayName, language->code);
+    if (FindLanguageItem(list, language->code) < 0) AddLanguageItem(list, language->displayName, language->code);
 }
 
 // WideCharToMultiByte writes nothing when the output does not fit, so it
@@ -35,9 +34,8 @@ uint32_t WideToAnsi(const uint16_t* wide, uint32_t wideCount, char* out, uint32_
     if (capacity == 0) return 0;
     char converted[LANGUAGE_TEXT_CAPACITY * 4];
     if (wideCount > LANGUAGE_TEXT_CAPACITY) wideCount = LANGUAGE_TEXT_CAPACITY;
-    int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide),
-                                static_cast<int>(wideCount), converted,
-                                static_cast<int>(sizeof converted - 1), nullptr, nullptr);
+    int n = WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide), static_cast<int>(wideCount),
+                                converted, static_cast<int>(sizeof converted - 1), nullptr, nullptr);
     if (n < 0) n = 0;
     converted[n] = 0;
     CopyBounded(out, converted, capacity);

@@ -22,8 +22,8 @@ Stream OpenOwnFile() {
     wchar_t path[OWN_PATH_CAPACITY];
     const DWORD n = GetModuleFileNameW(nullptr, path, OWN_PATH_CAPACITY);
     if (n == 0 || n >= OWN_PATH_CAPACITY) return nullptr;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+    HANDLE file =
+        CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {

@@ -4,13 +4,13 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "setup/core/shortcut_paths.h"
+#include "setup/core/state.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/seh_guard_win32.h"
-#include "setup/core/shortcut_paths.h"
-#include "setup/core/state.h"
-#include "text/strings.h"
 #include "setup/win32/wide_text_win32.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ struct ShortcutCall {
 void CreateShortcutUnguarded(void* argument) {
     ShortcutCall* call = static_cast<ShortcutCall*>(argument);
     ComRef<IShellLinkA> link;
-    call->result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_IShellLinkA, link.outVoid());
+    call->result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.outVoid());
     if (FAILED(call->result)) return;
     link->SetPath(call->target);
     link->SetWorkingDirectory(call->workingDirectory);

@@ -6,10 +6,10 @@
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
 #include "setup/core/install_outcome.h"
+#include "setup/core/state.h"
 #include "setup/dialog_win32.h"
 #include "setup/setup_state_win32.h"
 #include "setup/win32/process_start_win32.h"
-#include "setup/core/state.h"
 
 // The command line is ignored. The exit code is the dialog's result (a
 // SetupExitCode); a setup that cannot even show its dialog has failed.

@@ -15,9 +15,9 @@ constexpr uint32_t PRODUCT_ID_CAPACITY = 4;   // productId: at most 3 characters
 
 // Results of AppendBounded, CopyBounded and AppendPathPart.
 enum AppendResult : int {
-    APPEND_OK = 0,          // appended whole, or capacity 0
-    APPEND_TRUNCATED = 111, // only the part that fits was appended
-    APPEND_NO_ROOM = 123,   // nothing appended; dst unchanged
+    APPEND_OK = 0,           // appended whole, or capacity 0
+    APPEND_TRUNCATED = 111,  // only the part that fits was appended
+    APPEND_NO_ROOM = 123,    // nothing appended; dst unchanged
 };
 
 constexpr char PATH_SEPARATOR = '\\';

@@ -11,6 +11,6 @@ int RunPack(int argc, char** argv);
 
 // Exit statuses shared by every subcommand.
 constexpr int EXIT_SUCCESS_ALL = 0;
-constexpr int EXIT_ENTRY_FAILED = 1;   // an entry failed its test, or could not be written
-constexpr int EXIT_USAGE = 2;          // bad command line
-constexpr int EXIT_BAD_INPUT = 3;      // the file could not be read or holds no archive
+constexpr int EXIT_ENTRY_FAILED = 1;  // an entry failed its test, or could not be written
+constexpr int EXIT_USAGE = 2;         // bad command line
+constexpr int EXIT_BAD_INPUT = 3;     // the file could not be read or holds no archive

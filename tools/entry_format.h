@@ -5,11 +5,11 @@
 
 #include "engine/extract.h"
 
-std::string FormatDosDateTime(uint32_t dosDateTime);   // "2024-05-01 13:45:06"
-std::string FormatAttributes(uint32_t attributes);     // "DRHSA" letters or '.'
-std::string FormatMethod(uint8_t method);              // "m0".."m5", or the hex byte
+std::string FormatDosDateTime(uint32_t dosDateTime);          // "2024-05-01 13:45:06"
+std::string FormatAttributes(uint32_t attributes);            // "DRHSA" letters or '.'
+std::string FormatMethod(uint8_t method);                     // "m0".."m5", or the hex byte
 std::string FormatRatio(uint64_t packed, uint64_t unpacked);  // "42%"
-std::string FormatSize(uint64_t bytes);                        // "812 bytes", "40.1 KB", "3.2 MB"
+std::string FormatSize(uint64_t bytes);                       // "812 bytes", "40.1 KB", "3.2 MB"
 const char* StatusText(EntryStatus status);
 const char* BadArchiveText(BadArchiveReason reason);
 // Why a run ended without reading the archive through (any result but

@@ -24,8 +24,7 @@ bool OnlyDotsAndBlanks(const std::string& part) {
 }  // namespace
 
 NameCheck MakeRelativeOutputPath(const std::string& storedName, std::string* out) {
-    if (!storedName.empty() && IsPathSeparator(storedName[0]))
-        return NAME_ABSOLUTE;
+    if (!storedName.empty() && IsPathSeparator(storedName[0])) return NAME_ABSOLUTE;
     if (storedName.size() >= 2 && storedName[1] == ':') return NAME_ABSOLUTE;
     std::vector<std::string> parts;
     std::string part;
@@ -44,8 +43,7 @@ NameCheck MakeRelativeOutputPath(const std::string& storedName, std::string* out
         }
         const unsigned char u = static_cast<unsigned char>(c);
         // ':' would name a drive or an alternate data stream on Windows.
-        if (u < 0x20 || u == 0x7F || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-            c == '>' || c == '|')
+        if (u < 0x20 || u == 0x7F || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
             return NAME_BAD_CHARACTER;
         part.push_back(c);
     }
@@ -65,11 +63,11 @@ NameCheck MakeRelativeOutputPath(const std::string& storedName, std::string* out
 
 const char* NameCheckText(NameCheck check) {
     switch (check) {
-        case NAME_OK: return "ok";
-        case NAME_EMPTY: return "empty name";
-        case NAME_ABSOLUTE: return "absolute path or drive letter";
-        case NAME_PARENT: return "'..' in the path";
-        case NAME_BAD_CHARACTER: return "character not allowed in a file name";
+    case NAME_OK: return "ok";
+    case NAME_EMPTY: return "empty name";
+    case NAME_ABSOLUTE: return "absolute path or drive letter";
+    case NAME_PARENT: return "'..' in the path";
+    case NAME_BAD_CHARACTER: return "character not allowed in a file name";
     }
     return "unknown";
 }

@@ -50,8 +50,8 @@ int TakeSingleFile(int argc, char** argv, const char* usage, const char** file) 
 void ShowListColumns(RunTotals* totals) {
     if (totals->columnsShown) return;
     totals->columnsShown = true;
-    printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio",
-           "Date       Time", "Attr", "Meth", "Ver", "S", "CRC-32", "Name");
+    printf("%10s %10s %5s  %-19s  %-5s  %-4s %3s  %s  %-8s  %s\n", "Size", "Packed", "Ratio", "Date       Time", "Attr",
+           "Meth", "Ver", "S", "CRC-32", "Name");
 }
 
 void ListEntry(const FileHeader* h, const char* name, int32_t, void* user) {
@@ -69,9 +69,8 @@ void ListEntry(const FileHeader* h, const char* name, int32_t, void* user) {
     if (folder) shown += "\\";
     if (h->blockFlags & FLAG_ENCRYPTED) shown += "  (encrypted)";
     printf("%10u %10u %5s  %s  %s  %-4s %3u  %c  %08x  %s\n", h->unpackedSize, h->packedSize,
-           folder ? "" : FormatRatio(h->packedSize, h->unpackedSize).c_str(),
-           FormatDosDateTime(h->dosDateTime).c_str(), FormatAttributes(h->attributes).c_str(),
-           FormatMethod(h->method).c_str(), h->unpackVersion,
+           folder ? "" : FormatRatio(h->packedSize, h->unpackedSize).c_str(), FormatDosDateTime(h->dosDateTime).c_str(),
+           FormatAttributes(h->attributes).c_str(), FormatMethod(h->method).c_str(), h->unpackVersion,
            (h->blockFlags & FLAG_SOLID) ? 'S' : '-', h->fileCrc, shown.c_str());
 }
 
@@ -97,9 +96,8 @@ int RunList(int argc, char** argv) {
         return ReportEngineFailure(file, result, report);
     }
     ShowListColumns(&totals);
-    printf("%u file%s, %u folder%s, %llu bytes, %llu packed (%s); archive at offset %d%s%s\n",
-           totals.files, totals.files == 1 ? "" : "s", totals.folders,
-           totals.folders == 1 ? "" : "s", totals.unpacked, totals.packed,
+    printf("%u file%s, %u folder%s, %llu bytes, %llu packed (%s); archive at offset %d%s%s\n", totals.files,
+           totals.files == 1 ? "" : "s", totals.folders, totals.folders == 1 ? "" : "s", totals.unpacked, totals.packed,
            FormatRatio(totals.packed, totals.unpacked).c_str(), report.archiveOffset,
            (report.archiveFlags & ARCHIVE_SOLID) ? ", solid" : "",
            (report.archiveFlags & ARCHIVE_VOLUME) ? ", volume of a set" : "");
@@ -118,8 +116,7 @@ void TestEntryDone(const FileHeader* h, const char* name, EntryStatus status, vo
     ok ? totals->passed++ : totals->failed++;
     const char* why = StatusText(status);
     if (!ok && (h->blockFlags & FLAG_ENCRYPTED)) why = "encrypted entries are not supported";
-    printf("%-6s %s%s%s\n", ok ? "OK" : "FAILED", DisplayName(name).c_str(), ok ? "" : ": ",
-           ok ? "" : why);
+    printf("%-6s %s%s%s\n", ok ? "OK" : "FAILED", DisplayName(name).c_str(), ok ? "" : ": ", ok ? "" : why);
     fflush(stdout);
 }
 
@@ -137,8 +134,8 @@ int RunTest(int argc, char** argv) {
     ExtractReport report;
     const ExtractResult result = ExtractArchiveObserved(file, SkipEverything, &totals, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
-    printf("%u file%s tested: %u OK, %u failed\n", totals.files, totals.files == 1 ? "" : "s",
-           totals.passed, totals.failed);
+    printf("%u file%s tested: %u OK, %u failed\n", totals.files, totals.files == 1 ? "" : "s", totals.passed,
+           totals.failed);
     return totals.failed ? EXIT_ENTRY_FAILED : EXIT_SUCCESS_ALL;
 }
 
@@ -249,8 +246,7 @@ int RunExtract(int argc, char** argv) {
         } else if (arg[0] != '-' && !file) {
             file = argv[i];
         } else {
-            fprintf(stderr, "setupkit extract: unexpected argument '%s'\nusage: %s\n", argv[i],
-                    kExtractUsage);
+            fprintf(stderr, "setupkit extract: unexpected argument '%s'\nusage: %s\n", argv[i], kExtractUsage);
             return EXIT_USAGE;
         }
     }
@@ -265,8 +261,7 @@ int RunExtract(int argc, char** argv) {
     // the checked entry name itself and nothing can land outside DIR.
     fs::current_path(dir, ec);
     if (ec) {
-        fprintf(stderr, "setupkit: cannot use '%s' as the destination folder: %s\n", dir,
-                ec.message().c_str());
+        fprintf(stderr, "setupkit: cannot use '%s' as the destination folder: %s\n", dir, ec.message().c_str());
         return EXIT_BAD_INPUT;
     }
     ExtractObserver observer = {};
@@ -274,11 +269,10 @@ int RunExtract(int argc, char** argv) {
     observer.onEntryDone = ExtractEntryDone;
     observer.keepGoing = true;
     ExtractReport report;
-    const ExtractResult result =
-        ExtractArchiveObserved(archive.c_str(), ExtractEntryName, &job, &observer, &report);
+    const ExtractResult result = ExtractArchiveObserved(archive.c_str(), ExtractEntryName, &job, &observer, &report);
     if (result != EXTRACT_OK) return ReportEngineFailure(file, result, report);
     if (!job.quiet || job.totals.failed)
-        printf("%u file%s extracted, %u failed\n", job.totals.passed,
-               job.totals.passed == 1 ? "" : "s", job.totals.failed);
+        printf("%u file%s extracted, %u failed\n", job.totals.passed, job.totals.passed == 1 ? "" : "s",
+               job.totals.failed);
     return job.totals.failed ? EXIT_ENTRY_FAILED : EXIT_SUCCESS_ALL;
 }

@@ -87,9 +87,8 @@ void ShowProgress(void* user, const PackProgress& p) {
     progress->last = now;
     const double seconds = std::chrono::duration<double>(now - progress->start).count();
     const double mb = 1e6;
-    fprintf(stderr, "\rpacking: %.1f of %.1f MB, %.1f%% of the size, %.1f MB/s   ", p.bytesIn / mb,
-            p.totalIn / mb, p.bytesIn ? 100.0 * p.bytesOut / p.bytesIn : 100.0,
-            seconds > 0 ? p.bytesIn / mb / seconds : 0.0);
+    fprintf(stderr, "\rpacking: %.1f of %.1f MB, %.1f%% of the size, %.1f MB/s   ", p.bytesIn / mb, p.totalIn / mb,
+            p.bytesIn ? 100.0 * p.bytesOut / p.bytesIn : 100.0, seconds > 0 ? p.bytesIn / mb / seconds : 0.0);
     progress->shown = true;
 }
 
@@ -148,7 +147,8 @@ int Plan(const PackOptions& options, bool quiet) {
     if (!quiet) {
         for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
-        for (const std::string& w : CheckProduct(scan.files)) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
+        for (const std::string& w : CheckProduct(scan.files))
+            fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
     }
     fputs(InstallPlanText(scan.files).c_str(), stdout);
     fputs(IdentityPlanText(identity, report.uninstallerAdded).c_str(), stdout);
@@ -165,8 +165,9 @@ int Plan(const PackOptions& options, bool quiet) {
 void ChooseUninstaller(PackOptions* options, bool noUninstaller, bool haveUninstaller, bool archiveOnly) {
     if (noUninstaller || haveUninstaller) return;
     if (archiveOnly) {
-        options->uninstallerLeftOut = "an archive alone is no product a setup registers, so no uninstaller is "
-                                      "added (--uninstaller FILE adds one)";
+        options->uninstallerLeftOut =
+            "an archive alone is no product a setup registers, so no uninstaller is "
+            "added (--uninstaller FILE adds one)";
         return;
     }
     const char* name = OurUninstallerNameFor(options->stub);
@@ -194,9 +195,9 @@ int Usage(const char* problem) {
 
 int ExitStatusFor(PackResult result) {
     switch (result) {
-        case PACK_OK: return EXIT_SUCCESS_ALL;
-        case PACK_INPUT_FAILED: return EXIT_BAD_INPUT;
-        default: return EXIT_ENTRY_FAILED;
+    case PACK_OK: return EXIT_SUCCESS_ALL;
+    case PACK_INPUT_FAILED: return EXIT_BAD_INPUT;
+    default: return EXIT_ENTRY_FAILED;
     }
 }
 
@@ -276,8 +277,7 @@ ParseResult ParseArguments(int argc, char** argv, PackCommand* command) {
         }
     }
     if (!command->product) return Refuse("no product folder given");
-    if (!ParseSourceDateEpoch(&options.times))
-        return Refuse("SOURCE_DATE_EPOCH must be a number of seconds");
+    if (!ParseSourceDateEpoch(&options.times)) return Refuse("SOURCE_DATE_EPOCH must be a number of seconds");
     if (command->noUninstaller && command->haveUninstaller)
         return Refuse("--uninstaller and --no-uninstaller exclude each other");
     if (!command->plan && !command->output) return Refuse("no output given (-o OUT)");
@@ -297,8 +297,9 @@ int ChooseStubAndUninstaller(PackCommand* command) {
     if (!command->archiveOnly && !command->haveStub) {
         options.stub = LocateShippedFile(kDefaultStubName);
         if (options.stub.empty())
-            return Usage("no stub: setup-x64.exe is not beside setupkit ('make dist' puts it there); give "
-                         "--stub FILE, or use --archive-only");
+            return Usage(
+                "no stub: setup-x64.exe is not beside setupkit ('make dist' puts it there); give "
+                "--stub FILE, or use --archive-only");
     }
     if (!command->archiveOnly && !IsSetupStub(options.stub)) return EXIT_ENTRY_FAILED;
     ChooseUninstaller(&options, command->noUninstaller, command->haveUninstaller, command->archiveOnly);
@@ -354,12 +355,9 @@ int PackWithProgress(PackCommand* command) {
 int Pack(int argc, char** argv) {
     PackCommand command;
     switch (ParseArguments(argc, argv, &command)) {
-    case HELP_SHOWN:
-        return EXIT_SUCCESS_ALL;
-    case USAGE_ERROR:
-        return EXIT_USAGE;
-    default:
-        break;
+    case HELP_SHOWN: return EXIT_SUCCESS_ALL;
+    case USAGE_ERROR: return EXIT_USAGE;
+    default: break;
     }
     if (command.plan) {
         ChooseUninstaller(&command.options, command.noUninstaller, command.haveUninstaller, command.archiveOnly);

@@ -5,13 +5,13 @@
 
 #include <initializer_list>
 
-#include "setup/win32/file_handles_win32.h"
 #include "setup/core/install_records.h"
+#include "setup/core/shortcut_paths.h"
+#include "setup/win32/file_handles_win32.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
-#include "setup/core/shortcut_paths.h"
-#include "setup/win32/wide_text_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
+#include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
 
@@ -164,8 +164,7 @@ bool CloseRunningCopies(const char* windowClass) {
     if (!windowClass[0] || !FindWindowA(windowClass, nullptr)) return false;
     for (HWND window = nullptr; (window = FindWindowExA(nullptr, window, windowClass, nullptr)) != nullptr;)
         PostMessageA(window, WM_CLOSE, 0, 0);
-    for (int round = 0; round < CLOSE_WAIT_ROUNDS && FindWindowA(windowClass, nullptr); ++round)
-        Sleep(CLOSE_WAIT_MS);
+    for (int round = 0; round < CLOSE_WAIT_ROUNDS && FindWindowA(windowClass, nullptr); ++round) Sleep(CLOSE_WAIT_MS);
     return true;
 }
 

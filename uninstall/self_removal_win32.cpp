@@ -31,8 +31,8 @@ struct HeapBlock {
 
 // The whole file into block (size bytes); false when it cannot be read whole.
 bool ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
-    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                            nullptr));
+    KernelHandle file(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!file.valid()) return false;
     *size = GetFileSize(file.get(), nullptr);
     if (*size == INVALID_FILE_SIZE || *size > MAX_COMPARED) return false;
@@ -90,7 +90,8 @@ bool MakeCopyFolder(char* folder) {
 // Writes a file that must not exist yet (CREATE_NEW: never one that is
 // there, nor where a link there points).
 bool WriteNewFile(const char* path, const BYTE* bytes, DWORD size) {
-    KernelHandle file(CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    KernelHandle file(
+        CreateFileA(path, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return false;
     DWORD written = 0;
     if (WriteFile(file.get(), bytes, size, &written, nullptr) && written == size) return true;
@@ -122,11 +123,10 @@ bool StartCopy(const char* copy, const char* folder, const char* ownPath, const 
     // the copy runs, the copy's inherited handle is the last one, and with
     // it the file goes.
     KernelHandle held(CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
-                            FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+                                  FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     HANDLE parent = nullptr;
     if (!held.valid() || !HoldsBytes(held.get(), image, size) ||
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE,
-                         0))
+        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE, 0))
         return false;
     KernelHandle parentHandle(parent);
     char commandLine[2 * PATH_CAPACITY + 48];
@@ -135,7 +135,8 @@ bool StartCopy(const char* copy, const char* folder, const char* ownPath, const 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process)) return false;
+    if (!CreateProcessA(copy, commandLine, nullptr, nullptr, TRUE, 0, nullptr, folder, &startup, &process))
+        return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;

@@ -50,5 +50,5 @@ enum UninstallExitCode : int {
     UNINSTALL_CANCELLED = 1602,
 };
 // Fixed: deployment tools and scripts read them.
-static_assert(UNINSTALL_DONE == 0 && UNINSTALL_INCOMPLETE == 1 && UNINSTALL_NO_DATA == 2 &&
-              UNINSTALL_BAD_DATA == 3 && UNINSTALL_CANCELLED == 1602);
+static_assert(UNINSTALL_DONE == 0 && UNINSTALL_INCOMPLETE == 1 && UNINSTALL_NO_DATA == 2 && UNINSTALL_BAD_DATA == 3 &&
+              UNINSTALL_CANCELLED == 1602);

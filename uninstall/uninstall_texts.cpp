@@ -11,11 +11,13 @@ const StringTable UninstallTableUS = {{
     {UNINSTALL_TEXT_CONFIRM, "Remove %s and its shortcuts from this computer?"},
     {UNINSTALL_TEXT_REMOVED, "%s has been removed."},
     {UNINSTALL_TEXT_KEPT, "Files that the setup did not install remain in %s."},
-    {UNINSTALL_TEXT_LEFT, "Some files are in use and could not be removed. Close the program and run the "
-                          "uninstaller again."},
+    {UNINSTALL_TEXT_LEFT,
+     "Some files are in use and could not be removed. Close the program and run the "
+     "uninstaller again."},
     {UNINSTALL_TEXT_NO_DATA, "This uninstaller knows no product: setupkit pack adds what it removes."},
-    {UNINSTALL_TEXT_BAD_DATA, "The uninstaller's product data is damaged or has been altered. Nothing has been "
-                              "removed."},
+    {UNINSTALL_TEXT_BAD_DATA,
+     "The uninstaller's product data is damaged or has been altered. Nothing has been "
+     "removed."},
     {UNINSTALL_TEXT_KEPT_FILE, "Kept %s: it differs from the file the setup installed."},
     {0, nullptr},
 }};
@@ -23,15 +25,24 @@ const StringTable UninstallTableUS = {{
 const StringTable UninstallTableDE = {{
     {0, "DE"},
     {UNINSTALL_TEXT_CAPTION, "Deinstallation"},
-    {UNINSTALL_TEXT_CONFIRM, "%s und seine Verkn\xFC" "pfungen von diesem Computer entfernen?"},
+    {UNINSTALL_TEXT_CONFIRM,
+     "%s und seine Verkn\xFC"
+     "pfungen von diesem Computer entfernen?"},
     {UNINSTALL_TEXT_REMOVED, "%s wurde entfernt."},
     {UNINSTALL_TEXT_KEPT, "Dateien, die nicht von der Installation stammen, bleiben in %s."},
-    {UNINSTALL_TEXT_LEFT, "Einige Dateien sind in Gebrauch und konnten nicht entfernt werden. Schlie\xDF" "en "
-                          "Sie das Programm und starten Sie die Deinstallation erneut."},
-    {UNINSTALL_TEXT_NO_DATA, "Dieses Deinstallationsprogramm kennt kein Produkt: setupkit pack f\xFC" "gt hinzu, "
-                             "was es entfernt."},
-    {UNINSTALL_TEXT_BAD_DATA, "Die Produktdaten des Deinstallationsprogramms sind besch\xE4" "digt oder wurden "
-                              "ver\xE4" "ndert. Es wurde nichts entfernt."},
+    {UNINSTALL_TEXT_LEFT,
+     "Einige Dateien sind in Gebrauch und konnten nicht entfernt werden. Schlie\xDF"
+     "en "
+     "Sie das Programm und starten Sie die Deinstallation erneut."},
+    {UNINSTALL_TEXT_NO_DATA,
+     "Dieses Deinstallationsprogramm kennt kein Produkt: setupkit pack f\xFC"
+     "gt hinzu, "
+     "was es entfernt."},
+    {UNINSTALL_TEXT_BAD_DATA,
+     "Die Produktdaten des Deinstallationsprogramms sind besch\xE4"
+     "digt oder wurden "
+     "ver\xE4"
+     "ndert. Es wurde nichts entfernt."},
     {UNINSTALL_TEXT_KEPT_FILE, "%s wurde behalten: Die Datei unterscheidet sich von der installierten."},
     {0, nullptr},
 }};
@@ -40,20 +51,29 @@ const StringTable UninstallTableIT = {{
     {0, "IT"},
     {UNINSTALL_TEXT_CAPTION, "Disinstallazione"},
     {UNINSTALL_TEXT_CONFIRM, "Rimuovere %s e i suoi collegamenti da questo computer?"},
-    {UNINSTALL_TEXT_REMOVED, "%s \xE8" " stato rimosso."},
+    {UNINSTALL_TEXT_REMOVED,
+     "%s \xE8"
+     " stato rimosso."},
     {UNINSTALL_TEXT_KEPT, "I file non installati dal setup restano in %s."},
-    {UNINSTALL_TEXT_LEFT, "Alcuni file sono in uso e non sono stati rimossi. Chiudere il programma ed eseguire "
-                          "di nuovo la disinstallazione."},
-    {UNINSTALL_TEXT_NO_DATA, "Questo programma di disinstallazione non conosce alcun prodotto: setupkit pack "
-                             "aggiunge ci\xF2" " che rimuove."},
-    {UNINSTALL_TEXT_BAD_DATA, "I dati del prodotto del programma di disinstallazione sono danneggiati o sono stati "
-                              "modificati. Non \xE8" " stato rimosso nulla."},
-    {UNINSTALL_TEXT_KEPT_FILE, "%s \xE8" " stato mantenuto: \xE8" " diverso dal file installato dal setup."},
+    {UNINSTALL_TEXT_LEFT,
+     "Alcuni file sono in uso e non sono stati rimossi. Chiudere il programma ed eseguire "
+     "di nuovo la disinstallazione."},
+    {UNINSTALL_TEXT_NO_DATA,
+     "Questo programma di disinstallazione non conosce alcun prodotto: setupkit pack "
+     "aggiunge ci\xF2"
+     " che rimuove."},
+    {UNINSTALL_TEXT_BAD_DATA,
+     "I dati del prodotto del programma di disinstallazione sono danneggiati o sono stati "
+     "modificati. Non \xE8"
+     " stato rimosso nulla."},
+    {UNINSTALL_TEXT_KEPT_FILE,
+     "%s \xE8"
+     " stato mantenuto: \xE8"
+     " diverso dal file installato dal setup."},
     {0, nullptr},
 }};
 
-const StringTable* const UninstallTables[4] = {&UninstallTableUS, &UninstallTableDE, &UninstallTableIT,
-                                               nullptr};
+const StringTable* const UninstallTables[4] = {&UninstallTableUS, &UninstallTableDE, &UninstallTableIT, nullptr};
 
 const StringTable* UninstallTableFor(uint16_t systemLanguageId) {
     char code[3];

@@ -15,10 +15,10 @@
 #include <ole2.h>
 
 #include "engine/memory.h"
+#include "setup/core/string_tables.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/process_start_win32.h"
-#include "setup/core/string_tables.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "text/strings.h"
 #include "uninstall/removal_win32.h"
@@ -32,8 +32,8 @@ constexpr uint32_t MESSAGE_CAPACITY = 1024;
 // The data appended to the file at path (its payload, which the data
 // points into, for FreeBlock); null when there is none.
 char* ReadOwnData(const char* path, UninstallData* data) {
-    KernelHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr));
+    KernelHandle file(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
     return file.valid() ? ReadUninstallData(file.get(), data) : nullptr;
 }
 

@@ -35,9 +35,9 @@ void LoadTexts() {
     *cut = 0;
     const char* code = "US";
     switch (PRIMARYLANGID(GetUserDefaultLangID())) {
-        case LANG_GERMAN: code = "DE"; break;
-        case LANG_ITALIAN: code = "IT"; break;
-        case LANG_FRENCH: code = "FR"; break;
+    case LANG_GERMAN: code = "DE"; break;
+    case LANG_ITALIAN: code = "IT"; break;
+    case LANG_FRENCH: code = "FR"; break;
     }
     if (lstrlenA(file) + 16 >= MAX_PATH) {
         NotesLoadTexts("", &g_notes.texts);
@@ -80,9 +80,9 @@ bool Save(HWND window) {
 bool MayClose(HWND window) {
     if (!SendMessageA(g_notes.edit, EM_GETMODIFY, 0, 0)) return true;
     switch (MessageBoxA(window, g_notes.texts.askSave, g_notes.texts.title, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES: return Save(window);
-        case IDNO: return true;
-        default: return false;
+    case IDYES: return Save(window);
+    case IDNO: return true;
+    default: return false;
     }
 }
 
@@ -99,11 +99,10 @@ HMENU CreateMainMenu() {
 }
 
 LRESULT OnCreate(HWND window) {
-    g_notes.edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
-                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
-                                       ES_WANTRETURN | ES_NOHIDESEL,
-                                   0, 0, 0, 0, window, reinterpret_cast<HMENU>(ID_EDIT),
-                                   GetModuleHandleA(nullptr), nullptr);
+    g_notes.edit = CreateWindowExA(
+        WS_EX_CLIENTEDGE, "EDIT", "",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | ES_NOHIDESEL, 0, 0, 0, 0,
+        window, reinterpret_cast<HMENU>(ID_EDIT), GetModuleHandleA(nullptr), nullptr);
     if (!g_notes.edit) return -1;
     SendMessageA(g_notes.edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
     SendMessageA(g_notes.edit, EM_SETLIMITTEXT, 0, 0);  // as much as the system allows
@@ -114,18 +113,18 @@ LRESULT OnCreate(HWND window) {
 
 LRESULT CALLBACK NotesWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_CREATE: return OnCreate(window);
-        case WM_SIZE: MoveWindow(g_notes.edit, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE); return 0;
-        case WM_SETFOCUS: SetFocus(g_notes.edit); return 0;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDM_SAVE) Save(window);
-            if (LOWORD(wParam) == IDM_EXIT && MayClose(window)) DestroyWindow(window);
-            return 0;
-        case WM_CLOSE:
-            if (!g_notes.ignoreClose && MayClose(window)) DestroyWindow(window);
-            return 0;
-        case WM_QUERYENDSESSION: return MayClose(window);
-        case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_CREATE: return OnCreate(window);
+    case WM_SIZE: MoveWindow(g_notes.edit, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE); return 0;
+    case WM_SETFOCUS: SetFocus(g_notes.edit); return 0;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDM_SAVE) Save(window);
+        if (LOWORD(wParam) == IDM_EXIT && MayClose(window)) DestroyWindow(window);
+        return 0;
+    case WM_CLOSE:
+        if (!g_notes.ignoreClose && MayClose(window)) DestroyWindow(window);
+        return 0;
+    case WM_QUERYENDSESSION: return MayClose(window);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -96,9 +96,9 @@ bool StartsWith(const char* text, const char* prefix) {
 void ApplyTextLine(const char* line, size_t length, NotesTexts* texts) {
     for (const TextKey& k : kTextKeys) {
         const size_t keyLength = lstrlenA(k.key);
-        if (length <= keyLength || line[keyLength] != '=' || CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE,
-                                                                            line, static_cast<int>(keyLength), k.key,
-                                                                            static_cast<int>(keyLength)) != CSTR_EQUAL)
+        if (length <= keyLength || line[keyLength] != '=' ||
+            CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, line, static_cast<int>(keyLength), k.key,
+                           static_cast<int>(keyLength)) != CSTR_EQUAL)
             continue;
         char* field = reinterpret_cast<char*>(texts) + k.offset;
         CopyText(field, line + keyLength + 1, length - keyLength - 1, NOTES_TEXT_CAPACITY);
@@ -120,8 +120,10 @@ BOOL NotesLoadTexts(const char* languageFile, NotesTexts* texts) {
     for (const char* line = text; *line;) {
         size_t length = 0;
         while (line[length] && line[length] != '\r' && line[length] != '\n') ++length;
-        if (line[0] == '[') inTexts = StartsWith(line, "[Texts]");
-        else if (inTexts) ApplyTextLine(line, length, texts);
+        if (line[0] == '[')
+            inTexts = StartsWith(line, "[Texts]");
+        else if (inTexts)
+            ApplyTextLine(line, length, texts);
         line += length;
         while (*line == '\r' || *line == '\n') ++line;
     }

@@ -27,26 +27,23 @@ bool IsMissing(const DestinationSystem* system, const char* path) {
 
 }  // namespace
 
-void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
-                           uint32_t capacity) {
+void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out, uint32_t capacity) {
     if (capacity == 0) return;
     out[0] = 0;
     // The previous location is used exactly as stored, existing or not.
     char keyPath[LONG_PATH_CAPACITY];
     if (system->readUninstallLocation && CheckGroupName(state->groupName) == NAMEPART_OK &&
         BuildUninstallKeyPath(state->groupName, keyPath, LONG_PATH_CAPACITY) &&
-        ReadPreviousLocation(system->readUninstallLocation(system->context, keyPath, out, capacity), out,
-                             capacity))
+        ReadPreviousLocation(system->readUninstallLocation(system->context, keyPath, out, capacity), out, capacity))
         return;
     if (state->productId[0] && system->readInstallLocation &&
-        ReadPreviousLocation(system->readInstallLocation(system->context, state->productId, out, capacity),
-                             out, capacity))
+        ReadPreviousLocation(system->readInstallLocation(system->context, state->productId, out, capacity), out,
+                             capacity))
         return;
     if (system->readProgramFilesDir)
         ReadInto(system->readProgramFilesDir(system->context, out, capacity), out, capacity);
     if (!out[0] && system->readEnvironment)
-        ReadInto(system->readEnvironment(system->context, PROGRAM_FILES_VARIABLE, out, capacity),
-                 out, capacity);
+        ReadInto(system->readEnvironment(system->context, PROGRAM_FILES_VARIABLE, out, capacity), out, capacity);
     if (!out[0] && system->readWindowsDirectory) {
         ReadInto(system->readWindowsDirectory(system->context, out, capacity), out, capacity);
         // Without a Windows folder there is no drive to build on: a bare
@@ -66,8 +63,7 @@ void GetDefaultDestination(const SetupState* state, const DestinationSystem* sys
     AddTrailingSeparator(out, capacity);
     // A group that would lead outside the programs folder is not offered;
     // such a setup installs nothing anyway.
-    if (CheckGroupName(state->groupName) == NAMEPART_OK)
-        AppendBounded(out, state->groupName, capacity);
+    if (CheckGroupName(state->groupName) == NAMEPART_OK) AppendBounded(out, state->groupName, capacity);
 }
 
 bool IsAbsolutePath(const char* path) {
@@ -82,8 +78,8 @@ bool IsAbsolutePath(const char* path) {
     return share && share != server && share[1] && !IsPathSeparator(share[1]);
 }
 
-void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code,
-                           char* out, uint32_t capacity) {
+void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code, char* out,
+                           uint32_t capacity) {
     CopyBounded(out, destination, capacity);
     AddTrailingSeparator(out, capacity);
     AppendBounded(out, state->languageBaseName, capacity);
@@ -92,8 +88,8 @@ void BuildLanguageFilePath(const SetupState* state, const char* destination, con
     AppendBounded(out, ".LNG", capacity);
 }
 
-void MarkInstalledLanguages(const SetupState* state, const DestinationSystem* system,
-                            const LanguageListAccess* list, const char* destination) {
+void MarkInstalledLanguages(const SetupState* state, const DestinationSystem* system, const LanguageListAccess* list,
+                            const char* destination) {
     if (!list || !list->count || !list->codeAt || !list->uncheck) return;
     int n = list->count(list->context);
     for (int i = 0; i < n; ++i) {

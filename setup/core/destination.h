@@ -17,8 +17,7 @@ struct DestinationSystem {
     bool (*readUninstallLocation)(void* context, const char* keyPath, char* out, uint32_t capacity);
     // HKEY_CURRENT_USER "Software\Kelmora", value valueName (RegQueryValueExA,
     // type not checked; the text must come back terminated within capacity).
-    bool (*readInstallLocation)(void* context, const char* valueName, char* out,
-                               uint32_t capacity);
+    bool (*readInstallLocation)(void* context, const char* valueName, char* out, uint32_t capacity);
     // ReadProgramFilesDir: HKEY_LOCAL_MACHINE
     // "Software\Microsoft\Windows\CurrentVersion", value "ProgramFilesDir".
     bool (*readProgramFilesDir)(void* context, char* out, uint32_t capacity);
@@ -52,12 +51,11 @@ bool IsAbsolutePath(const char* path);
 // (registry, then %ProgramFiles%, then the Windows folder's parent +
 // "Programme" or "Program Files") + "\" + groupName (only a group that
 // CheckGroupName accepts); else empty.
-void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
-                           uint32_t capacity);
+void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out, uint32_t capacity);
 
 // out := destination "\" languageBaseName "_" code ".LNG".
-void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code,
-                           char* out, uint32_t capacity);
+void BuildLanguageFilePath(const SetupState* state, const char* destination, const char* code, char* out,
+                           uint32_t capacity);
 
 // The language list as MarkInstalledLanguages sees it (control 1010).
 struct LanguageListAccess {
@@ -69,5 +67,5 @@ struct LanguageListAccess {
 
 // For every item except US and DE: unchecks it when its language file is
 // missing in destination. Present files leave the item as it is.
-void MarkInstalledLanguages(const SetupState* state, const DestinationSystem* system,
-                            const LanguageListAccess* list, const char* destination);
+void MarkInstalledLanguages(const SetupState* state, const DestinationSystem* system, const LanguageListAccess* list,
+                            const char* destination);

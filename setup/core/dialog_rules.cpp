@@ -9,8 +9,8 @@ const ListColumn LanguageColumns[2] = {
     {0, 0, 0},
 };
 
-int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth,
-                        int32_t scrollBarWidth, uint32_t dpi) {
+int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth, int32_t scrollBarWidth,
+                        uint32_t dpi) {
     int32_t width = columns[index].width;
     if (width >= 0) return ScaledPixels(width, dpi);
     int32_t taken = 0;

@@ -30,8 +30,8 @@ inline int32_t ScaledPixels(int32_t pixels, uint32_t dpi) {
 // SM_CXVSCROLL, are pixels at that DPI): a positive width scaled; a
 // negative one gets clientWidth - (sum of all positive widths + 4) scaled -
 // scrollBarWidth, at least MIN_FILL_COLUMN_WIDTH scaled.
-int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth,
-                        int32_t scrollBarWidth, uint32_t dpi);
+int32_t ListColumnWidth(const ListColumn* columns, int index, int32_t clientWidth, int32_t scrollBarWidth,
+                        uint32_t dpi);
 
 // Commands of the language list's context menu, in menu order, ended by 0.
 extern const uint16_t ContextMenuIds[4];
@@ -57,9 +57,7 @@ inline int DefaultEditionIndex(bool isNtPlatform) { return isNtPlatform ? 1 : 0;
 // Position that centres a window of the given size on the desktop; halved by
 // an arithmetic shift, so odd negative differences round towards minus
 // infinity.
-inline int32_t CenteredOrigin(int32_t desktopSize, int32_t windowSize) {
-    return (desktopSize - windowSize) >> 1;
-}
+inline int32_t CenteredOrigin(int32_t desktopSize, int32_t windowSize) { return (desktopSize - windowSize) >> 1; }
 
 // The two language items that always exist, added before the pre-scan.
 struct FixedLanguage {
@@ -81,16 +79,11 @@ constexpr uint32_t LANGUAGE_CHECKED_STATE = 0x2000;
 constexpr uint32_t STATE_IMAGE_UNCHECKED = 1;
 constexpr uint32_t STATE_IMAGE_CHECKED = 2;
 
-inline uint32_t StateImageOf(uint32_t itemState) {
-    return (itemState & LANGUAGE_STATE_IMAGE_MASK) >> 12;
-}
+inline uint32_t StateImageOf(uint32_t itemState) { return (itemState & LANGUAGE_STATE_IMAGE_MASK) >> 12; }
 // A language counts as chosen unless its state image is 1 (unchecked).
-inline bool IsLanguageChosen(uint32_t itemState) {
-    return StateImageOf(itemState) != STATE_IMAGE_UNCHECKED;
-}
+inline bool IsLanguageChosen(uint32_t itemState) { return StateImageOf(itemState) != STATE_IMAGE_UNCHECKED; }
 // Item state after InvertLanguageChecks: unchecked becomes checked, every
 // other image (checked included) becomes unchecked.
 inline uint32_t InvertedLanguageState(uint32_t itemState) {
-    return StateImageOf(itemState) == STATE_IMAGE_UNCHECKED ? LANGUAGE_CHECKED_STATE
-                                                            : LANGUAGE_UNCHECKED_STATE;
+    return StateImageOf(itemState) == STATE_IMAGE_UNCHECKED ? LANGUAGE_CHECKED_STATE : LANGUAGE_UNCHECKED_STATE;
 }

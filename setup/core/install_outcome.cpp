@@ -7,10 +7,10 @@ namespace {
 
 // Which message an ending shows.
 enum MessageRule : uint8_t {
-    NO_MESSAGE,              // none: the user chose so, or there was nothing to run
-    OWN_TEXT,                // the setup's text `shown`
-    SYSTEM_TEXT,             // the system's text for the error `shown`
-    REPORTED_ELSE,           // the system's text for the error reported, else for `shown`
+    NO_MESSAGE,     // none: the user chose so, or there was nothing to run
+    OWN_TEXT,       // the setup's text `shown`
+    SYSTEM_TEXT,    // the system's text for the error `shown`
+    REPORTED_ELSE,  // the system's text for the error reported, else for `shown`
     // The system's text for `shown`, unless the system reported a full
     // disk: "The directory or file cannot be created." says more than most
     // of the reasons behind a file that cannot be created (a path not found
@@ -20,10 +20,10 @@ enum MessageRule : uint8_t {
 };
 
 struct EndingRule {
-    ExtractResult engine;    // EXTRACT_OK for the setup's own failures
-    InstallFailure own;      // INSTALL_NO_FAILURE for the engine's results
+    ExtractResult engine;  // EXTRACT_OK for the setup's own failures
+    InstallFailure own;    // INSTALL_NO_FAILURE for the engine's results
     MessageRule message;
-    uint16_t shown;          // a text id (OWN_TEXT) or a system error code
+    uint16_t shown;  // a text id (OWN_TEXT) or a system error code
     SetupExitCode exitCode;
 };
 
@@ -90,14 +90,10 @@ bool IsDiskFull(uint32_t systemError) {
 uint32_t FailureSystemError(const InstallOutcome& outcome) {
     const EndingRule& rule = RuleFor(outcome);
     switch (rule.message) {
-    case SYSTEM_TEXT:
-        return rule.shown;
-    case REPORTED_ELSE:
-        return outcome.systemError ? outcome.systemError : rule.shown;
-    case DISK_FULL_ELSE:
-        return IsDiskFull(outcome.systemError) ? outcome.systemError : rule.shown;
-    default:
-        return 0;
+    case SYSTEM_TEXT: return rule.shown;
+    case REPORTED_ELSE: return outcome.systemError ? outcome.systemError : rule.shown;
+    case DISK_FULL_ELSE: return IsDiskFull(outcome.systemError) ? outcome.systemError : rule.shown;
+    default: return 0;
     }
 }
 

@@ -14,9 +14,9 @@ struct StringTable;
 // lists them in this order.
 enum InstallFailure : uint8_t {
     INSTALL_NO_FAILURE = 0,
-    INSTALL_NAME_TOO_LONG,         // an entry's path would not fit (PLAN_TOO_LONG)
-    INSTALL_PLACE_FAILED,          // a complete entry could not replace the old file
-    INSTALL_BAD_GROUP,             // the group name would lead outside its folders
+    INSTALL_NAME_TOO_LONG,  // an entry's path would not fit (PLAN_TOO_LONG)
+    INSTALL_PLACE_FAILED,   // a complete entry could not replace the old file
+    INSTALL_BAD_GROUP,      // the group name would lead outside its folders
     // The destination is no absolute path (IsAbsolutePath, destination.h): it
     // would be taken relative to the setup's working folder.
     INSTALL_RELATIVE_DESTINATION,
@@ -33,11 +33,11 @@ enum InstallFailure : uint8_t {
     // The destination box is empty (or the dialog has no edition box): OK
     // cannot run, and no message follows.
     INSTALL_NO_DESTINATION,
-    INSTALL_NO_MEMORY,             // no memory for the run's own records
-    INSTALL_MORE_ENTRIES,          // the install pass met more entries than the count had
-    INSTALL_ENTRY_INCOMPLETE,      // the engine passed an entry without unpacking it whole
-    INSTALL_CREATE_FAILED,         // no new file could be created for an entry
-    INSTALL_FLUSH_FAILED,          // a complete entry's file could not be put on the disk
+    INSTALL_NO_MEMORY,         // no memory for the run's own records
+    INSTALL_MORE_ENTRIES,      // the install pass met more entries than the count had
+    INSTALL_ENTRY_INCOMPLETE,  // the engine passed an entry without unpacking it whole
+    INSTALL_CREATE_FAILED,     // no new file could be created for an entry
+    INSTALL_FLUSH_FAILED,      // a complete entry's file could not be put on the disk
     INSTALL_FAILURE_COUNT
 };
 

@@ -61,8 +61,7 @@ bool IsMainProgramCandidate(const char* namePart) {
            EndsWithIgnoreCase(namePart, ".EXE");
 }
 
-EntryPlan PlanInstallEntry(const SetupState* state, const InstallChoices* choices, const char* name,
-                           char* targetPath) {
+EntryPlan PlanInstallEntry(const SetupState* state, const InstallChoices* choices, const char* name, char* targetPath) {
     EntryPlan plan = {PLAN_SKIP, MAIN_PROGRAM_NONE, 0};
     const char* examined = nullptr;
     if (!PassesEditionFilter(choices, name, &examined)) return plan;
@@ -85,7 +84,8 @@ EntryPlan PlanInstallEntry(const SetupState* state, const InstallChoices* choice
     const bool tested = TextLength(namePart) > SHORTEST_TESTED_NAME;
     if (tested && EndsWithIgnoreCase(namePart, ".INF")) return plan;  // INF files are never installed
     plan.decision = PLAN_INSTALL;
-    if (IsMainProgramCandidate(namePart)) plan.mainProgram = namePart[0] == 'K' ? MAIN_PROGRAM_ALWAYS : MAIN_PROGRAM_IF_NONE;
+    if (IsMainProgramCandidate(namePart))
+        plan.mainProgram = namePart[0] == 'K' ? MAIN_PROGRAM_ALWAYS : MAIN_PROGRAM_IF_NONE;
     return plan;
 }
 

@@ -59,8 +59,8 @@ enum PlanDecision : int {
 // the uninstall entry's icon point to.
 enum MainProgramClaim : int {
     MAIN_PROGRAM_NONE = 0,
-    MAIN_PROGRAM_IF_NONE,   // initial "k": the main program while none is known
-    MAIN_PROGRAM_ALWAYS,    // initial "K": the main program, the last one met winning
+    MAIN_PROGRAM_IF_NONE,  // initial "k": the main program while none is known
+    MAIN_PROGRAM_ALWAYS,   // initial "K": the main program, the last one met winning
 };
 struct EntryPlan {
     PlanDecision decision;

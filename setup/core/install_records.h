@@ -10,8 +10,7 @@
 inline constexpr char INSTALL_LOCATION_KEY_STEM[] = "Software\\";
 inline constexpr char INSTALL_LOCATION_DEFAULT_VENDOR[] = "Kelmora";
 inline constexpr char INSTALL_LOCATION_KEY[] = "Software\\Kelmora";  // the stem and the default vendor
-inline constexpr char UNINSTALL_KEY_PREFIX[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";   // HKLM
+inline constexpr char UNINSTALL_KEY_PREFIX[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";  // HKLM
 inline constexpr char UNINSTALL_DISPLAY_NAME_VALUE[] = "DisplayName";
 inline constexpr char UNINSTALL_STRING_VALUE[] = "UninstallString";
 inline constexpr char UNINSTALL_DISPLAY_VERSION_VALUE[] = "DisplayVersion";

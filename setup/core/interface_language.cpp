@@ -7,8 +7,7 @@
 // The full id counts, sublanguage included: German of Germany, Switzerland,
 // Austria, Luxembourg and Liechtenstein; Italian of Italy and Switzerland.
 const LanguageChoice LanguageChoices[LANGUAGE_CHOICE_COUNT] = {
-    {0x0407, "DE"}, {0x0807, "DE"}, {0x0C07, "DE"}, {0x1007, "DE"},
-    {0x1407, "DE"}, {0x0410, "IT"}, {0x0810, "IT"},
+    {0x0407, "DE"}, {0x0807, "DE"}, {0x0C07, "DE"}, {0x1007, "DE"}, {0x1407, "DE"}, {0x0410, "IT"}, {0x0810, "IT"},
 };
 
 void LanguageCodeForId(uint16_t languageId, char* code) {

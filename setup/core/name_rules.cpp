@@ -12,16 +12,21 @@ constexpr char SUPERSCRIPT_THREE = '\xB3';
 bool IsForbiddenCharacter(char c) {
     if (static_cast<uint8_t>(c) < 0x20) return true;
     switch (c) {
-    case '<': case '>': case ':': case '"': case '|': case '?': case '*': case '\\': case '/':
-        return true;
-    default:
-        return false;
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '|':
+    case '?':
+    case '*':
+    case '\\':
+    case '/': return true;
+    default: return false;
     }
 }
 
 bool IsPortDigit(char c) {
-    return (c >= '1' && c <= '9') || c == SUPERSCRIPT_ONE || c == SUPERSCRIPT_TWO ||
-           c == SUPERSCRIPT_THREE;
+    return (c >= '1' && c <= '9') || c == SUPERSCRIPT_ONE || c == SUPERSCRIPT_TWO || c == SUPERSCRIPT_THREE;
 }
 
 // The device names without a number, one after the other.
@@ -45,8 +50,7 @@ bool IsDeviceName(const char* part, uint32_t length) {
         if (EqualsIgnoreCase(upper, device)) return true;
     // COM1 to COM9 and LPT1 to LPT9, also with a superscript digit.
     upper[3] = 0;
-    return stem == 4 && (EqualsIgnoreCase(upper, "COM") || EqualsIgnoreCase(upper, "LPT")) &&
-           IsPortDigit(part[3]);
+    return stem == 4 && (EqualsIgnoreCase(upper, "COM") || EqualsIgnoreCase(upper, "LPT")) && IsPortDigit(part[3]);
 }
 
 NamePartCheck CheckNamePart(const char* part, uint32_t length) {
@@ -72,9 +76,7 @@ NamePartCheck CheckGroupName(const char* group) {
     }
 }
 
-NamePartCheck CheckProductId(const char* id) {
-    return id[0] ? CheckNamePart(id, TextLength(id)) : NAMEPART_OK;
-}
+NamePartCheck CheckProductId(const char* id) { return id[0] ? CheckNamePart(id, TextLength(id)) : NAMEPART_OK; }
 
 NamePartCheck CheckVendorName(const char* vendor) {
     return TextLength(vendor) >= FIELD_CAPACITY ? NAMEPART_TOO_LONG : CheckProductId(vendor);

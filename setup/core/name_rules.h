@@ -7,11 +7,11 @@
 // What is wrong with one name (a single path component).
 enum NamePartCheck : int {
     NAMEPART_OK = 0,
-    NAMEPART_EMPTY = 1,          // "", "." or "..": no name of a file
-    NAMEPART_DEVICE = 2,         // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
-    NAMEPART_TRAILING_DOT = 3,   // ends in a dot or a blank, which Windows drops
-    NAMEPART_FORBIDDEN = 4,      // a separator, a control character or one of < > : " | ? *
-    NAMEPART_TOO_LONG = 5,       // longer than the field that keeps it
+    NAMEPART_EMPTY = 1,         // "", "." or "..": no name of a file
+    NAMEPART_DEVICE = 2,        // CON, NUL.txt, COM1, LPT3.log, ...: Windows opens the device
+    NAMEPART_TRAILING_DOT = 3,  // ends in a dot or a blank, which Windows drops
+    NAMEPART_FORBIDDEN = 4,     // a separator, a control character or one of < > : " | ? *
+    NAMEPART_TOO_LONG = 5,      // longer than the field that keeps it
 };
 
 // The first length bytes of part as one file or folder name.

@@ -2,8 +2,7 @@
 
 uint32_t PackCode(const char* text, uint32_t count) {
     uint32_t code = 0;
-    for (uint32_t i = 0; i < count && i < 4 && text[i]; ++i)
-        code |= uint32_t(uint8_t(text[i])) << (8 * i);
+    for (uint32_t i = 0; i < count && i < 4 && text[i]; ++i) code |= uint32_t(uint8_t(text[i])) << (8 * i);
     return code;
 }
 

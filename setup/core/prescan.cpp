@@ -68,9 +68,7 @@ void ParseDescription(const char* text, ProductDescription* out) {
     out->version[0] = 0;
 
     uint32_t end = 0;
-    while (line[end] && line[end] != '\n' && line[end] != '\r' && line[end] != '(' &&
-           line[end] != '[')
-        ++end;
+    while (line[end] && line[end] != '\n' && line[end] != '\r' && line[end] != '(' && line[end] != '[') ++end;
     if (end == 0) return;
     if (line[end - 1] == ' ') --end;  // one blank at most
     line[end] = 0;
@@ -186,8 +184,7 @@ bool SettleProductNames(SetupState* state) {
     return CheckGroupName(state->groupName) == NAMEPART_OK;
 }
 
-int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t* data,
-              uint32_t size) {
+int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t* data, uint32_t size) {
     if (!data) {
         ClassifyScanEntry(state, name);
         return 0;
@@ -201,9 +198,7 @@ int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t
         ApplyDescription(state, &description);
         break;
     }
-    case SCAN_INF:
-        ReadInfFile(state, text);
-        break;
+    case SCAN_INF: ReadInfFile(state, text); break;
     case SCAN_LANGUAGE: {
         char languageText[LANGUAGE_TEXT_CAPACITY];
         ReadLanguageText(data, size, languageText, sink ? sink->toAnsi : nullptr);
@@ -212,8 +207,7 @@ int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t
             sink->offerLanguage(sink->context, &language);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return 0;
 }

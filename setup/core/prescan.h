@@ -84,8 +84,7 @@ constexpr uint32_t LANGUAGE_TEXT_CAPACITY = 260;
 // no default character) into a buffer large enough for any result, then a
 // bounded copy, because WideCharToMultiByte writes nothing when its output
 // buffer is too small.
-typedef uint32_t (*WideToAnsiFn)(const uint16_t* wide, uint32_t wideCount, char* out,
-                                 uint32_t capacity);
+typedef uint32_t (*WideToAnsiFn)(const uint16_t* wide, uint32_t wideCount, char* out, uint32_t capacity);
 
 // The first 259 bytes of the file as text (text holds 260 bytes, zero-filled
 // first). A file starting FF FE is UTF-16LE: its units up to the first NUL
@@ -126,5 +125,4 @@ struct ScanSink {
 };
 // The whole ScanCallback: classification on the first call (data null),
 // the handlers on the second. Always returns 0.
-int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t* data,
-              uint32_t size);
+int ScanEntry(SetupState* state, const ScanSink* sink, char* name, const uint8_t* data, uint32_t size);

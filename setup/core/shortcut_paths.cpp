@@ -8,8 +8,7 @@ void BuildWorkingDirectory(const char* target, char* out, uint32_t capacity) {
     StripLastComponent(out);
 }
 
-void BuildGroupFolder(const char* programsFolder, const char* groupName, char* out,
-                      uint32_t capacity) {
+void BuildGroupFolder(const char* programsFolder, const char* groupName, char* out, uint32_t capacity) {
     CopyBounded(out, programsFolder, capacity);
     if (!out[0]) return;
     AddTrailingSeparator(out, capacity);

@@ -12,8 +12,7 @@ inline constexpr char UNINSTALL_LINK_NAME[] = "Uninstall";
 void BuildWorkingDirectory(const char* target, char* out, uint32_t capacity);
 // folder (260 bytes) := programsFolder "\" groupName, without trailing
 // separator; empty when programsFolder is empty.
-void BuildGroupFolder(const char* programsFolder, const char* groupName, char* out,
-                      uint32_t capacity);
+void BuildGroupFolder(const char* programsFolder, const char* groupName, char* out, uint32_t capacity);
 // CreateGroupShortcut's link path: folder (ending in a separator) + name +
 // ".lnk" (512 bytes).
 void BuildGroupLinkPath(const char* folder, const char* name, char* out, uint32_t capacity);

@@ -10,15 +10,15 @@ struct StringTable;
 constexpr uint32_t COMPANY_CAPACITY = 128;
 
 struct SetupState {
-    char caption[4];                            // never written: stays empty
-    void* icon;                                 // HICON of icon resource 1
-    char language[4];                           // "US", "DE" or "IT"
-    const StringTable* stringTable;             // the active texts
-    char productId[PRODUCT_ID_CAPACITY];        // INF key "ID"
-    char groupName[FIELD_CAPACITY];             // INF "Group", else the product name
-    char windowClass[FIELD_CAPACITY];           // INF "Class", else groupName
-    char languageBaseName[FIELD_CAPACITY];      // from the first language file
-    char productVersion[FIELD_CAPACITY];        // FILE_ID.DIZ's version, for the uninstall entry
+    char caption[4];                        // never written: stays empty
+    void* icon;                             // HICON of icon resource 1
+    char language[4];                       // "US", "DE" or "IT"
+    const StringTable* stringTable;         // the active texts
+    char productId[PRODUCT_ID_CAPACITY];    // INF key "ID"
+    char groupName[FIELD_CAPACITY];         // INF "Group", else the product name
+    char windowClass[FIELD_CAPACITY];       // INF "Class", else groupName
+    char languageBaseName[FIELD_CAPACITY];  // from the first language file
+    char productVersion[FIELD_CAPACITY];    // FILE_ID.DIZ's version, for the uninstall entry
     // INF keys for the uninstall entry: "Company" (its Publisher, as the
     // packer puts it in the version resources), "AboutURL" (URLInfoAbout)
     // and "HelpURL" (HelpLink).
@@ -29,7 +29,7 @@ struct SetupState {
     // install location, empty for the setup's own. One byte more than a
     // vendor may have, so that a longer one is seen and dropped, not cut.
     char vendor[FIELD_CAPACITY + 1];
-    char archivePath[PATH_CAPACITY];            // the program's own file, for messages
+    char archivePath[PATH_CAPACITY];  // the program's own file, for messages
     // The program's own file, opened once at start and read by the pre-scan
     // and every install run: what was scanned is what is installed, however
     // the file's name is used meanwhile. Null when it could not be opened.

@@ -19,10 +19,12 @@ const StringTable StringTableUS = {{
     {TEXT_GERMAN, "German"},
     {TEXT_BROKEN_FILE, "Broken file, please download again."},
     {TEXT_INSTALLED_SUFFIX, " has been successfully installed."},
-    {TEXT_RELATIVE_DESTINATION, "Please enter the full path of the destination folder (C:\\... or "
-                                "\\\\server\\share\\...)."},
-    {TEXT_DESTINATION_LINK, "The destination folder (or a folder above it) is a junction or symbolic link. "
-                            "Please choose another folder."},
+    {TEXT_RELATIVE_DESTINATION,
+     "Please enter the full path of the destination folder (C:\\... or "
+     "\\\\server\\share\\...)."},
+    {TEXT_DESTINATION_LINK,
+     "The destination folder (or a folder above it) is a junction or symbolic link. "
+     "Please choose another folder."},
     {TEXT_CLOSE_PROGRAM, "Please close %s, then press Retry."},
     {TEXT_OLDER_VERSION, "%s %s is installed. Replace it with the older version %s?"},
     {TEXT_SELECT_ALL, "Select &all"},
@@ -43,14 +45,28 @@ const StringTable StringTableDE = {{
     {TEXT_QUICK_LAUNCH_BOX, "Symbol in der Schnellstartleiste anlegen"},
     {TEXT_ENGLISH, "Englisch"},
     {TEXT_GERMAN, "Deutsch"},
-    {TEXT_BROKEN_FILE, "Datei besch\xE4" "digt, bitte neu downloaden."},
+    {TEXT_BROKEN_FILE,
+     "Datei besch\xE4"
+     "digt, bitte neu downloaden."},
     {TEXT_INSTALLED_SUFFIX, " wurde erfolgreich installiert."},
-    {TEXT_RELATIVE_DESTINATION, "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... "
-                                "oder \\\\Server\\Freigabe\\...)."},
-    {TEXT_DESTINATION_LINK, "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder "
-                            "symbolische Verkn\xFC" "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner."},
-    {TEXT_CLOSE_PROGRAM, "Bitte schlie\xDF" "en Sie %s und klicken Sie dann auf \x84" "Wiederholen\x93" "."},
-    {TEXT_OLDER_VERSION, "%s %s ist installiert. Soll es durch die \xE4" "ltere Version %s ersetzt werden?"},
+    {TEXT_RELATIVE_DESTINATION,
+     "Bitte geben Sie den vollst\xE4"
+     "ndigen Pfad des Zielordners an (C:\\... "
+     "oder \\\\Server\\Freigabe\\...)."},
+    {TEXT_DESTINATION_LINK,
+     "Der Zielordner (oder ein Ordner dar\xFC"
+     "ber) ist eine Verzeichnisverbindung oder "
+     "symbolische Verkn\xFC"
+     "pfung. Bitte w\xE4"
+     "hlen Sie einen anderen Ordner."},
+    {TEXT_CLOSE_PROGRAM,
+     "Bitte schlie\xDF"
+     "en Sie %s und klicken Sie dann auf \x84"
+     "Wiederholen\x93"
+     "."},
+    {TEXT_OLDER_VERSION,
+     "%s %s ist installiert. Soll es durch die \xE4"
+     "ltere Version %s ersetzt werden?"},
     {TEXT_SELECT_ALL, "Alles &markieren"},
     {TEXT_DESELECT_ALL, "Markierung &aufheben"},
     {TEXT_INVERT_SELECTION, "Markierung &umkehren"},
@@ -70,25 +86,30 @@ const StringTable StringTableIT = {{
     {TEXT_ENGLISH, "English"},
     {TEXT_GERMAN, "German"},
     {TEXT_BROKEN_FILE, "File danneggiato, esegui di nuovo il download."},
-    {TEXT_INSTALLED_SUFFIX, " \xE8" " stato installato correttamente."},
-    {TEXT_RELATIVE_DESTINATION, "Indicare il percorso completo della cartella di destinazione (C:\\... o "
-                                "\\\\server\\condivisione\\...)."},
-    {TEXT_DESTINATION_LINK, "La cartella di destinazione (o una cartella superiore) \xE8" " una giunzione o un "
-                            "collegamento simbolico. Scegliere un'altra cartella."},
+    {TEXT_INSTALLED_SUFFIX,
+     " \xE8"
+     " stato installato correttamente."},
+    {TEXT_RELATIVE_DESTINATION,
+     "Indicare il percorso completo della cartella di destinazione (C:\\... o "
+     "\\\\server\\condivisione\\...)."},
+    {TEXT_DESTINATION_LINK,
+     "La cartella di destinazione (o una cartella superiore) \xE8"
+     " una giunzione o un "
+     "collegamento simbolico. Scegliere un'altra cartella."},
     {TEXT_CLOSE_PROGRAM, "Chiudere %s, quindi fare clic su Riprova."},
-    {TEXT_OLDER_VERSION, "%s %s \xE8" " installato. Sostituirlo con la versione precedente %s?"},
+    {TEXT_OLDER_VERSION,
+     "%s %s \xE8"
+     " installato. Sostituirlo con la versione precedente %s?"},
     {TEXT_SELECT_ALL, "Seleziona tutto"},
     {TEXT_DESELECT_ALL, "Deseleziona tutto"},
     {TEXT_INVERT_SELECTION, "Inverti selezione"},
     {0, nullptr},
 }};
 
-const StringTable* const StringTables[4] = {&StringTableUS, &StringTableDE, &StringTableIT,
-                                            nullptr};
+const StringTable* const StringTables[4] = {&StringTableUS, &StringTableDE, &StringTableIT, nullptr};
 
-const uint16_t DialogTextIds[8] = {TEXT_CAPTION,          TEXT_OK,          TEXT_CANCEL,
-                                   TEXT_DESTINATION_LABEL, TEXT_START_MENU_BOX,
-                                   TEXT_DESKTOP_BOX,       TEXT_QUICK_LAUNCH_BOX, 0};
+const uint16_t DialogTextIds[8] = {TEXT_CAPTION,        TEXT_OK,          TEXT_CANCEL,           TEXT_DESTINATION_LABEL,
+                                   TEXT_START_MENU_BOX, TEXT_DESKTOP_BOX, TEXT_QUICK_LAUNCH_BOX, 0};
 
 const char* TableLanguageCode(const StringTable* table) { return table->entries[0].text; }
 
@@ -112,7 +133,6 @@ void ExpandTabEscapes(char* text) {
     for (char* p = text; *p; ++p) {
         if (p[0] != '\\' || p[1] != 't') continue;
         *p = '\t';
-        for (char* q = p + 1; (q[0] = q[1]) != 0; ++q) {
-        }
+        for (char* q = p + 1; (q[0] = q[1]) != 0; ++q) {}
     }
 }

@@ -19,25 +19,25 @@ struct StringTable {
 
 // Text ids. Those of the dialog and its controls, and of the language list's
 // context menu, are the resource ids they label.
-constexpr uint16_t TEXT_CAPTION = IDD_SETUP;                   // dialog caption
-constexpr uint16_t TEXT_OK = IDC_INSTALL;                      // OK button
-constexpr uint16_t TEXT_CANCEL = 2;                            // Cancel button: the system's IDCANCEL
-constexpr uint16_t TEXT_LANGUAGE_COLUMN = IDC_LANGUAGES;       // header of the language list's column
+constexpr uint16_t TEXT_CAPTION = IDD_SETUP;              // dialog caption
+constexpr uint16_t TEXT_OK = IDC_INSTALL;                 // OK button
+constexpr uint16_t TEXT_CANCEL = 2;                       // Cancel button: the system's IDCANCEL
+constexpr uint16_t TEXT_LANGUAGE_COLUMN = IDC_LANGUAGES;  // header of the language list's column
 constexpr uint16_t TEXT_DESTINATION_LABEL = IDC_DESTINATION_LABEL;
 constexpr uint16_t TEXT_START_MENU_BOX = IDC_START_MENU;
 constexpr uint16_t TEXT_DESKTOP_BOX = IDC_DESKTOP_ICON;
 constexpr uint16_t TEXT_QUICK_LAUNCH_BOX = IDC_QUICK_LAUNCH_ICON;
-constexpr uint16_t TEXT_ENGLISH = 2001;            // fixed language item English
-constexpr uint16_t TEXT_GERMAN = 2002;             // fixed language item German
-constexpr uint16_t TEXT_BROKEN_FILE = 3001;        // the archive is damaged
-constexpr uint16_t TEXT_INSTALLED_SUFFIX = 3000;   // appended to the group name on success
+constexpr uint16_t TEXT_ENGLISH = 2001;               // fixed language item English
+constexpr uint16_t TEXT_GERMAN = 2002;                // fixed language item German
+constexpr uint16_t TEXT_BROKEN_FILE = 3001;           // the archive is damaged
+constexpr uint16_t TEXT_INSTALLED_SUFFIX = 3000;      // appended to the group name on success
 constexpr uint16_t TEXT_RELATIVE_DESTINATION = 3002;  // the destination is no full path
 constexpr uint16_t TEXT_DESTINATION_LINK = 3003;      // the destination is a junction or link
 constexpr uint16_t TEXT_CLOSE_PROGRAM = 3004;         // a running copy stays; %s: the product's name
 // A newer version is installed; %s: the product's name, the installed
 // version, this setup's version.
 constexpr uint16_t TEXT_OLDER_VERSION = 3005;
-constexpr uint16_t TEXT_SELECT_ALL = IDM_CHECK_ALL;            // context menu of the language list
+constexpr uint16_t TEXT_SELECT_ALL = IDM_CHECK_ALL;  // context menu of the language list
 constexpr uint16_t TEXT_DESELECT_ALL = IDM_UNCHECK_ALL;
 constexpr uint16_t TEXT_INVERT_SELECTION = IDM_INVERT_CHECKS;
 
@@ -52,8 +52,8 @@ extern const uint16_t DialogTextIds[8];
 
 // Capacities the callers use (terminator not included: at most this many
 // characters are copied).
-constexpr uint32_t DIALOG_TEXT_CAPACITY = 259;    // ApplyDialogTexts, 260-byte buffer
-constexpr uint32_t MESSAGE_TEXT_CAPACITY = 510;   // ShowStringMessage, 512-byte buffer
+constexpr uint32_t DIALOG_TEXT_CAPACITY = 259;   // ApplyDialogTexts, 260-byte buffer
+constexpr uint32_t MESSAGE_TEXT_CAPACITY = 510;  // ShowStringMessage, 512-byte buffer
 
 // The table's language code ("US", "DE", "IT").
 const char* TableLanguageCode(const StringTable* table);

@@ -58,8 +58,7 @@ bool ParseUninstallPayload(const char* payload, uint32_t size, UninstallData* da
         // A name part longer than a path could never have been installed.
         if (static_cast<const char*>(nul) - at >= static_cast<std::ptrdiff_t>(PATH_CAPACITY)) return false;
         const char* count = static_cast<const char*>(nul) + 1;
-        if (count >= end ||
-            static_cast<uint32_t>(end - count - 1) < UninstallVersionCount(at) * UNINSTALL_VERSION_SIZE)
+        if (count >= end || static_cast<uint32_t>(end - count - 1) < UninstallVersionCount(at) * UNINSTALL_VERSION_SIZE)
             return false;
         at = NextUninstallName(at);
         data->nameCount++;
@@ -94,5 +93,6 @@ UninstallDataCheck CheckUninstallData(const UninstallData* data) {
 }
 
 bool DescribesProduct(const UninstallData* data, const char* groupName) {
-    return groupName[0] && EqualsIgnoreCase(data->groupName, groupName) && CheckUninstallData(data) == UNINSTALL_DATA_OK;
+    return groupName[0] && EqualsIgnoreCase(data->groupName, groupName) &&
+           CheckUninstallData(data) == UNINSTALL_DATA_OK;
 }

@@ -51,7 +51,7 @@ struct UninstallData {
     char windowClass[FIELD_CAPACITY];
     char installLocationKey[PATH_CAPACITY];
     char uninstallKey[LONG_PATH_CAPACITY];
-    const char* names;   // the first name part, inside the payload (NextUninstallName walks it)
+    const char* names;  // the first name part, inside the payload (NextUninstallName walks it)
     uint32_t nameCount;
 };
 

@@ -25,8 +25,7 @@ VersionOrder CompareVersions(const char* version, const char* other) {
     int order = 0;  // of the first part that differs; the rest is still checked
     while (*version || *other) {
         uint32_t a = 0, b = 0;  // a missing part is 0
-        if ((*version && !TakePart(&version, &a)) || (*other && !TakePart(&other, &b)))
-            return VERSIONS_NOT_COMPARABLE;
+        if ((*version && !TakePart(&version, &a)) || (*other && !TakePart(&other, &b))) return VERSIONS_NOT_COMPARABLE;
         if (!order && a != b) order = a < b ? -1 : 1;
     }
     return order < 0 ? VERSION_OLDER : order > 0 ? VERSION_NEWER : VERSION_SAME;

@@ -22,7 +22,7 @@ DirChainResult CreateDirectoryChain(const char* path, void* security) {
 bool LiesBehindLink(const char* path) {
     char folder[PATH_CAPACITY];
     CopyBounded(folder, path, PATH_CAPACITY);
-    for (uint32_t length = TextLength(folder); length; ) {
+    for (uint32_t length = TextLength(folder); length;) {
         const DWORD attributes = GetFileAttributesA(folder);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
         StripLastComponent(folder);
@@ -39,8 +39,7 @@ bool RunsElevated() {
     KernelHandle owner(token);
     TOKEN_ELEVATION elevation = {};
     DWORD size = 0;
-    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-           elevation.TokenIsElevated;
+    return GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated;
 }
 
 void GetDesktopPath(char* out) {

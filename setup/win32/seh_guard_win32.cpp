@@ -32,7 +32,7 @@
 namespace {
 
 struct SehGuard {
-    void* jumpBuffer[5];   // __builtin_setjmp needs five words
+    void* jumpBuffer[5];  // __builtin_setjmp needs five words
     SehGuard* previous;
 };
 
@@ -62,10 +62,8 @@ SehGuard* ActiveGuard() {
 }  // namespace
 
 // Referred to by name from the assembler directive below.
-extern "C" EXCEPTION_DISPOSITION SetupGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
-                                                   void* dispatcher) {
-    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
-        return ExceptionContinueSearch;
+extern "C" EXCEPTION_DISPOSITION SetupGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void* dispatcher) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
     SehGuard* guard = ActiveGuard();
     if (!guard) return ExceptionContinueSearch;
 #if defined(__x86_64__)
@@ -73,8 +71,7 @@ extern "C" EXCEPTION_DISPOSITION SetupGuardHandler(EXCEPTION_RECORD* record, voi
     // frame and go on at the landing label, which __builtin_setjmp keeps in
     // the buffer's second word. Not reached again.
     DISPATCHER_CONTEXT* context = static_cast<DISPATCHER_CONTEXT*>(dispatcher);
-    RtlUnwindEx(frame, guard->jumpBuffer[1], record, nullptr, context->ContextRecord,
-                context->HistoryTable);
+    RtlUnwindEx(frame, guard->jumpBuffer[1], record, nullptr, context->ContextRecord, context->HistoryTable);
 #else
     (void)dispatcher;
     RtlUnwind(frame, nullptr, record, nullptr);  // the records in front of ours go
@@ -97,9 +94,8 @@ __attribute__((noinline)) int GuardedCall(SehGuard* guard, void (*body)(void*), 
 #if defined(__x86_64__)
     __asm__(".seh_handler SetupGuardHandler, @except");
 #else
-    volatile SehRegistration registration = {
-        reinterpret_cast<SehRegistration*>(__readfsdword(0)),
-        reinterpret_cast<void*>(SetupGuardHandler)};
+    volatile SehRegistration registration = {reinterpret_cast<SehRegistration*>(__readfsdword(0)),
+                                             reinterpret_cast<void*>(SetupGuardHandler)};
     __writefsdword(0, reinterpret_cast<DWORD>(&registration));
 #endif
     int caught = 1;

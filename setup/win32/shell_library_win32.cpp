@@ -46,7 +46,6 @@ BOOL ShellGetPathFromIdList(LPCITEMIDLIST items, char* path) {
 }
 
 HRESULT ShellGetSpecialFolderLocation(int csidl, LPITEMIDLIST* items) {
-    const auto function =
-        ShellFunction<HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*)>("SHGetSpecialFolderLocation");
+    const auto function = ShellFunction<HRESULT(WINAPI*)(HWND, int, LPITEMIDLIST*)>("SHGetSpecialFolderLocation");
     return function ? function(nullptr, csidl, items) : E_FAIL;
 }

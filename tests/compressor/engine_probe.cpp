@@ -19,8 +19,8 @@ std::unique_ptr<LzDecoder> DecoderOver(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadHeaderWithEngine(const std::vector<uint8_t>& bytes,
-                                          const std::vector<uint8_t>& saved, uint32_t* bitsRead) {
+std::vector<uint8_t> ReadHeaderWithEngine(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& saved,
+                                          uint32_t* bitsRead) {
     std::unique_ptr<LzDecoder> d = DecoderOver(bytes);
     memcpy(d->savedLengths, saved.data(), saved.size() < kLzTotal ? saved.size() : kLzTotal);
     ReadTables(d.get());
@@ -28,8 +28,8 @@ std::vector<uint8_t> ReadHeaderWithEngine(const std::vector<uint8_t>& bytes,
     return std::vector<uint8_t>(d->savedLengths, d->savedLengths + kLzTotal);
 }
 
-std::vector<uint32_t> DecodeSymbolsWithEngine(const std::vector<uint8_t>& lengths,
-                                              const std::vector<uint8_t>& bytes, uint32_t count) {
+std::vector<uint32_t> DecodeSymbolsWithEngine(const std::vector<uint8_t>& lengths, const std::vector<uint8_t>& bytes,
+                                              uint32_t count) {
     std::unique_ptr<LzDecoder> d = DecoderOver(bytes);
     CodeTable table{};
     BuildCodeTable(lengths.data(), &table, static_cast<uint32_t>(lengths.size()));

@@ -7,9 +7,9 @@
 
 // ReadTables on bytes, with the decoder's saved lengths set to saved (374
 // entries) first; returns the 374 lengths it leaves and how many bits it read.
-std::vector<uint8_t> ReadHeaderWithEngine(const std::vector<uint8_t>& bytes,
-                                          const std::vector<uint8_t>& saved, uint32_t* bitsRead);
+std::vector<uint8_t> ReadHeaderWithEngine(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& saved,
+                                          uint32_t* bitsRead);
 
 // BuildCodeTable over lengths, then DecodeSymbol count times over bytes.
-std::vector<uint32_t> DecodeSymbolsWithEngine(const std::vector<uint8_t>& lengths,
-                                              const std::vector<uint8_t>& bytes, uint32_t count);
+std::vector<uint32_t> DecodeSymbolsWithEngine(const std::vector<uint8_t>& lengths, const std::vector<uint8_t>& bytes,
+                                              uint32_t count);

@@ -30,9 +30,10 @@ TEST(FormatTables, LengthBonusesFollowTheDistance) {
         uint32_t distance, minMatch, maxMatch, minRep, maxRep;
     };
     const Case cases[] = {
-        {1, 3, 258, 2, 257},          {0x100, 3, 258, 2, 257},       {0x101, 3, 258, 3, 258},
-        {0x1FFF, 3, 258, 3, 258},     {0x2000, 4, 259, 4, 259},      {0x3FFFF, 4, 259, 4, 259},
-        {0x40000, 5, 260, 5, 260},    {kMaxMatchDistance, 5, 260, 5, 260},
+        {1, 3, 258, 2, 257},       {0x100, 3, 258, 2, 257},
+        {0x101, 3, 258, 3, 258},   {0x1FFF, 3, 258, 3, 258},
+        {0x2000, 4, 259, 4, 259},  {0x3FFFF, 4, 259, 4, 259},
+        {0x40000, 5, 260, 5, 260}, {kMaxMatchDistance, 5, 260, 5, 260},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MinMatchLength(c.distance), c.minMatch) << c.distance;
@@ -44,10 +45,10 @@ TEST(FormatTables, LengthBonusesFollowTheDistance) {
 
 TEST(BitWriter, WritesMostSignificantBitFirstAndPadsWithZeros) {
     BitWriter w;
-    PutBits(&w, 1, 1);        // 1
-    PutBits(&w, 0, 2);        // 00
-    PutBits(&w, 0x1F, 5);     // 11111  -> first byte 1001 1111
-    PutBits(&w, 0x2A5, 10);   // 10 1010 0101
+    PutBits(&w, 1, 1);       // 1
+    PutBits(&w, 0, 2);       // 00
+    PutBits(&w, 0x1F, 5);    // 11111  -> first byte 1001 1111
+    PutBits(&w, 0x2A5, 10);  // 10 1010 0101
     PutBits(&w, 0xFFFF, 16);
     PutBits(&w, 0xABCDEF01, 32);
     EXPECT_EQ(BitCount(&w), 66u);

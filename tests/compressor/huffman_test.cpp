@@ -7,9 +7,9 @@
 #include <queue>
 #include <vector>
 
-#include "engine_probe.h"
 #include "compressor/bit_writer.h"
 #include "compressor/huffman.h"
+#include "engine_probe.h"
 
 namespace {
 

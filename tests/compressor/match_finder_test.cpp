@@ -27,11 +27,10 @@ TEST(HashRows, FindTheLongestNearestMatchWithinReach) {
         uint32_t distance;
     };
     const Case cases[] = {
-        {1, 32, 150, 59000},     // the original: longest
-        {1001, 32, 120, 20000},  // out of reach: the nearer of the two equal copies
-        {30001, 32, 120, 20000},
-        {40001, 32, 0, 0},       // nothing left within reach
-        {1, 1, 120, 20000},      // one candidate only: the latest
+        {1, 32, 150, 59000},                         // the original: longest
+        {1001, 32, 120, 20000},                      // out of reach: the nearer of the two equal copies
+        {30001, 32, 120, 20000}, {40001, 32, 0, 0},  // nothing left within reach
+        {1, 1, 120, 20000},                          // one candidate only: the latest
     };
     for (const Case& c : cases) {
         uint32_t distance = 0;

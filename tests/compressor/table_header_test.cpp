@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine_probe.h"
 #include "compressor/table_header.h"
+#include "engine_probe.h"
 
 namespace {
 

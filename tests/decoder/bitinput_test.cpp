@@ -114,8 +114,7 @@ TEST(BuildCodeTable, LengthsOneTwoTwo) {
     const struct {
         uint32_t bits16;
         uint32_t symbol, consumed;
-    } cases[] = {{0x0000, 0, 1}, {0x7FFF, 0, 1}, {0x8000, 1, 2}, {0xBFFF, 1, 2},
-                 {0xC000, 2, 2}, {0xFFFF, 2, 2}};
+    } cases[] = {{0x0000, 0, 1}, {0x7FFF, 0, 1}, {0x8000, 1, 2}, {0xBFFF, 1, 2}, {0xC000, 2, 2}, {0xFFFF, 2, 2}};
     for (const auto& c : cases) {
         uint32_t consumed = 0;
         EXPECT_EQ(DecodeFrom(&t, c.bits16, &consumed), c.symbol) << std::hex << c.bits16;
@@ -223,22 +222,22 @@ void PutFlatPreCode(BitWriter& w) {
 TEST(ReadTables, AddFlagAddsToTheSavedLengths) {
     for (const bool add : {true, false}) {
         BitWriter w;
-        w.Put(0, 1);           // audio flag
+        w.Put(0, 1);            // audio flag
         w.Put(add ? 1 : 0, 1);  // add flag
         PutFlatPreCode(w);
-        w.Put(5, 5);         // position 0: symbol 5
-        w.Put(18, 5);        // zero run...
-        w.Put(127, 7);       // ...of 138
-        w.Put(18, 5);        // zero run...
-        w.Put(127, 7);       // ...of 138
-        w.Put(18, 5);        // zero run...
-        w.Put(86, 7);        // ...of 97: 374 in all
+        w.Put(5, 5);    // position 0: symbol 5
+        w.Put(18, 5);   // zero run...
+        w.Put(127, 7);  // ...of 138
+        w.Put(18, 5);   // zero run...
+        w.Put(127, 7);  // ...of 138
+        w.Put(18, 5);   // zero run...
+        w.Put(86, 7);   // ...of 97: 374 in all
         Header h(w.Finish());
         h.d()->savedLengths[0] = 14;
         h.d()->savedLengths[1] = 9;
         ReadTables(h.d());
         EXPECT_EQ(h.d()->savedLengths[0], add ? 3 : 5);  // (14 + 5) mod 16, or 5
-        EXPECT_EQ(h.d()->savedLengths[1], 0);  // runs are taken as they are
+        EXPECT_EQ(h.d()->savedLengths[1], 0);            // runs are taken as they are
         EXPECT_EQ(h.BitPosition(), w.BitCount());
     }
 }
@@ -287,16 +286,16 @@ TEST(ReadTables, RepeatCopiesThePreviousLengthAndFirstRepeatsZero) {
     w.Put(0, 1);  // audio flag
     w.Put(1, 1);  // add flag: saved lengths below are kept as the base
     PutFlatPreCode(w);
-    w.Put(16, 5);  // repeat at position 0: no previous length, so 0...
-    w.Put(1, 2);   // ...4 times
-    w.Put(6, 5);   // position 4: saved 2 + 6 = 8
-    w.Put(16, 5);  // repeat the 8...
-    w.Put(3, 2);   // ...6 times: positions 5..10
-    w.Put(18, 5);  // zero run...
+    w.Put(16, 5);   // repeat at position 0: no previous length, so 0...
+    w.Put(1, 2);    // ...4 times
+    w.Put(6, 5);    // position 4: saved 2 + 6 = 8
+    w.Put(16, 5);   // repeat the 8...
+    w.Put(3, 2);    // ...6 times: positions 5..10
+    w.Put(18, 5);   // zero run...
     w.Put(127, 7);  // ...of 138
-    w.Put(18, 5);  // zero run...
+    w.Put(18, 5);   // zero run...
     w.Put(127, 7);  // ...of 138
-    w.Put(18, 5);  // zero run...
+    w.Put(18, 5);   // zero run...
     w.Put(76, 7);   // ...of 87: total 374
     Header h(w.Finish());
     for (int i = 0; i < 12; i++) h.d()->savedLengths[i] = 2;
@@ -313,10 +312,10 @@ TEST(ReadTables, AudioHeaderWithFourChannels) {
     w.Put(3, 2);  // channels - 1: 4 channels
     PutFlatPreCode(w);
     for (int c = 0; c < 4; c++) {
-        w.Put(8, 5);   // channel c, symbol 0: length 8
-        w.Put(18, 5);  // zero run...
+        w.Put(8, 5);    // channel c, symbol 0: length 8
+        w.Put(18, 5);   // zero run...
         w.Put(127, 7);  // ...of 138
-        w.Put(18, 5);  // zero run...
+        w.Put(18, 5);   // zero run...
         w.Put(107, 7);  // ...of 118: 257 lengths for the channel
     }
     Header h(w.Finish());
@@ -353,17 +352,16 @@ TEST(ReadTables, LengthsPastAnLzTotalAreSavedAsZero) {
     w.Put(0, 1);  // audio flag
     w.Put(1, 1);  // add flag
     PutFlatPreCode(w);
-    w.Put(18, 5);  // zero run...
+    w.Put(18, 5);   // zero run...
     w.Put(127, 7);  // ...of 138
-    w.Put(18, 5);  // zero run...
+    w.Put(18, 5);   // zero run...
     w.Put(127, 7);  // ...of 138
-    w.Put(18, 5);  // zero run...
+    w.Put(18, 5);   // zero run...
     w.Put(87, 7);   // ...of 98: total 374
     Header h(w.Finish());
     memset(h.d()->savedLengths, 5, kSavedLengthCount);  // left by an audio header
     ReadTables(h.d());
-    for (uint32_t i = 0; i < kSavedLengthCount; i++)
-        ASSERT_EQ(h.d()->savedLengths[i], 0) << i;
+    for (uint32_t i = 0; i < kSavedLengthCount; i++) ASSERT_EQ(h.d()->savedLengths[i], 0) << i;
 }
 
 // The refill thresholds of a table header: on entry above byte 8167, before
@@ -400,7 +398,7 @@ TEST(ReadTables, RefillsAboveItsThresholds) {
 TEST(ReadTrailingTables, NeedsFiveBytesLeft) {
     for (const uint32_t left : {4u, 5u}) {
         BitWriter w;
-        w.Put(0, 8);  // one consumed byte
+        w.Put(0, 8);                                         // one consumed byte
         for (uint32_t i = 0; i < left; i++) w.Put(0xFF, 8);  // bytes left
         Header h(w.Finish());
         SkipBits(h.d(), 8);

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected,
-                      bool solid) {
+TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected, bool solid) {
     TestEntry e;
     e.name = name;
     e.data = expected;

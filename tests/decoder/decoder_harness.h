@@ -12,8 +12,7 @@
 
 // A version-2.0 compressed entry (method 0x33) whose data area is `packed`
 // and whose header carries the size and CRC-32 of `expected`.
-TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected,
-                      bool solid = false);
+TestEntry PackedEntry(const std::string& name, const Bytes& packed, const Bytes& expected, bool solid = false);
 
 struct EntryOutcome {
     std::string name;

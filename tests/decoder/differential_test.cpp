@@ -108,20 +108,16 @@ Bytes MixedBinary(size_t n, uint32_t seed) {
     while (out.size() < n) {
         const size_t at = out.size();
         switch (noise[at % n] % 4) {
-            case 0:
-                for (int i = 0; i < 64; i++)
-                    out.push_back(static_cast<uint8_t>(i * 3 + (noise[(at + i) % n] & 1)));
-                break;
-            case 1:
-                out.insert(out.end(), 20 + noise[(at + 1) % n], noise[(at + 2) % n]);
-                break;
-            case 2:
-                for (int i = 0; i < 100; i++)
-                    out.push_back(static_cast<uint8_t>("xyz12"[i % (2 + at % 4)]));
-                break;
-            default:
-                out.insert(out.end(), noise.begin() + static_cast<long>(at % (n / 2)),
-                           noise.begin() + static_cast<long>(at % (n / 2) + 50));
+        case 0:
+            for (int i = 0; i < 64; i++) out.push_back(static_cast<uint8_t>(i * 3 + (noise[(at + i) % n] & 1)));
+            break;
+        case 1: out.insert(out.end(), 20 + noise[(at + 1) % n], noise[(at + 2) % n]); break;
+        case 2:
+            for (int i = 0; i < 100; i++) out.push_back(static_cast<uint8_t>("xyz12"[i % (2 + at % 4)]));
+            break;
+        default:
+            out.insert(out.end(), noise.begin() + static_cast<long>(at % (n / 2)),
+                       noise.begin() + static_cast<long>(at % (n / 2) + 50));
         }
     }
     out.resize(n);
@@ -131,10 +127,9 @@ Bytes MixedBinary(size_t n, uint32_t seed) {
 // Valid streams: a solid run over 1 MiB (window wrap, flushes, matches whose
 // source wraps) and smaller runs at every level, solid and not.
 TEST(Differential, OurCompressorsOutputAtEveryLevel) {
-    const std::vector<Bytes> large = {WordText(700000, 1), MixedBinary(500000, 2),
-                                      WordText(300000, 3)};
-    const std::vector<Bytes> small = {WordText(60000, 4), MixedBinary(50000, 5),
-                                      RandomBytes(3000, 6), Bytes(), WordText(20000, 7)};
+    const std::vector<Bytes> large = {WordText(700000, 1), MixedBinary(500000, 2), WordText(300000, 3)};
+    const std::vector<Bytes> small = {WordText(60000, 4), MixedBinary(50000, 5), RandomBytes(3000, 6), Bytes(),
+                                      WordText(20000, 7)};
     const struct {
         int level;
         bool solid;
@@ -146,11 +141,9 @@ TEST(Differential, OurCompressorsOutputAtEveryLevel) {
         ASSERT_EQ(packed.size(), run.entries->size());
         Twin twin;
         for (size_t i = 0; i < packed.size(); i++) {
-            const std::string label =
-                "level " + std::to_string(run.level) + " entry " + std::to_string(i);
+            const std::string label = "level " + std::to_string(run.level) + " entry " + std::to_string(i);
             const Bytes& data = (*run.entries)[i];
-            const Decoded d = twin.Entry(packed[i], static_cast<uint32_t>(data.size()),
-                                         run.solid && i > 0, label);
+            const Decoded d = twin.Entry(packed[i], static_cast<uint32_t>(data.size()), run.solid && i > 0, label);
             EXPECT_TRUE(d.output == data) << label;
             EXPECT_EQ(d.compared, data.size()) << label;
         }
@@ -210,38 +203,33 @@ int ExpectSameAsReference(const std::string& path, const EngineRun& run) {
     int compared = 0;
     for (const EngineEntry& e : run.entries) {
         const FileHeader& h = e.header;
-        if (h.method == METHOD_STORED || h.unpackVersion <= kLastOldVersion ||
-            (h.attributes & ATTRIBUTE_LABEL))
+        if (h.method == METHOD_STORED || h.unpackVersion <= kLastOldVersion || (h.attributes & ATTRIBUTE_LABEL))
             continue;
         const size_t at = static_cast<size_t>(e.headerOffset) + h.headerSize;
         if (at + h.packedSize > file.size()) {
             ADD_FAILURE() << path << ": a data area past the file's end";
             break;
         }
-        const Bytes packed(file.begin() + static_cast<long>(at),
-                           file.begin() + static_cast<long>(at + h.packedSize));
+        const Bytes packed(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + h.packedSize));
         const RefEntry ref = reference.Decode(packed, h.unpackedSize, (h.blockFlags & FLAG_SOLID) != 0);
         const bool crcMatches = Crc32(ref.output) == h.fileCrc;
         SCOPED_TRACE(path + ", entry at " + std::to_string(e.headerOffset));
         switch (e.status) {
-            case ENTRY_OK:
-                EXPECT_EQ(ref.stop, RefStop::Complete);
-                EXPECT_TRUE(crcMatches);
-                EXPECT_TRUE(ref.output.size() >= e.output.size() &&
-                            std::equal(e.output.begin(), e.output.end(), ref.output.begin()));
-                break;
-            case ENTRY_UNSUPPORTED_AUDIO:
-                EXPECT_EQ(ref.stop, RefStop::Audio);
-                break;
-            case ENTRY_TRUNCATED:
-                EXPECT_TRUE(ref.stop == RefStop::InputEnded || ref.stop == RefStop::UndefinedHistory);
-                break;
-            case ENTRY_BAD_CRC:
-                EXPECT_FALSE(ref.stop == RefStop::Complete && crcMatches);
-                EXPECT_NE(ref.stop, RefStop::Audio);
-                break;
-            default:
-                ADD_FAILURE() << "unexpected status " << e.status;
+        case ENTRY_OK:
+            EXPECT_EQ(ref.stop, RefStop::Complete);
+            EXPECT_TRUE(crcMatches);
+            EXPECT_TRUE(ref.output.size() >= e.output.size() &&
+                        std::equal(e.output.begin(), e.output.end(), ref.output.begin()));
+            break;
+        case ENTRY_UNSUPPORTED_AUDIO: EXPECT_EQ(ref.stop, RefStop::Audio); break;
+        case ENTRY_TRUNCATED:
+            EXPECT_TRUE(ref.stop == RefStop::InputEnded || ref.stop == RefStop::UndefinedHistory);
+            break;
+        case ENTRY_BAD_CRC:
+            EXPECT_FALSE(ref.stop == RefStop::Complete && crcMatches);
+            EXPECT_NE(ref.stop, RefStop::Audio);
+            break;
+        default: ADD_FAILURE() << "unexpected status " << e.status;
         }
         compared++;
     }
@@ -329,27 +317,19 @@ TEST(Differential, AgreementCatchesEveryKindOfDifference) {
         {"one byte more", RefStop::Complete, abcd, DECODE_COMPLETE, 3, false},
         {"complete against audio", RefStop::Complete, abc, DECODE_AUDIO, 3, false},
         {"audio on both", RefStop::Audio, abc, DECODE_AUDIO, 9, true},
-        {"ran out on both, one step more", RefStop::InputEnded, abcd, DECODE_INPUT_ENDED, 9,
-         true},
-        {"ran out, more than a step more", RefStop::InputEnded, longer, DECODE_INPUT_ENDED,
-         999, false},
-        {"ran out, the engine's shorter", RefStop::InputEnded, BytesOf("ab"),
-         DECODE_INPUT_ENDED, 9, false},
-        {"ran out, the engine's last step made up the size", RefStop::InputEnded, abcd,
-         DECODE_COMPLETE, 4, true},
-        {"ran out, the engine complete short of the size", RefStop::InputEnded, abcd,
-         DECODE_COMPLETE, 9, false},
+        {"ran out on both, one step more", RefStop::InputEnded, abcd, DECODE_INPUT_ENDED, 9, true},
+        {"ran out, more than a step more", RefStop::InputEnded, longer, DECODE_INPUT_ENDED, 999, false},
+        {"ran out, the engine's shorter", RefStop::InputEnded, BytesOf("ab"), DECODE_INPUT_ENDED, 9, false},
+        {"ran out, the engine's last step made up the size", RefStop::InputEnded, abcd, DECODE_COMPLETE, 4, true},
+        {"ran out, the engine complete short of the size", RefStop::InputEnded, abcd, DECODE_COMPLETE, 9, false},
         {"ran out against audio", RefStop::InputEnded, abc, DECODE_AUDIO, 9, false},
-        {"solid on undefined history: nothing compared", RefStop::UndefinedHistory, BytesOf("zz"),
-         DECODE_AUDIO, 3, true},
-        {"undefined code, the engine went on", RefStop::UndefinedCode, longer, DECODE_COMPLETE, 999,
+        {"solid on undefined history: nothing compared", RefStop::UndefinedHistory, BytesOf("zz"), DECODE_AUDIO, 3,
          true},
-        {"undefined code, the engine stopped there", RefStop::UndefinedCode, abc, DECODE_INPUT_ENDED,
-         9, true},
-        {"undefined code, a byte before it differs", RefStop::UndefinedCode, BytesOf("abd"),
-         DECODE_COMPLETE, 9, false},
-        {"undefined code, the engine stopped first", RefStop::UndefinedCode, BytesOf("ab"),
-         DECODE_INPUT_ENDED, 9, false},
+        {"undefined code, the engine went on", RefStop::UndefinedCode, longer, DECODE_COMPLETE, 999, true},
+        {"undefined code, the engine stopped there", RefStop::UndefinedCode, abc, DECODE_INPUT_ENDED, 9, true},
+        {"undefined code, a byte before it differs", RefStop::UndefinedCode, BytesOf("abd"), DECODE_COMPLETE, 9, false},
+        {"undefined code, the engine stopped first", RefStop::UndefinedCode, BytesOf("ab"), DECODE_INPUT_ENDED, 9,
+         false},
     };
     for (const auto& c : cases) {
         const RefEntry reference{abc, c.stop};
@@ -406,13 +386,11 @@ TEST(Differential, DamagedStreams) {
         Bytes damaged = packed;
         const Bytes noise = RandomBytes(12, seed);
         for (int k = 0; k < 3; k++) {
-            const size_t at =
-                (noise[4 * k] | noise[4 * k + 1] << 8 | noise[4 * k + 2] << 16) % damaged.size();
+            const size_t at = (noise[4 * k] | noise[4 * k + 1] << 8 | noise[4 * k + 2] << 16) % damaged.size();
             damaged[at] ^= static_cast<uint8_t>(1u << (noise[4 * k + 3] % 8));
         }
         Twin twin;
-        twin.Entry(damaged, static_cast<uint32_t>(data.size()), false,
-                   "seed " + std::to_string(seed));
+        twin.Entry(damaged, static_cast<uint32_t>(data.size()), false, "seed " + std::to_string(seed));
     }
 }
 

@@ -44,8 +44,7 @@ void DirectDecoder::Collect() {
     writes_ = 0;
 }
 
-const std::vector<uint8_t>& DirectDecoder::Decode(const uint8_t* packed, size_t n,
-                                                  uint32_t unpackedSize, bool solid) {
+const std::vector<uint8_t>& DirectDecoder::Decode(const uint8_t* packed, size_t n, uint32_t unpackedSize, bool solid) {
     input_ = packed;
     inputLeft_ = n;
     readsAt_.clear();
@@ -56,7 +55,7 @@ const std::vector<uint8_t>& DirectDecoder::Decode(const uint8_t* packed, size_t 
     return out_;
 }
 
-const std::vector<uint8_t>& DirectDecoder::Decode(const std::vector<uint8_t>& packed,
-                                                  uint32_t unpackedSize, bool solid) {
+const std::vector<uint8_t>& DirectDecoder::Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize,
+                                                  bool solid) {
     return Decode(packed.data(), packed.size(), unpackedSize, solid);
 }

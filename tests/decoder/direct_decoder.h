@@ -17,10 +17,8 @@ public:
 
     // One DecodeEntry over the packed bytes; returns exactly what it wrote
     // (valid until the next call).
-    const std::vector<uint8_t>& Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize,
-                                       bool solid);
-    const std::vector<uint8_t>& Decode(const uint8_t* packed, size_t n, uint32_t unpackedSize,
-                                       bool solid);
+    const std::vector<uint8_t>& Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid);
+    const std::vector<uint8_t>& Decode(const uint8_t* packed, size_t n, uint32_t unpackedSize, bool solid);
     DecodeOutcome outcome() const { return outcome_; }
     // Back to a fresh decoder, as a new extraction run has (the window is
     // cleared only as far as it was written).

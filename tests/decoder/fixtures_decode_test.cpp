@@ -13,7 +13,7 @@ namespace {
 
 struct FixtureCase {
     const char* archive;
-    int entries;  // file entries, directories left out
+    int entries;             // file entries, directories left out
     const char* audioEntry;  // the entry that begins with an audio block, if any
 };
 
@@ -64,8 +64,7 @@ TEST(FixtureFiles, SolidRunsWriteFilesWithTheirStoredCrc) {
     const struct {
         const char* archive;
         uint32_t crc[2];
-    } runs[] = {{"test_v2solid5.rar", {0x10751aba, 0x10751aba}},
-                {"SOLID.RAR", {0x97668cf2, 0x28833332}}};
+    } runs[] = {{"test_v2solid5.rar", {0x10751aba, 0x10751aba}}, {"SOLID.RAR", {0x97668cf2, 0x28833332}}};
     for (const auto& r : runs) {
         const RunOutcome run = ExtractArchiveFile(dir + "/" + r.archive);
         EXPECT_EQ(run.result, EXTRACT_OK) << r.archive;

@@ -37,8 +37,7 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> LengthSets(uint32_t n)
     sets.push_back({"two codes of length 15", longest});
     // Complete: lengths 1 to 14 once and 15 twice, the other symbols unused.
     std::vector<uint8_t> complete(n, 0);
-    for (uint32_t i = 0; i < 16; i++)
-        complete[(i * 5) % n] = static_cast<uint8_t>(i < 14 ? i + 1 : 15);
+    for (uint32_t i = 0; i < 16; i++) complete[(i * 5) % n] = static_cast<uint8_t>(i < 14 ? i + 1 : 15);
     sets.push_back({"complete, every length", complete});
     sets.push_back({"all the same length", std::vector<uint8_t>(n, n > 256 ? 9 : n > 32 ? 6 : 5)});
     sets.push_back({"over-full (all length 2)", std::vector<uint8_t>(n, 2)});
@@ -69,15 +68,13 @@ void ExpectSameForEveryPeek(CodeTable* table, const Alphabet& a, const std::stri
         d->inputBit = 0;
         const uint32_t expected = DecodeSymbol(d.get(), table);
         const uint32_t expectedLength = d->inputPos * 8 + d->inputBit;
-        const uint64_t wide =
-            static_cast<uint64_t>(peek) << 48 | 0xABCDEF;  // later bits do not matter
+        const uint64_t wide = static_cast<uint64_t>(peek) << 48 | 0xABCDEF;  // later bits do not matter
         const uint32_t entry = FullEntry(lookup[peek >> (16 - a.lookupBits)], table, wide, a.extra);
         if (EntrySymbol(entry) != expected || EntryLength(entry) != expectedLength ||
             EntryExtraBits(entry) != a.extra->Of(expected)) {
-            ADD_FAILURE() << label << " peek " << peek << ": symbol " << EntrySymbol(entry)
-                          << " length " << EntryLength(entry) << " extra bits "
-                          << EntryExtraBits(entry) << ", DecodeSymbol gives " << expected << " and "
-                          << expectedLength;
+            ADD_FAILURE() << label << " peek " << peek << ": symbol " << EntrySymbol(entry) << " length "
+                          << EntryLength(entry) << " extra bits " << EntryExtraBits(entry) << ", DecodeSymbol gives "
+                          << expected << " and " << expectedLength;
             failures++;
         }
     }
@@ -102,9 +99,8 @@ TEST(LookupTable, LeftoversOfAnEarlierBuild) {
             CodeTable table{};
             BuildCodeTable(sets[i - 1].second.data(), &table, a.symbols);
             BuildCodeTable(sets[i].second.data(), &table, a.symbols);
-            ExpectSameForEveryPeek(&table, a,
-                                   std::to_string(a.symbols) + " symbols, " + sets[i].first +
-                                       " after " + sets[i - 1].first);
+            ExpectSameForEveryPeek(
+                &table, a, std::to_string(a.symbols) + " symbols, " + sets[i].first + " after " + sets[i - 1].first);
         }
     }
 }

@@ -18,8 +18,7 @@ struct Expected {
     void Literal(uint8_t b) { out.push_back(b); }
     void Literals(const std::string& s) { out.insert(out.end(), s.begin(), s.end()); }
     void Copy(uint32_t length, uint32_t distance) {
-        for (uint32_t i = 0; i < length; i++)
-            out.push_back(distance <= out.size() ? out[out.size() - distance] : 0);
+        for (uint32_t i = 0; i < length; i++) out.push_back(distance <= out.size() ? out[out.size() - distance] : 0);
     }
 };
 
@@ -49,13 +48,13 @@ void ExpectDecodes(const Bytes& packed, const Bytes& expected) {
 }
 
 TEST(SlotTables, MatchTheListedValues) {
-    const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+    const uint32_t lengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                      24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-    const uint32_t distanceBase[48] = {
-        0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-        64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-        4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-        262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+    const uint32_t distanceBase[48] = {0,      1,      2,      3,      4,      6,      8,      12,     16,     24,
+                                       32,     48,     64,     96,     128,    192,    256,    384,    512,    768,
+                                       1024,   1536,   2048,   3072,   4096,   6144,   8192,   12288,  16384,  24576,
+                                       32768,  49152,  65536,  98304,  131072, 196608, 262144, 327680, 393216, 458752,
+                                       524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
     const uint32_t shortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
     for (int i = 0; i < 28; i++) EXPECT_EQ(kLengthBase[i], lengthBase[i]) << i;
     for (int i = 0; i < 48; i++) EXPECT_EQ(kDistanceBase[i], distanceBase[i]) << i;
@@ -100,8 +99,8 @@ TEST(DecodeEntry, LengthGrowsWithDistance) {
         uint32_t distance;
         uint32_t newLength;  // symbols 270..297
         uint32_t oldLength;  // symbols 257..260
-    } cases[] = {{0x100, 3, 2},   {0x101, 3, 3},   {0x1FFF, 3, 3},
-                 {0x2000, 4, 4},  {0x3FFFF, 4, 4}, {0x40000, 5, 5}, {0x100000, 5, 5}};
+    } cases[] = {{0x100, 3, 2},   {0x101, 3, 3},   {0x1FFF, 3, 3},  {0x2000, 4, 4},
+                 {0x3FFFF, 4, 4}, {0x40000, 5, 5}, {0x100000, 5, 5}};
     for (const auto& c : cases) {
         BitWriter w;
         PutUniformHeader(w);
@@ -121,10 +120,10 @@ TEST(DecodeEntry, LargestMatchIs260Bytes) {
     BitWriter w;
     PutUniformHeader(w);
     PutLiterals(w, "A");
-    w.Put(297, kMainCodeBits);      // main: length slot 27 (224)...
-    w.Put(31, 5);                   // ...all 5 extra bits: 224 + 3 + 31 = 258
-    w.Put(36, kDistanceCodeBits);   // distance slot 36 (262144)...
-    w.Put(0, 16);                   // ...extra 0: distance 262145, two bonuses
+    w.Put(297, kMainCodeBits);     // main: length slot 27 (224)...
+    w.Put(31, 5);                  // ...all 5 extra bits: 224 + 3 + 31 = 258
+    w.Put(36, kDistanceCodeBits);  // distance slot 36 (262144)...
+    w.Put(0, 16);                  // ...extra 0: distance 262145, two bonuses
     DirectDecoder d;
     const Bytes out = d.Decode(w.Finish(), 261, false);
     EXPECT_EQ(d.state()->lastLength, kLargestMatch);
@@ -153,7 +152,7 @@ TEST(DecodeEntry, RepeatAndOldDistanceRightAfterANonSolidStart) {
     d.state()->oldDistances[0] = 99;
     d.state()->lastLength = 7;
     EXPECT_EQ(d.Decode(w2.Finish(), 1, false), BytesOf("z"));  // the repeat counted nothing
-    EXPECT_EQ(d.state()->oldDistanceCount, 1u);  // but its distance went into the ring
+    EXPECT_EQ(d.state()->oldDistanceCount, 1u);                // but its distance went into the ring
     EXPECT_EQ(d.state()->oldDistances[0], 0u);
     EXPECT_EQ(d.state()->lastLength, 0u);
     EXPECT_EQ(d.state()->remainingUnpacked, -1);
@@ -319,8 +318,8 @@ TEST(SolidRun, WindowHistoryAndTablesCarryOver) {
     BitWriter first;
     PutUniformHeader(first);
     PutLiterals(first, "abcdefgh");
-    PutMatch(first, 8, 8);  // "abcdefgh" again
-    BitWriter second;        // no table header: a solid entry uses the last ones
+    PutMatch(first, 8, 8);           // "abcdefgh" again
+    BitWriter second;                // no table header: a solid entry uses the last ones
     second.Put(256, kMainCodeBits);  // repeat length 8, distance 8
     second.Put(257, kMainCodeBits);  // newest distance, 8...
     second.Put(1, kLengthCodeBits);  // ...length slot 1: 3
@@ -340,19 +339,18 @@ TEST(SolidRun, FirstEntryFlaggedSolidDecodesAgainstEmptyTables) {
 
 // Main symbol 269 and a small header: 'a' and 'b' get one-bit codes (0 and 1).
 void PutTwoLetterHeader(BitWriter& w) {
-    w.Put(kSymbolNewTables, kMainCodeBits);  // main: new table header
-    w.Put(0, 1);                             // audio flag
-    w.Put(0, 1);                             // add flag
-    for (uint32_t i = 0; i < 19; i++)
-        w.Put(i == 1 || i == 18 ? 1 : 0, 4);  // pre-code: symbols 1 ('0') and 18 ('1')
-    w.Put(1, 1);    // pre 18: zero run...
-    w.Put(86, 7);   // ...of 97: symbols 0..96
-    w.Put(0, 1);    // pre 1: 'a' length 1
-    w.Put(0, 1);    // pre 1: 'b' length 1
-    w.Put(1, 1);    // pre 18: zero run...
-    w.Put(127, 7);  // ...of 138
-    w.Put(1, 1);    // pre 18: zero run...
-    w.Put(126, 7);  // ...of 137: 374 in all
+    w.Put(kSymbolNewTables, kMainCodeBits);                                 // main: new table header
+    w.Put(0, 1);                                                            // audio flag
+    w.Put(0, 1);                                                            // add flag
+    for (uint32_t i = 0; i < 19; i++) w.Put(i == 1 || i == 18 ? 1 : 0, 4);  // pre-code: symbols 1 ('0') and 18 ('1')
+    w.Put(1, 1);                                                            // pre 18: zero run...
+    w.Put(86, 7);                                                           // ...of 97: symbols 0..96
+    w.Put(0, 1);                                                            // pre 1: 'a' length 1
+    w.Put(0, 1);                                                            // pre 1: 'b' length 1
+    w.Put(1, 1);                                                            // pre 18: zero run...
+    w.Put(127, 7);                                                          // ...of 138
+    w.Put(1, 1);                                                            // pre 18: zero run...
+    w.Put(126, 7);                                                          // ...of 137: 374 in all
 }
 
 Bytes Abba() {
@@ -483,8 +481,8 @@ TEST(Exhausted, StepsWithoutOutputEndWithTheInput) {
             at += 138;
         }
         if (only - at >= 11) {
-            w.Put(1, 1);                 // pre 18: zero run...
-            w.Put(only - at - 11, 7);    // ...up to the symbol
+            w.Put(1, 1);               // pre 18: zero run...
+            w.Put(only - at - 11, 7);  // ...up to the symbol
             at = only;
         }
         ASSERT_EQ(at, only);
@@ -493,7 +491,7 @@ TEST(Exhausted, StepsWithoutOutputEndWithTheInput) {
             w.Put(1, 1);    // pre 18: zero run...
             w.Put(127, 7);  // ...of 138
         }
-        w.Put(1, 1);                  // pre 18: zero run...
+        w.Put(1, 1);                   // pre 18: zero run...
         w.Put(kLzTotal - at - 11, 7);  // ...to the total
         DirectDecoder d;
         const Bytes out = d.Decode(w.Finish(), 0x7FFFFFFF, false);

@@ -9,15 +9,14 @@ constexpr uint32_t kLzLengths = 298 + 48 + 28;
 
 // The slot tables as the format lists them: a slot's base, and how many extra
 // bits follow its symbol.
-const uint32_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+const uint32_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                   24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-const uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-const uint32_t kDistanceBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+const uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+const uint32_t kDistanceBase[48] = {0,      1,      2,      3,      4,      6,      8,      12,     16,     24,
+                                    32,     48,     64,     96,     128,    192,    256,    384,    512,    768,
+                                    1024,   1536,   2048,   3072,   4096,   6144,   8192,   12288,  16384,  24576,
+                                    32768,  49152,  65536,  98304,  131072, 196608, 262144, 327680, 393216, 458752,
+                                    524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
 const uint8_t kDistanceBits[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
                                    7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
                                    15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
@@ -161,8 +160,7 @@ void ReferenceDecoder::Copy(uint32_t length, uint32_t distance, std::vector<uint
     }
 }
 
-RefEntry ReferenceDecoder::Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize,
-                                  bool solid) {
+RefEntry ReferenceDecoder::Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid) {
     RefEntry entry{{}, RefStop::Complete};
     if (!solid) ClearHistory();
     if (!historyDefined_) {

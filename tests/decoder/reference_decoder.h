@@ -55,10 +55,10 @@ public:
 
     // One canonical Huffman code, as the latest table header gave it.
     struct Code {
-        uint32_t alphabet = 0;             // symbols of the latest build; 0 before any
-        uint32_t count[16] = {};           // codes of each length, 1..15
-        std::vector<uint16_t> symbols;     // coded symbols by length, then value
-        uint32_t defined = UINT32_MAX;     // list entries below this are what the format defines
+        uint32_t alphabet = 0;          // symbols of the latest build; 0 before any
+        uint32_t count[16] = {};        // codes of each length, 1..15
+        std::vector<uint16_t> symbols;  // coded symbols by length, then value
+        uint32_t defined = UINT32_MAX;  // list entries below this are what the format defines
     };
 
 private:
@@ -78,6 +78,6 @@ private:
     uint32_t lastLength_ = 0, lastDistance_ = 0;
     std::array<uint8_t, 1028> savedLengths_{};
     Code pre_, main_, distance_, length_;
-    bool audio_ = false;           // the latest table header announced an audio block
-    bool historyDefined_ = true;   // false once the state rests on bits past an entry's packed data
+    bool audio_ = false;          // the latest table header announced an audio block
+    bool historyDefined_ = true;  // false once the state rests on bits past an entry's packed data
 };

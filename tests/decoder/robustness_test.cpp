@@ -8,9 +8,7 @@
 
 namespace {
 
-bool IsFailure(EntryStatus s) {
-    return s == ENTRY_BAD_CRC || s == ENTRY_TRUNCATED || s == ENTRY_UNSUPPORTED_AUDIO;
-}
+bool IsFailure(EntryStatus s) { return s == ENTRY_BAD_CRC || s == ENTRY_TRUNCATED || s == ENTRY_UNSUPPORTED_AUDIO; }
 
 TEST(Robustness, RandomPackedDataThroughTheEngine) {
     for (uint32_t seed = 100; seed < 140; seed++) {
@@ -44,8 +42,7 @@ struct Collected {
 };
 
 void NoteEntry(const FileHeader* h, const char*, int32_t offset, void* user) {
-    if (h->method != 0x30 && h->unpackVersion == 20 && !(h->attributes & 0x10) &&
-        !(h->blockFlags & 0x10))
+    if (h->method != 0x30 && h->unpackVersion == 20 && !(h->attributes & 0x10) && !(h->blockFlags & 0x10))
         static_cast<Collected*>(user)->found.push_back({offset + h->headerSize, *h});
 }
 
@@ -63,13 +60,11 @@ std::vector<RealEntry> RealStreams(const std::string& folder) {
         ExtractObserver observer{};
         observer.onEntry = NoteEntry;
         observer.headersOnly = true;
-        EXPECT_EQ(ExtractArchiveObserved(path.c_str(), SkipAll, &c, &observer, nullptr), EXTRACT_OK)
-            << name;
+        EXPECT_EQ(ExtractArchiveObserved(path.c_str(), SkipAll, &c, &observer, nullptr), EXTRACT_OK) << name;
         const Bytes file = ReadFileBytes(path);
         for (const auto& [offset, h] : c.found) {
             if (static_cast<size_t>(offset) + h.packedSize > file.size()) continue;
-            c.entries.push_back(
-                {name, Bytes(file.begin() + offset, file.begin() + offset + h.packedSize), h});
+            c.entries.push_back({name, Bytes(file.begin() + offset, file.begin() + offset + h.packedSize), h});
         }
     }
     return c.entries;

@@ -29,9 +29,9 @@
 #include <gtest/gtest.h>
 
 #include "driver_win32.h"
-#include "tests/support/capability.h"
 #include "resources/resource_ids.h"
 #include "samples/knotes/knotes_ids.h"
+#include "tests/support/capability.h"
 
 // The sample product's own facts (samples/product: FILE_ID.DIZ, NOTES.INF;
 // samples/knotes: its main program).
@@ -44,7 +44,9 @@ inline constexpr char NOTES_CLASS[] = "KelmoraNotesMain";
 inline constexpr char NOTES_SAVE_QUESTION[] = "Save the changes to your notes?";
 inline constexpr char UNINSTALLER[] = "UnInst.exe";
 inline constexpr char ITALIAN[] = "Italiano";  // Notes_IT.LNG
-inline constexpr char FRENCH[] = "Fran\xE7" "ais";  // Notes_FR.LNG, UTF-16: as the setup shows it in Windows-1252
+inline constexpr char FRENCH[] =
+    "Fran\xE7"
+    "ais";                                             // Notes_FR.LNG, UTF-16: as the setup shows it in Windows-1252
 inline constexpr char COMPANY[] = "Kelmora Software";  // NOTES.INF, "Company"
 inline constexpr char PRODUCT_ICON[] = "SETUP.ICO";
 inline constexpr char CLASSIC_EDITION[] = "Classic-Edition (Windows 9x/ME)";
@@ -89,12 +91,20 @@ inline constexpr Texts kTexts[] = {
      "Kelmora Notes 2.2 is installed. Replace it with the older version 2.1?"},
     {"DE", "Installation", "Abbruch", "Zielpfad:", "Programmgruppe erstellen", "Desktop-Symbol anlegen",
      "Symbol in der Schnellstartleiste anlegen", "Sprache", "Englisch", "Deutsch", " wurde erfolgreich installiert.",
-     "Datei besch\xE4" "digt, bitte neu downloaden.",
-     "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
-     "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
-     "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner.",
-     "Bitte schlie\xDF" "en Sie Kelmora Notes und klicken Sie dann auf \x84" "Wiederholen\x93" ".",
-     "Kelmora Notes 2.2 ist installiert. Soll es durch die \xE4" "ltere Version 2.1 ersetzt werden?"},
+     "Datei besch\xE4"
+     "digt, bitte neu downloaden.",
+     "Bitte geben Sie den vollst\xE4"
+     "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
+     "Der Zielordner (oder ein Ordner dar\xFC"
+     "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
+     "pfung. Bitte w\xE4"
+     "hlen Sie einen anderen Ordner.",
+     "Bitte schlie\xDF"
+     "en Sie Kelmora Notes und klicken Sie dann auf \x84"
+     "Wiederholen\x93"
+     ".",
+     "Kelmora Notes 2.2 ist installiert. Soll es durch die \xE4"
+     "ltere Version 2.1 ersetzt werden?"},
     {"IT", "Installazione", "Annulla", "Destinazione", "Crea collegamento nel menu Programmi",
      "Crea un collegamento sul desktop", "Crea un collegamento nel Quick Launch", "Lingua", "English", "German",
      " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download.",
@@ -143,7 +153,8 @@ std::vector<std::string> PendingRenames();
 
 // After an uninstall: the copy is gone, its folder and its file, within
 // the time given, and nothing of its waits for a restart.
-void ExpectTheCopyGoneWithoutARestart(const std::string& base, const std::vector<std::string>& before, DWORD milliseconds);
+void ExpectTheCopyGoneWithoutARestart(const std::string& base, const std::vector<std::string>& before,
+                                      DWORD milliseconds);
 
 class DrivenSetup : public ::testing::Test {
 protected:
@@ -292,20 +303,19 @@ protected:
         for (const InstalledFile& file : view.files) installedBytes += file.size;
         std::vector<std::pair<std::string, std::string>> values = view.uninstallValues;
         std::sort(values.begin(), values.end());
-        EXPECT_EQ(values,
-                  (std::vector<std::pair<std::string, std::string>>{
-                      {"DisplayIcon", destination + "\\" + MAIN_PROGRAM},
-                      {"DisplayName", GROUP},
-                      {"DisplayVersion", VERSION},
-                      {"EstimatedSize", "dword:" + std::to_string((installedBytes + 1023) / 1024)},
-                      {"HelpLink", "https://kelmora.example/notes/help"},
-                      {"InstallLocation", destination},
-                      {"NoModify", "dword:1"},
-                      {"NoRepair", "dword:1"},
-                      {"Publisher", "Kelmora Software"},
-                      {"QuietUninstallString", "\"" + destination + "\\" + UNINSTALLER + "\" /S"},
-                      {"URLInfoAbout", "https://kelmora.example/notes"},
-                      {"UninstallString", "\"" + destination + "\\" + UNINSTALLER + "\""}}));
+        EXPECT_EQ(values, (std::vector<std::pair<std::string, std::string>>{
+                              {"DisplayIcon", destination + "\\" + MAIN_PROGRAM},
+                              {"DisplayName", GROUP},
+                              {"DisplayVersion", VERSION},
+                              {"EstimatedSize", "dword:" + std::to_string((installedBytes + 1023) / 1024)},
+                              {"HelpLink", "https://kelmora.example/notes/help"},
+                              {"InstallLocation", destination},
+                              {"NoModify", "dword:1"},
+                              {"NoRepair", "dword:1"},
+                              {"Publisher", "Kelmora Software"},
+                              {"QuietUninstallString", "\"" + destination + "\\" + UNINSTALLER + "\" /S"},
+                              {"URLInfoAbout", "https://kelmora.example/notes"},
+                              {"UninstallString", "\"" + destination + "\\" + UNINSTALLER + "\""}}));
     }
 
     // The stored times: SOURCE_DATE_EPOCH taken as UTC, shown as local time.

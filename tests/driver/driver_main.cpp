@@ -29,9 +29,10 @@ namespace {
 constexpr DWORD INSTALL_MS = 120000;
 
 int Usage() {
-    fputs("usage: setup_driver install SETUP.exe GROUP PRODUCT_ID [--screenshot FILE.bmp]\n"
-          "       setup_driver uninstall GROUP PRODUCT_ID\n",
-          stderr);
+    fputs(
+        "usage: setup_driver install SETUP.exe GROUP PRODUCT_ID [--screenshot FILE.bmp]\n"
+        "       setup_driver uninstall GROUP PRODUCT_ID\n",
+        stderr);
     return 2;
 }
 

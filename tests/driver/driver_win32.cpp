@@ -64,8 +64,8 @@ class RemoteMemory {
 public:
     RemoteMemory(HANDLE process, size_t size)
         : process_(process),
-          address_(static_cast<char*>(
-              VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
+          address_(
+              static_cast<char*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE))) {}
     ~RemoteMemory() {
         if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
     }
@@ -93,8 +93,7 @@ std::string ListItemText(HWND list, HANDLE process, int index) {
     item.pszText = memory.address() + sizeof(LVITEMA);
     item.cchTextMax = ITEM_TEXT_CAPACITY;
     if (!memory.Write(0, &item, sizeof item)) return std::string();
-    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index),
-                 reinterpret_cast<LPARAM>(memory.address()));
+    SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(memory.address()));
     char text[ITEM_TEXT_CAPACITY] = {};
     memory.Read(sizeof(LVITEMA), text, sizeof text - 1);
     return text;
@@ -150,8 +149,8 @@ BOOL CALLBACK FirstStaticText(HWND child, LPARAM data) {
 
 std::string TimeText(const SYSTEMTIME& t) {
     char text[32];
-    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-             t.wMinute, t.wSecond);
+    snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
     return text;
 }
 
@@ -233,8 +232,8 @@ bool StartedProgram::StartWide(const std::wstring& path) {
     const std::wstring folder = path.substr(0, path.find_last_of(L"\\/"));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                          &startup, &info_) != FALSE;
+    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                          &info_) != FALSE;
 }
 
 bool StartedProgram::Running() const {
@@ -242,15 +241,13 @@ bool StartedProgram::Running() const {
 }
 
 DWORD StartedProgram::WaitForExit(DWORD milliseconds) const {
-    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0)
-        return STILL_ACTIVE;
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, milliseconds) != WAIT_OBJECT_0) return STILL_ACTIVE;
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(info_.hProcess, &code);
     return code;
 }
 
-HWND WaitForWindow(const StartedProgram& program, const char* windowClass, int childId,
-                   DWORD milliseconds) {
+HWND WaitForWindow(const StartedProgram& program, const char* windowClass, int childId, DWORD milliseconds) {
     return WaitFor(program, milliseconds, [&] {
         return FindProgramWindow(program, {0, windowClass, childId, 0, false, nullptr});
     });
@@ -319,7 +316,8 @@ std::string Describe(const DialogView& view) {
     for (size_t i = 0; i < view.editions.size(); ++i)
         text += std::string(" ") + (static_cast<int>(i) == view.selectedEdition ? "(*) " : "( ) ") + view.editions[i];
     text += "\n  " + view.languageColumn + ":";
-    for (const LanguageItem& item : view.languages) text += std::string(" [") + (item.checked ? "x" : " ") + "] " + item.name;
+    for (const LanguageItem& item : view.languages)
+        text += std::string(" [") + (item.checked ? "x" : " ") + "] " + item.name;
     text += "\n  " + view.destinationLabel + " " + view.destination + "\n";
     text += BoxLine("start menu", view.startMenu) + BoxLine("desktop", view.desktop) +
             BoxLine("quick launch", view.quickLaunch);
@@ -663,7 +661,8 @@ std::string UninstallKeyPath(const std::string& groupName) {
 
 bool StartUninstaller(StartedProgram* program, const std::string& groupName) {
     bool found = false;
-    const std::string command = ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(groupName), "UninstallString", &found);
+    const std::string command =
+        ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(groupName), "UninstallString", &found);
     // The setup writes the path quoted; arguments may follow it.
     const size_t end = command.find('"', 1);
     if (!found || command.empty() || command[0] != '"' || end == std::string::npos) return false;
@@ -707,11 +706,10 @@ InstallationView ReadInstallation(const std::string& destination, const std::str
     }
     const std::string programs = ProgramsFolder() + "\\" + groupName;
     // Both desktops: a link on the wrong one is a link left behind as well.
-    for (const std::string& path :
-         {programs + "\\" + groupName + ".lnk", programs + "\\Uninstall.lnk",
-          SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
-          SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
-          QuickLaunchFolder() + "\\" + groupName + ".lnk"}) {
+    for (const std::string& path : {programs + "\\" + groupName + ".lnk", programs + "\\Uninstall.lnk",
+                                    SpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
+                                    SpecialFolder(CSIDL_DESKTOPDIRECTORY) + "\\" + groupName + ".lnk",
+                                    QuickLaunchFolder() + "\\" + groupName + ".lnk"}) {
         if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) view.links.push_back({path, ReadLink(path)});
     }
     return view;
@@ -721,8 +719,8 @@ std::string Describe(const InstallationView& view) {
     std::string text = "Files:\n";
     for (const InstalledFile& f : view.files) {
         char line[400];
-        snprintf(line, sizeof line, "  %-20s %8llu  %s  %s\n", f.name.c_str(), f.size,
-                 TimeText(f.localTime).c_str(), AttributeText(f.attributes).c_str());
+        snprintf(line, sizeof line, "  %-20s %8llu  %s  %s\n", f.name.c_str(), f.size, TimeText(f.localTime).c_str(),
+                 AttributeText(f.attributes).c_str());
         text += line;
     }
     if (view.files.empty()) text += "  (none)\n";
@@ -755,8 +753,8 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-                    written == data.size();
+    const bool ok =
+        WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
     CloseHandle(file);
     return ok;
 }
@@ -774,8 +772,8 @@ std::string Utf8FromAnsi(const std::string& text) {
     std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0)), L'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), n, &wide[0], static_cast<int>(wide.size()));
     const int wn = static_cast<int>(wide.size());
-    std::string utf8(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wn, nullptr, 0, nullptr, nullptr)),
-                     '\0');
+    std::string utf8(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wn, nullptr, 0, nullptr, nullptr)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), wn, &utf8[0], static_cast<int>(utf8.size()), nullptr, nullptr);
     return utf8;
 }

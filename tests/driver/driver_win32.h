@@ -38,8 +38,7 @@ private:
 // A visible or hidden top-level window of the program with this class
 // whose child childId exists (0: any), waited for until the program ends
 // or the time is up; null then.
-HWND WaitForWindow(const StartedProgram& program, const char* windowClass, int childId,
-                   DWORD milliseconds);
+HWND WaitForWindow(const StartedProgram& program, const char* windowClass, int childId, DWORD milliseconds);
 
 // Asks Wine to draw the program's windows itself instead of handing them
 // to a window manager (Xvfb has none, and Wine would then wait for it on
@@ -79,8 +78,7 @@ void SetDestination(HWND dialog, const std::string& path);
 bool SelectEdition(HWND dialog, const std::string& label);
 // Ticks or unticks the language item with that display name; false when
 // there is none.
-bool SetLanguageChecked(HWND dialog, const StartedProgram& program, const std::string& name,
-                        bool checked);
+bool SetLanguageChecked(HWND dialog, const StartedProgram& program, const std::string& name, bool checked);
 // Clicks the check box when its state differs.
 void SetCheckBox(HWND dialog, int id, bool checked);
 // Clicks a button of the dialog (posted: OK runs the installation, which
@@ -116,9 +114,9 @@ struct LanguageLabel {
 };
 // What the dialog's scale made of it.
 struct LayoutView {
-    UINT dpi = 0;        // the dialog's, as the system keeps it
-    bool perMonitorAware = false;  // the dialog follows its monitor's scale
-    RECT client = {};    // the dialog's client area, screen coordinates
+    UINT dpi = 0;                      // the dialog's, as the system keeps it
+    bool perMonitorAware = false;      // the dialog follows its monitor's scale
+    RECT client = {};                  // the dialog's client area, screen coordinates
     std::vector<ControlBox> controls;  // the visible ones
     int languageColumnWidth = 0;
     std::vector<LanguageLabel> languages;
@@ -182,8 +180,7 @@ struct InstalledFile {
 std::vector<InstalledFile> ListFolder(const std::string& folder);
 
 // A REG_SZ value; found is false when the key or value is missing.
-std::string ReadRegistryText(HKEY root, const std::string& keyPath, const std::string& value,
-                             bool* found);
+std::string ReadRegistryText(HKEY root, const std::string& keyPath, const std::string& value, bool* found);
 bool RegistryKeyExists(HKEY root, const std::string& keyPath);
 
 struct LinkView {

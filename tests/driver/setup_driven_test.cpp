@@ -35,9 +35,9 @@ TEST_F(DrivenSetup, Defaults) {
     }
     for (const LanguageItem& item : view.languages) EXPECT_TRUE(item.checked) << item.name;
     EXPECT_EQ(view.destination, defaultDestination);
-    for (const auto& box : {std::make_pair(view.startMenu, texts.startMenu),
-                            std::make_pair(view.desktop, texts.desktop),
-                            std::make_pair(view.quickLaunch, texts.quickLaunch)}) {
+    for (const auto& box :
+         {std::make_pair(view.startMenu, texts.startMenu), std::make_pair(view.desktop, texts.desktop),
+          std::make_pair(view.quickLaunch, texts.quickLaunch)}) {
         EXPECT_EQ(box.first.text, box.second);
         EXPECT_TRUE(box.first.checked && box.first.visible) << box.second;
     }
@@ -252,8 +252,8 @@ TEST_F(DrivenSetup, RunningCopyWithUnsavedWorkIsLeftToItsUser) {
 TEST_F(DrivenSetup, RunningCopyThatIgnoresCloseIsLeftToItsUser) {
     ASSERT_NO_FATAL_FAILURE(InstallDefaults());
     StartedProgram notes;
-    ASSERT_TRUE(notes.Start(defaultDestination + "\\" + MAIN_PROGRAM,
-                            "/ignore-close \"" + downloads + "\\notes.txt\""));
+    ASSERT_TRUE(
+        notes.Start(defaultDestination + "\\" + MAIN_PROGRAM, "/ignore-close \"" + downloads + "\\notes.txt\""));
     HWND window = WaitForWindow(notes, NOTES_CLASS, 0, INSTALL_MS);
     ASSERT_NE(window, nullptr);
 
@@ -353,9 +353,9 @@ TEST_F(DrivenSetup, OlderVersionAsksBeforeItReplacesANewerOne) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_INSTALL))) << "No goes back to the dialog";
     EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
     EXPECT_EQ(Names(ListFolder(defaultDestination)), Names(version2));
-    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"),
-              ReadWholeFile(product + "\\ReadMe.txt") + "\r\nVersion 2.2: notes keep their place.\r\n" +
-                  ReadWholeFile(product + "\\License.txt"));
+    EXPECT_EQ(ReadWholeFile(defaultDestination + "\\ReadMe.txt"), ReadWholeFile(product + "\\ReadMe.txt") +
+                                                                      "\r\nVersion 2.2: notes keep their place.\r\n" +
+                                                                      ReadWholeFile(product + "\\License.txt"));
 
     ClickButton(dialog, IDC_INSTALL);
     ask = AwaitMessage(program);
@@ -529,8 +529,8 @@ TEST_F(DrivenSetup, WhatAKilledRunLeftGoesWithTheNextRunOrTheUninstaller) {
     std::vector<MessageBoxView> messages;
     ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
     // The uninstaller's copy removes the folder right after the uninstaller.
-    for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(defaultDestination.c_str()) !=
-                                                      INVALID_FILE_ATTRIBUTES;
+    for (DWORD waited = 0;
+         waited < INSTALL_MS && GetFileAttributesA(defaultDestination.c_str()) != INVALID_FILE_ATTRIBUTES;
          waited += 100)
         Sleep(100);
     EXPECT_EQ(GetFileAttributesA(defaultDestination.c_str()), INVALID_FILE_ATTRIBUTES) << "the folder stayed";
@@ -565,8 +565,7 @@ TEST_F(DrivenSetup, CarriesTheProductsIdentity) {
     const std::string installed = defaultDestination + "\\" + UNINSTALLER;
     EXPECT_EQ(ReadVersion(installed).fileDescription, std::string(GROUP) + " Uninstall");
     EXPECT_EQ(ReadVersion(installed).companyName, COMPANY);
-    for (int size : {16, 32})
-        EXPECT_EQ(ProgramIconPixels(installed, size), IconFilePixels(icon, size)) << size;
+    for (int size : {16, 32}) EXPECT_EQ(ProgramIconPixels(installed, size), IconFilePixels(icon, size)) << size;
 }
 
 // (h) The registered uninstaller takes away exactly what the setup made
@@ -716,10 +715,10 @@ namespace {
 // (WINEDEBUG=+module, each "Loaded module" of their processes); each was
 // looked for in the program's own folder first.
 const char* const kLibraryNames[] = {
-    "advapi32.dll", "combase.dll", "comctl32.dll", "gdi32.dll",   "imm32.dll",   "kernel32.dll",
-    "kernelbase.dll", "msimg32.dll", "msvcrt.dll", "ntdll.dll",   "ole32.dll",   "rpcrt4.dll",
-    "sechost.dll",  "shcore.dll",   "shell32.dll", "shlwapi.dll", "ucrtbase.dll", "user32.dll",
-    "uxtheme.dll",  "version.dll",  "win32u.dll",  "winex11.drv", "zlib1.dll",
+    "advapi32.dll",   "combase.dll", "comctl32.dll", "gdi32.dll",   "imm32.dll",    "kernel32.dll",
+    "kernelbase.dll", "msimg32.dll", "msvcrt.dll",   "ntdll.dll",   "ole32.dll",    "rpcrt4.dll",
+    "sechost.dll",    "shcore.dll",  "shell32.dll",  "shlwapi.dll", "ucrtbase.dll", "user32.dll",
+    "uxtheme.dll",    "version.dll", "win32u.dll",   "winex11.drv", "zlib1.dll",
 };
 
 std::string TemporaryFolder() {
@@ -751,8 +750,9 @@ std::vector<std::string> FoldersStartingWith(const std::string& folder, const st
 
 std::wstring Wide(const std::string& text) {
     std::wstring wide(text.size() + 1, L'\0');
-    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0],
-                                                        static_cast<int>(wide.size()))) - 1);
+    wide.resize(
+        static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()))) -
+        1);
     return wide;
 }
 
@@ -869,10 +869,9 @@ TEST_F(DrivenSetup, UninstallersCopyRunsFromAFolderOfItsOwn) {
     EXPECT_EQ(silent.WaitForExit(INSTALL_MS), 0u);
 
     std::vector<std::string> made = FoldersStartingWith(base, "UnInst-");
-    made.erase(std::remove_if(made.begin(), made.end(),
-                              [&](const std::string& f) {
-                                  return std::find(before.begin(), before.end(), f) != before.end();
-                              }),
+    made.erase(std::remove_if(
+                   made.begin(), made.end(),
+                   [&](const std::string& f) { return std::find(before.begin(), before.end(), f) != before.end(); }),
                made.end());
     ASSERT_EQ(made.size(), 1u) << "one new folder for the copy below " << base;
     const std::string name = made[0].substr(base.size() + 1);

@@ -41,8 +41,7 @@ TEST(Checksum, FastCrc32MatchesTheByteTable) {
             const uint32_t expected = UpdateCrc32(table, start, p, n);
             EXPECT_EQ(UpdateCrc32(tables.get(), start, p, n), expected)
                 << "carry-less " << useCarryless << " offset " << offset << " length " << n;
-            EXPECT_EQ(UpdateCrc32(tables.get(), UpdateCrc32(tables.get(), start, p, split), p + split,
-                                  n - split),
+            EXPECT_EQ(UpdateCrc32(tables.get(), UpdateCrc32(tables.get(), start, p, split), p + split, n - split),
                       expected)
                 << "carry-less " << useCarryless << " length " << n << " split at " << split;
         }
@@ -65,11 +64,11 @@ TEST(GrowBuffer, GrowthFollowsTheFixedSteps) {
         uint32_t firstAppend, secondAppend, capacityAfterFirst, capacityAfterSecond;
     };
     const Case cases[] = {
-        {10, 0, 4096, 4096},        // first use takes at least 4,096 bytes
-        {5000, 0, 5000, 5000},      // or the append's size when larger
-        {4090, 6, 4096, 4096},      // exactly full: no growth
-        {4090, 7, 4096, 8192},      // one byte over: grows by 4,096
-        {10, 5000, 4096, 9096},     // a large append grows by its own size
+        {10, 0, 4096, 4096},     // first use takes at least 4,096 bytes
+        {5000, 0, 5000, 5000},   // or the append's size when larger
+        {4090, 6, 4096, 4096},   // exactly full: no growth
+        {4090, 7, 4096, 8192},   // one byte over: grows by 4,096
+        {10, 5000, 4096, 9096},  // a large append grows by its own size
     };
     static uint8_t bytes[8192];
     for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 
 struct SeenCall {
     std::string name;
-    bool second;      // data was given
-    Bytes data;       // second call: the bytes, without the trailing NUL
+    bool second;  // data was given
+    Bytes data;   // second call: the bytes, without the trailing NUL
     uint32_t size;
     bool nulAfterData;
 };

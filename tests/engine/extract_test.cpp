@@ -43,13 +43,14 @@ std::function<int(std::string&, uint32_t)> WriteAll(const TempDir& dir) {
 
 TEST(Extract, WritesFilesAndCollectsMemoryEntries) {
     TempDir dir;
-    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("a.txt", kAlpha)
-                                                .AddStored("empty", {})
-                                                .AddStored("b.txt", kBeta));
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().AddStored("a.txt", kAlpha).AddStored("empty", {}).AddStored("b.txt", kBeta));
     EngineRun run;
     run.firstCall = [&](std::string& name, uint32_t) {
-        if (name == "a.txt") name = dir.File("a.out");
-        else name = "\x01";  // memory
+        if (name == "a.txt")
+            name = dir.File("a.out");
+        else
+            name = "\x01";  // memory
         return 0;
     };
     ASSERT_EQ(run.Run(path), EXTRACT_OK);
@@ -68,11 +69,13 @@ TEST(Extract, WritesFilesAndCollectsMemoryEntries) {
 
 TEST(Extract, SkippedEntriesAndStopRequests) {
     TempDir dir;
-    const std::string path =
-        ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
     {
         EngineRun run;  // every name emptied: nothing written, still OK
-        run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+        run.firstCall = [](std::string& name, uint32_t) {
+            name.clear();
+            return 0;
+        };
         EXPECT_EQ(run.Run(path), EXTRACT_OK);
         EXPECT_EQ(run.calls.size(), 2u);
         EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "archive.rar");
@@ -97,8 +100,8 @@ TEST(Extract, ChecksumFailureDeletesTheFileAndEndsTheRun) {
     bad.data = kAlpha;
     bad.overrideCrc = true;
     bad.crc = 0x12345678;
-    const std::string path = ArchiveIn(
-        dir, ArchiveWriter().AddStored("good", kBeta).Add(bad).AddStored("after", kBeta));
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().AddStored("good", kBeta).Add(bad).AddStored("after", kBeta));
     EngineRun run;
     run.firstCall = WriteAll(dir);
     EXPECT_EQ(run.Run(path), EXTRACT_BAD_CRC);
@@ -107,7 +110,10 @@ TEST(Extract, ChecksumFailureDeletesTheFileAndEndsTheRun) {
     EXPECT_EQ(run.calls.size(), 2u);  // "after" is never offered
     // A memory entry that fails is not handed over a second time.
     EngineRun memory;
-    memory.firstCall = [](std::string& name, uint32_t) { name = "\x02"; return 0; };
+    memory.firstCall = [](std::string& name, uint32_t) {
+        name = "\x02";
+        return 0;
+    };
     EXPECT_EQ(memory.Run(path), EXTRACT_BAD_CRC);
     EXPECT_EQ(memory.calls.size(), 3u);  // good x2, bad x1
 }
@@ -148,7 +154,10 @@ TEST(Extract, MemoryEntryShorterThanItsSizeIsNeverHandedOver) {
     shorter.unpackedSize = 100000;
     const std::string path = ArchiveIn(dir, ArchiveWriter().Add(shorter));
     EngineRun run;
-    run.firstCall = [](std::string& name, uint32_t) { name = "\x03"; return 0; };
+    run.firstCall = [](std::string& name, uint32_t) {
+        name = "\x03";
+        return 0;
+    };
     EXPECT_EQ(run.Run(path), EXTRACT_BAD_CRC);
     ASSERT_EQ(run.calls.size(), 1u);
     EXPECT_EQ(run.statuses.back().second, ENTRY_TRUNCATED);
@@ -161,10 +170,8 @@ TEST(Extract, DirectoriesLabelsAndNameBytes) {
     label.attributes = 0x08;
     label.flags = 0;
     const std::string umlaut = "\xE4pfel.txt";  // first byte 0xE4: a path, not a memory code
-    const std::string path = ArchiveIn(dir, ArchiveWriter()
-                                                .AddDirectory("folder")
-                                                .Add(label)
-                                                .AddStored(umlaut, kAlpha));
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().AddDirectory("folder").Add(label).AddStored(umlaut, kAlpha));
     EngineRun run;
     run.firstCall = [&](std::string& name, uint32_t) {
         name = name == umlaut ? dir.File("\xE4.out") : dir.File("label.out");
@@ -209,10 +216,12 @@ TEST(Extract, HeaderFieldsAsTheCallerSeesThem) {
     winFile.name = std::string(300, 'n');
     winFile.attributes = 0x21;
     winFile.data = kBeta;
-    const std::string path =
-        ArchiveIn(dir, ArchiveWriter().Add(unixDir).Add(unixFile).Add(winFile));
+    const std::string path = ArchiveIn(dir, ArchiveWriter().Add(unixDir).Add(unixFile).Add(winFile));
     EngineRun run;
-    run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+    run.firstCall = [](std::string& name, uint32_t) {
+        name.clear();
+        return 0;
+    };
     EXPECT_EQ(run.Run(path), EXTRACT_OK);
     ASSERT_EQ(run.headers.size(), 3u);
     EXPECT_EQ(run.headers[0].attributes, 0x10u);
@@ -242,12 +251,11 @@ TEST(Extract, BadArchives) {
         size_t callbacks;
     };
     const Case cases[] = {
-        {"first entry continues from a previous volume", ArchiveWriter().Add(continued).bytes(),
-         EXTRACT_BAD_ARCHIVE, 0},
-        {"a later entry may carry that flag",
-         ArchiveWriter().AddStored("a", kAlpha).Add(continued).bytes(), EXTRACT_OK, 2},
-        {"last entry continues in a next volume", ArchiveWriter().Add(split).bytes(),
-         EXTRACT_BAD_ARCHIVE, 1},
+        {"first entry continues from a previous volume", ArchiveWriter().Add(continued).bytes(), EXTRACT_BAD_ARCHIVE,
+         0},
+        {"a later entry may carry that flag", ArchiveWriter().AddStored("a", kAlpha).Add(continued).bytes(), EXTRACT_OK,
+         2},
+        {"last entry continues in a next volume", ArchiveWriter().Add(split).bytes(), EXTRACT_BAD_ARCHIVE, 1},
         {"entry of 2 GiB", ArchiveWriter().Add(huge).bytes(), EXTRACT_BAD_ARCHIVE, 0},
         {"no archive", BytesOf("just some text, no marker"), EXTRACT_BAD_ARCHIVE, 0},
     };
@@ -256,7 +264,10 @@ TEST(Extract, BadArchives) {
         const std::string path = dir.File("bad.rar");
         WriteFileBytes(path, c.file);
         EngineRun run;
-        run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+        run.firstCall = [](std::string& name, uint32_t) {
+            name.clear();
+            return 0;
+        };
         EXPECT_EQ(run.Run(path), c.result);
         EXPECT_EQ(run.calls.size(), c.callbacks);
     }
@@ -267,8 +278,7 @@ TEST(Extract, BadArchives) {
 
 TEST(Extract, CreateFailureEndsTheRun) {
     TempDir dir;
-    const std::string path =
-        ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
+    const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("a", kAlpha).AddStored("b", kBeta));
     EngineRun run;
     run.firstCall = [&](std::string& name, uint32_t) {
         name = dir.File("no-such-folder/x.out");
@@ -298,8 +308,7 @@ struct LimitedRun {
 // Extracts every entry to dir/<index>.out in a child process whose files may
 // not grow past `limit` bytes (SIGXFSZ ignored, so writes past it fail with
 // EFBIG as on a full disk).
-LimitedRun ExtractUnderFileSizeLimit(const TempDir& dir, const std::string& archive, rlim_t limit,
-                                     bool keepGoing) {
+LimitedRun ExtractUnderFileSizeLimit(const TempDir& dir, const std::string& archive, rlim_t limit, bool keepGoing) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     const pid_t child = fork();
@@ -348,8 +357,8 @@ TEST(Extract, OutputThatCannotBeWrittenWholeFailsAndIsDeleted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const std::string path = ArchiveIn(
-            dir, ArchiveWriter().AddStored("big", RandomBytes(c.size, 3)).AddStored("small", kAlpha));
+        const std::string path =
+            ArchiveIn(dir, ArchiveWriter().AddStored("big", RandomBytes(c.size, 3)).AddStored("small", kAlpha));
         LimitedRun run = ExtractUnderFileSizeLimit(dir, path, c.limit, false);
         EXPECT_EQ(run.result, EXTRACT_WRITE_FAILED);
         EXPECT_EQ(run.firstStatus, ENTRY_WRITE_FAILED);
@@ -373,8 +382,8 @@ TEST(Extract, WrittenFilesGetTheirTimeAndAttributes) {
     readOnly.name = "ro";
     readOnly.data = kAlpha;
     readOnly.attributes = 0x21;
-    readOnly.dosDateTime = (uint32_t(45) << 25) | (3u << 21) | (9u << 16) | (14u << 11) |
-                           (30u << 5) | 10u;  // 2025-03-09 14:30:20
+    readOnly.dosDateTime =
+        (uint32_t(45) << 25) | (3u << 21) | (9u << 16) | (14u << 11) | (30u << 5) | 10u;  // 2025-03-09 14:30:20
     TestEntry badDate;
     badDate.name = "baddate";
     badDate.data = kBeta;
@@ -403,8 +412,7 @@ TEST(Extract, WrittenFilesGetTheirTimeAndAttributes) {
     EXPECT_EQ(perms & fs::perms::owner_write, fs::perms::none);
     // An invalid stored date leaves the time the file system gave the file.
     EXPECT_GT(fs::last_write_time(dir.File("1.out")), before);
-    EXPECT_NE(fs::status(dir.File("1.out")).permissions() & fs::perms::owner_write,
-              fs::perms::none);
+    EXPECT_NE(fs::status(dir.File("1.out")).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST(Extract, ObserverCanTestEverythingAndKeepGoing) {
@@ -421,10 +429,13 @@ TEST(Extract, ObserverCanTestEverythingAndKeepGoing) {
     old.unpackVersion = 15;
     old.usePacked = true;
     old.packed = BytesOf("whatever");
-    const std::string path = ArchiveIn(
-        dir, ArchiveWriter().Add(bad).Add(old).AddDirectory("d").AddStored("good", kBeta));
+    const std::string path =
+        ArchiveIn(dir, ArchiveWriter().Add(bad).Add(old).AddDirectory("d").AddStored("good", kBeta));
     EngineRun run;
-    run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+    run.firstCall = [](std::string& name, uint32_t) {
+        name.clear();
+        return 0;
+    };
     ExtractObserver observer = {};
     observer.verifySkipped = true;
     observer.keepGoing = true;
@@ -605,9 +616,12 @@ TEST(Extract, MemoryLimitKeepsTheFirstBytesAndChecksEverything) {
     ExtractObserver limited = {};
     limited.memoryLimit = 5;
     EngineRun run;
-    run.firstCall = [](std::string& name, uint32_t) { name = "\x01"; return 0; };
+    run.firstCall = [](std::string& name, uint32_t) {
+        name = "\x01";
+        return 0;
+    };
     EXPECT_EQ(run.Run(path, &limited), EXTRACT_BAD_CRC);
-    ASSERT_EQ(run.calls.size(), 3u);  // long x2, damaged x1
+    ASSERT_EQ(run.calls.size(), 3u);             // long x2, damaged x1
     EXPECT_EQ(run.calls[0].size, kBeta.size());  // the first call still tells the whole size
     EXPECT_EQ(run.calls[1].size, 5u);
     EXPECT_EQ(run.calls[1].data, Bytes(kBeta.begin(), kBeta.begin() + 5));

@@ -60,7 +60,10 @@ TEST(Fixtures, StoredEntriesPassAndOldMethodsAreUnsupported) {
     for (const FixtureListing& f : kListings) {
         SCOPED_TRACE(f.file);
         EngineRun run;
-        run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+        run.firstCall = [](std::string& name, uint32_t) {
+            name.clear();
+            return 0;
+        };
         ExtractObserver observer = {};
         observer.verifySkipped = true;
         observer.keepGoing = true;

@@ -42,8 +42,8 @@ TestEntry Entry(const std::string& name, const Bytes& data) {
 }
 
 // A compressed entry whose header promises `unpackedSize` bytes of `crcOf`.
-TestEntry Compressed(const std::string& name, const Bytes& packed, uint32_t unpackedSize,
-                     const Bytes& crcOf = {}, bool solid = false) {
+TestEntry Compressed(const std::string& name, const Bytes& packed, uint32_t unpackedSize, const Bytes& crcOf = {},
+                     bool solid = false) {
     TestEntry e = Entry(name, crcOf);
     e.packed = packed;
     e.usePacked = true;
@@ -97,10 +97,10 @@ Bytes ManyEmptyBlocks(int count) {
 struct HostileCase {
     const char* what;
     Bytes file;
-    int result;                   // of a run that writes every entry it is offered
+    int result;  // of a run that writes every entry it is offered
     BadArchiveReason reason;
-    size_t offered;               // entries offered to the callback
-    int lastStatus;               // of the last entry, or kAnyStatus
+    size_t offered;  // entries offered to the callback
+    int lastStatus;  // of the last entry, or kAnyStatus
 };
 constexpr int kAnyStatus = -1;
 
@@ -139,64 +139,61 @@ std::vector<HostileCase> Cases() {
 
     return {
         {"directory whose packed size points its data back at its own header",
-         ArchiveWriter().AddStored("a", kAlpha).Add(dirBack).AddStored("b", kBeta).bytes(),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
+         ArchiveWriter().AddStored("a", kAlpha).Add(dirBack).AddStored("b", kBeta).bytes(), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
         {"volume label whose packed size points back to an earlier entry",
-         ArchiveWriter().AddStored("a", kAlpha).Add(labelBack).AddStored("b", kBeta).bytes(),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
+         ArchiveWriter().AddStored("a", kAlpha).Add(labelBack).AddStored("b", kBeta).bytes(), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
         {"packed size within the header size of 4 GiB",
-         ArchiveWriter().AddStored("a", kAlpha).Add(wraps).AddStored("b", kBeta).bytes(),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_CUT, 1, kAnyStatus},
+         ArchiveWriter().AddStored("a", kAlpha).Add(wraps).AddStored("b", kBeta).bytes(), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_CUT, 1, kAnyStatus},
         {"packed size of 2 GiB without the data flag",
          ArchiveWriter().AddStored("a", kAlpha).Add(signedOverflow).bytes(), EXTRACT_BAD_ARCHIVE,
          BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
-        {"packed size past the end of the file",
-         ArchiveWriter().AddStored("a", kAlpha).Add(pastTheEnd).bytes(), EXTRACT_BAD_ARCHIVE,
-         BAD_ARCHIVE_CUT, 1, kAnyStatus},
+        {"packed size past the end of the file", ArchiveWriter().AddStored("a", kAlpha).Add(pastTheEnd).bytes(),
+         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_CUT, 1, kAnyStatus},
         {"header size below 7 mid-archive",
-         ArchiveWriter().AddStored("a", kAlpha).AddRaw({0, 0, 0x74, 0, 0x80, 6, 0}).bytes(),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
-        {"unmarked, cut right after an entry: nothing says more was to come",
-         Cut(two, kSecondEntry), EXTRACT_OK, BAD_ARCHIVE_NONE, 1, ENTRY_OK},
-        {"unmarked, cut inside the next header", Cut(two, kSecondEntry + 10), EXTRACT_BAD_ARCHIVE,
-         BAD_ARCHIVE_CUT, 1, ENTRY_OK},
-        {"unmarked, cut inside the last data area", Cut(two, two.size() - 3), EXTRACT_BAD_ARCHIVE,
-         BAD_ARCHIVE_CUT, 1, ENTRY_OK},
-        {"marked, cut right after an entry", Cut(sealed, kSecondEntry), EXTRACT_BAD_ARCHIVE,
-         BAD_ARCHIVE_CUT, 0, kAnyStatus},
-        {"marked, cut inside the end block", Cut(sealed, sealed.size() - 1), EXTRACT_BAD_ARCHIVE,
-         BAD_ARCHIVE_CUT, 0, kAnyStatus},
-        {"marked, a byte of the first name changed", WithByteFlipped(sealed, 20 + 32),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
-        {"marked, a byte of the second name changed", WithByteFlipped(sealed, kSecondEntry + 32),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
-        {"marked, the main header's flags changed", WithByteFlipped(sealed, 10),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
-        {"marked, the end block's check value changed", WithByteFlipped(sealed, sealed.size() - 7),
-         EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
-        {"marked, a signature's worth of bytes behind it", Join(sealed, tail), EXTRACT_OK,
-         BAD_ARCHIVE_NONE, 2, ENTRY_OK},
-        {"marked, a valid-looking entry behind it", Join(sealed, plantedEntry), EXTRACT_OK,
-         BAD_ARCHIVE_NONE, 2, ENTRY_OK},
+         ArchiveWriter().AddStored("a", kAlpha).AddRaw({0, 0, 0x74, 0, 0x80, 6, 0}).bytes(), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_BAD_HEADER, 1, kAnyStatus},
+        {"unmarked, cut right after an entry: nothing says more was to come", Cut(two, kSecondEntry), EXTRACT_OK,
+         BAD_ARCHIVE_NONE, 1, ENTRY_OK},
+        {"unmarked, cut inside the next header", Cut(two, kSecondEntry + 10), EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_CUT, 1,
+         ENTRY_OK},
+        {"unmarked, cut inside the last data area", Cut(two, two.size() - 3), EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_CUT, 1,
+         ENTRY_OK},
+        {"marked, cut right after an entry", Cut(sealed, kSecondEntry), EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_CUT, 0,
+         kAnyStatus},
+        {"marked, cut inside the end block", Cut(sealed, sealed.size() - 1), EXTRACT_BAD_ARCHIVE, BAD_ARCHIVE_CUT, 0,
+         kAnyStatus},
+        {"marked, a byte of the first name changed", WithByteFlipped(sealed, 20 + 32), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
+        {"marked, a byte of the second name changed", WithByteFlipped(sealed, kSecondEntry + 32), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
+        {"marked, the main header's flags changed", WithByteFlipped(sealed, 10), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
+        {"marked, the end block's check value changed", WithByteFlipped(sealed, sealed.size() - 7), EXTRACT_BAD_ARCHIVE,
+         BAD_ARCHIVE_HEADER_CHECK, 0, kAnyStatus},
+        {"marked, a signature's worth of bytes behind it", Join(sealed, tail), EXTRACT_OK, BAD_ARCHIVE_NONE, 2,
+         ENTRY_OK},
+        {"marked, a valid-looking entry behind it", Join(sealed, plantedEntry), EXTRACT_OK, BAD_ARCHIVE_NONE, 2,
+         ENTRY_OK},
         {"unmarked, an end block followed by a valid-looking entry",
          ArchiveWriter().AddStored("a", kAlpha).AddBlock(0x7B, 0x4000, {}, {}).AddStored("b", kBeta).bytes(),
          EXTRACT_OK, BAD_ARCHIVE_NONE, 1, ENTRY_OK},
-        {"100,000 empty blocks between two entries", ManyEmptyBlocks(100000), EXTRACT_OK,
-         BAD_ARCHIVE_NONE, 2, ENTRY_OK},
+        {"100,000 empty blocks between two entries", ManyEmptyBlocks(100000), EXTRACT_OK, BAD_ARCHIVE_NONE, 2,
+         ENTRY_OK},
         {"unpacked size of 2 GiB - 1 on a tiny stream",
-         ArchiveWriter().Add(Compressed("big", TinyStream(), 0x7FFFFFFF)).bytes(), EXTRACT_BAD_CRC,
+         ArchiveWriter().Add(Compressed("big", TinyStream(), 0x7FFFFFFF)).bytes(), EXTRACT_BAD_CRC, BAD_ARCHIVE_NONE, 1,
+         ENTRY_TRUNCATED},
+        {"unpacked size of 2 GiB - 1 on five stored bytes", ArchiveWriter().Add(storedShort).bytes(), EXTRACT_BAD_CRC,
          BAD_ARCHIVE_NONE, 1, ENTRY_TRUNCATED},
-        {"unpacked size of 2 GiB - 1 on five stored bytes", ArchiveWriter().Add(storedShort).bytes(),
-         EXTRACT_BAD_CRC, BAD_ARCHIVE_NONE, 1, ENTRY_TRUNCATED},
-        {"endless table headers",
-         ArchiveWriter().Add(Compressed("tables", EndlessTableHeaders(), 0x7FFFFFFF)).bytes(),
+        {"endless table headers", ArchiveWriter().Add(Compressed("tables", EndlessTableHeaders(), 0x7FFFFFFF)).bytes(),
          EXTRACT_BAD_CRC, BAD_ARCHIVE_NONE, 1, ENTRY_TRUNCATED},
         {"a long run of zero-length repeats",
-         ArchiveWriter().Add(Compressed("repeats", ZeroLengthRepeats(), 0x7FFFFFFF)).bytes(),
-         EXTRACT_BAD_CRC, BAD_ARCHIVE_NONE, 1, ENTRY_TRUNCATED},
+         ArchiveWriter().Add(Compressed("repeats", ZeroLengthRepeats(), 0x7FFFFFFF)).bytes(), EXTRACT_BAD_CRC,
+         BAD_ARCHIVE_NONE, 1, ENTRY_TRUNCATED},
         {"an audio block: detected, not decoded",
-         ArchiveWriter().Add(Compressed("audio", AudioStream(), 1000, Bytes(1000, 7))).bytes(),
-         EXTRACT_BAD_CRC,
+         ArchiveWriter().Add(Compressed("audio", AudioStream(), 1000, Bytes(1000, 7))).bytes(), EXTRACT_BAD_CRC,
          BAD_ARCHIVE_NONE, 1, ENTRY_UNSUPPORTED_AUDIO},
         {"a solid entry before any non-solid one: zeros from empty tables, not its data",
          ArchiveWriter().Add(Compressed("solid", RandomBytes(600, 3), 300, RandomBytes(300, 4), true)).bytes(),
@@ -273,7 +270,9 @@ TEST(Hostile, NameLengths) {
         size_t stored;
         int result;
         size_t delivered;
-    } cases[] = {{0, EXTRACT_OK, 0}, {259, EXTRACT_OK, 259}, {260, EXTRACT_OK, 259},
+    } cases[] = {{0, EXTRACT_OK, 0},
+                 {259, EXTRACT_OK, 259},
+                 {260, EXTRACT_OK, 259},
                  // No header holds 32 bytes and a name of 65,535: it cannot fit.
                  {65535, EXTRACT_BAD_ARCHIVE, 0}};
     for (const auto& c : cases) {
@@ -282,7 +281,10 @@ TEST(Hostile, NameLengths) {
         const std::string path = dir.File("names.rar");
         ArchiveWriter().AddStored(std::string(c.stored, 'n'), kAlpha).WriteTo(path);
         EngineRun run;
-        run.firstCall = [](std::string& name, uint32_t) { name.clear(); return 0; };
+        run.firstCall = [](std::string& name, uint32_t) {
+            name.clear();
+            return 0;
+        };
         EXPECT_EQ(run.Run(path), c.result);
         if (c.result == EXTRACT_OK) {
             ASSERT_EQ(run.calls.size(), 1u);

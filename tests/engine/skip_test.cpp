@@ -22,10 +22,10 @@ struct SolidEntry {
 // the one before it: later entries lean on the window of earlier ones.
 std::vector<SolidEntry> Entries() {
     const char* words[] = {"setup ", "window ", "entry ", "solid ", "table ", "match ", "\n"};
-    std::vector<SolidEntry> entries = {
-        {"a.txt", {}, false, false}, {"b.txt", {}, false, true}, {"c.bin", {}, true, false},
-        {"d.txt", {}, false, true},  {"e.txt", {}, false, true}, {"f.txt", {}, false, false},
-        {"g.txt", {}, false, true},  {"h.txt", {}, false, true}};
+    std::vector<SolidEntry> entries = {{"a.txt", {}, false, false}, {"b.txt", {}, false, true},
+                                       {"c.bin", {}, true, false},  {"d.txt", {}, false, true},
+                                       {"e.txt", {}, false, true},  {"f.txt", {}, false, false},
+                                       {"g.txt", {}, false, true},  {"h.txt", {}, false, true}};
     uint32_t seed = 12345;
     Bytes previous;
     for (SolidEntry& e : entries) {
@@ -113,8 +113,7 @@ TEST(SkippedEntries, ReportedInOrderAndWantedOnesDecodeWhole) {
         {"after the stored entry", {"d.txt"}, false},
         {"after skipped ones in a new solid run", {"h.txt", "a.txt"}, false},
         {"only the new run's start", {"f.txt"}, false},
-        {"all wanted", {"a.txt", "b.txt", "c.bin", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt"},
-         false},
+        {"all wanted", {"a.txt", "b.txt", "c.bin", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt"}, false},
         {"skipped ones verified", {"e.txt"}, true},
     };
     for (const SkipCase& c : cases) {
@@ -128,8 +127,7 @@ TEST(SkippedEntries, ReportedInOrderAndWantedOnesDecodeWhole) {
         for (size_t i = 0; i < entries.size(); i++) {
             const bool wanted = c.wanted.count(entries[i].name) > 0;
             EXPECT_EQ(run.statuses[i].first, entries[i].name);
-            EXPECT_EQ(run.statuses[i].second,
-                      wanted || c.verifySkipped ? ENTRY_OK : ENTRY_NOT_CHECKED)
+            EXPECT_EQ(run.statuses[i].second, wanted || c.verifySkipped ? ENTRY_OK : ENTRY_NOT_CHECKED)
                 << entries[i].name;
             ASSERT_LT(call, run.calls.size());
             EXPECT_EQ(run.calls[call].name, entries[i].name);

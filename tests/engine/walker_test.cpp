@@ -90,12 +90,10 @@ TEST(LocateArchive, FindsTheMarkerWhereItMayStand) {
         {"embedded behind an image", Join({Filler(5000), archive}), kEmbedded, 5000},
         {"embedded volume", Join({Filler(5000), Archive(0x0001)}), kVolume, 5000},
         {"marker at offset 3 is never seen", Join({Filler(3), archive}), kNone, 0},
-        {"embedded with a wrong type byte is passed over",
-         Join({Filler(100), wrongType, Filler(50), archive}), kEmbedded,
-         100 + int32_t(wrongType.size()) + 50},
+        {"embedded with a wrong type byte is passed over", Join({Filler(100), wrongType, Filler(50), archive}),
+         kEmbedded, 100 + int32_t(wrongType.size()) + 50},
         {"first of two markers wins", Join({Filler(100), archive, archive}), kEmbedded, 100},
-        {"last offset whose tested bytes are all read", Join({Filler(249996), archive}), kEmbedded,
-         249996},
+        {"last offset whose tested bytes are all read", Join({Filler(249996), archive}), kEmbedded, 249996},
         {"tested bytes past the searched range", Join({Filler(249997), archive}), kNone, 0},
         {"file shorter than a marker", Bytes(archive.begin(), archive.begin() + 6), kNone, 0},
         {"main header at 0 cut short", Bytes(archive.begin(), archive.begin() + 19), kNone, 0},
@@ -153,8 +151,7 @@ std::vector<Stop> WalkAll(Walk& w, BlockSelect select, BadArchiveReason* fault) 
     std::vector<Stop> stops;
     if (LocateArchive(w.get()) != ARCHIVE_CLASS_NONE && BeginBlockWalk(w.get())) {
         while (ReadNextBlock(w.get(), select) != 0)
-            stops.push_back({w->stopBlockType, w->entryName, w->fileHeader.attributes,
-                             w->blockPosition});
+            stops.push_back({w->stopBlockType, w->entryName, w->fileHeader.attributes, w->blockPosition});
     }
     *fault = w->fault;
     return stops;

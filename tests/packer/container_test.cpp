@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "pack_support.h"
 #include "packer/container_writer.h"
 #include "packer/product.h"
-#include "pack_support.h"
 
 namespace fs = std::filesystem;
 
@@ -15,8 +15,7 @@ namespace {
 
 constexpr int64_t kFixedTime = 1700000000;  // 2023-11-14 22:13:20 UTC
 
-PackResult PackWith(const TempDir& dir, const std::vector<TestFile>& files, PackOptions options,
-                    std::string* archive) {
+PackResult PackWith(const TempDir& dir, const std::vector<TestFile>& files, PackOptions options, std::string* archive) {
     const fs::path product = dir.path() / "product";
     for (const TestFile& f : files) {
         std::string p = f.name;
@@ -116,8 +115,8 @@ TEST(Container, StoredEntriesNeverSitInsideASolidRun) {
         {"docs\\b.txt", TextLike(9000, 4)},
         {"docs\\c.zip", RandomBytes(7000, 5)},
     };
-    const char* const order[] = {"SETUP.INF", "Edit_DE.LNG", "Edit_US.LNG", "photo.jpg",
-                                 "docs\\c.zip", "a.txt", "docs\\b.txt"};
+    const char* const order[] = {"SETUP.INF",   "Edit_DE.LNG", "Edit_US.LNG", "photo.jpg",
+                                 "docs\\c.zip", "a.txt",       "docs\\b.txt"};
     const bool stored[] = {false, false, false, true, true, false, false};
     const bool solid[] = {false, true, true, false, false, false, true};
     TempDir dir;
@@ -156,9 +155,9 @@ TEST(Container, SameInputSameBytes) {
             options.times.fixed = true;
             options.times.epochSeconds = kFixedTime;
             std::string archive;
-            ASSERT_EQ(PackWith(dir, {{"x.txt", TextLike(300000, 9)}, {"y\\z.txt", TextLike(9000, 4)}}, options,
-                               &archive),
-                      PACK_OK);
+            ASSERT_EQ(
+                PackWith(dir, {{"x.txt", TextLike(300000, 9)}, {"y\\z.txt", TextLike(9000, 4)}}, options, &archive),
+                PACK_OK);
             if (round == 0) {
                 first = ReadFileBytes(archive);
             } else {

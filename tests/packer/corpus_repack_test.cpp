@@ -49,9 +49,8 @@ TEST_P(CorpusRoundTrip, EveryFileComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CorpusRoundTrip,
-                         ::testing::Values(std::make_tuple(0, true), std::make_tuple(1, true),
-                                           std::make_tuple(2, true), std::make_tuple(3, true),
-                                           std::make_tuple(4, true), std::make_tuple(5, true),
+                         ::testing::Values(std::make_tuple(0, true), std::make_tuple(1, true), std::make_tuple(2, true),
+                                           std::make_tuple(3, true), std::make_tuple(4, true), std::make_tuple(5, true),
                                            std::make_tuple(1, false)),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& param) {
                              return "Level" + std::to_string(std::get<0>(param.param)) +
@@ -91,9 +90,11 @@ void FixtureDone(const FileHeader*, const char*, EntryStatus status, void* user)
 }
 
 // The archives whose compressed entries have unpack version 20.
-const char* const kFixtureArchives[] = {
-    "Rar2.rar", "BoatModernEnglish-regular-unpack20.rar", "test_v2.rar", "test_v2solid5.rar", "AY.RAR",
-    "rar2_lz.rar", "AUTOREJ.RAR", "BIGLZ.RAR", "SOLID.RAR", "rar2-unix-owner.rar"};
+const char* const kFixtureArchives[] = {"Rar2.rar",    "BoatModernEnglish-regular-unpack20.rar",
+                                        "test_v2.rar", "test_v2solid5.rar",
+                                        "AY.RAR",      "rar2_lz.rar",
+                                        "AUTOREJ.RAR", "BIGLZ.RAR",
+                                        "SOLID.RAR",   "rar2-unix-owner.rar"};
 
 }  // namespace
 
@@ -107,16 +108,17 @@ TEST(FixtureRepack, EveryCompressedEntryPacksAgainAtItsLevel) {
         observer.onEntry = FixtureHeader;
         observer.onEntryDone = FixtureDone;
         observer.keepGoing = 1;
-        ExtractArchiveObserved((fs::path(fixtures) / name).string().c_str(), CollectFixture, &run, &observer,
-                               nullptr);
+        ExtractArchiveObserved((fs::path(fixtures) / name).string().c_str(), CollectFixture, &run, &observer, nullptr);
         bool solid = false;
         for (const FixtureEntry& e : run.entries) solid |= (e.header.blockFlags & 0x0010) != 0;
         // A solid source goes in as one solid product; otherwise entry by entry.
         std::vector<std::vector<const FixtureEntry*>> groups;
         for (const FixtureEntry& e : run.entries) {
             if (!e.ok || e.header.unpackVersion != 20 || e.header.method < 0x31 || e.header.method > 0x35) continue;
-            if (solid && !groups.empty()) groups.back().push_back(&e);
-            else groups.push_back({&e});
+            if (solid && !groups.empty())
+                groups.back().push_back(&e);
+            else
+                groups.push_back({&e});
         }
         for (const auto& group : groups) {
             const int level = group.front()->header.method - 0x30;

@@ -19,8 +19,8 @@
 #include "packer/pe_resources.h"
 #include "packer/product_identity.h"
 #include "packer/stub_check.h"
-#include "tools/commands.h"
 #include "setup/core/uninstall_data.h"
+#include "tools/commands.h"
 
 namespace fs = std::filesystem;
 
@@ -304,7 +304,8 @@ struct Product {
     Bytes UninstallerImage() const {
         for (const TestFile& f : UnpackToMemory(options.output.string()).entries) {
             if (f.name != "UnInst.exe" || f.data.size() < UNINSTALL_FOOTER_SIZE) continue;
-            const uint32_t payload = UninstallPayloadSize(f.data.data() + f.data.size() - UNINSTALL_FOOTER_SIZE, f.data.size());
+            const uint32_t payload =
+                UninstallPayloadSize(f.data.data() + f.data.size() - UNINSTALL_FOOTER_SIZE, f.data.size());
             if (!payload) return Bytes();
             return Bytes(f.data.begin(), f.data.end() - payload - UNINSTALL_FOOTER_SIZE);
         }
@@ -364,7 +365,8 @@ TEST(IconFile, RefusesBrokenFilesWithAReason) {
         {"header cut", Cut(good, 5), ICON_CUT_SHORT, "inside its header"},
         {"directory cut", Cut(good, 6 + 16 + 8), ICON_CUT_SHORT, "inside its directory of 2 images"},
         {"last image cut", Cut(good, good.size() - 1), ICON_CUT_SHORT, "image 2 (48x48) ends at byte"},
-        {"an image of no bytes", With32(good, EntryField(0, 8), 0), ICON_SIZE_CONTRADICTED, "image 1 (16x16) has no bytes"},
+        {"an image of no bytes", With32(good, EntryField(0, 8), 0), ICON_SIZE_CONTRADICTED,
+         "image 1 (16x16) has no bytes"},
         {"an image inside the directory", With32(good, EntryField(1, 12), 10), ICON_SIZE_CONTRADICTED,
          "inside the directory"},
         {"bitmap wider than its entry", WithByte(good, EntryField(0, 0), 32), ICON_SIZE_CONTRADICTED,
@@ -393,7 +395,8 @@ TEST(IconFile, RefusesBrokenFilesWithAReason) {
 
 TEST(PeResources, WrittenResourcesReadBackAsTheyWere) {
     std::vector<Resource> resources = {
-        {ResourceNumber(RESOURCE_TYPE_RCDATA), ResourceName(kStubResourceName), 1031, 0, BytesOf("setupkit setup stub")},
+        {ResourceNumber(RESOURCE_TYPE_RCDATA), ResourceName(kStubResourceName), 1031, 0,
+         BytesOf("setupkit setup stub")},
         {ResourceName("KELMORA"), ResourceName("NOTES"), 0, 1252, BytesOf("a named type")},
         {ResourceNumber(RESOURCE_TYPE_MANIFEST), ResourceNumber(1), 1031, 0, BytesOf("<assembly/>")},
         {ResourceNumber(RESOURCE_TYPE_MANIFEST), ResourceNumber(1), 1033, 0, BytesOf("<assembly />")},
@@ -481,8 +484,10 @@ TEST(PeResources, DamagedTreesAreRefusedNotFollowed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes image = ours;
-        if (c.at == 0x20E) Set16(&image, c.at, c.value);
-        else Set32(&image, c.at, c.value);
+        if (c.at == 0x20E)
+            Set16(&image, c.at, c.value);
+        else
+            Set32(&image, c.at, c.value);
         EXPECT_EQ(ReadResources(image.data(), image.size(), &resources), RESOURCES_DAMAGED);
         EXPECT_TRUE(resources.empty());
         EXPECT_EQ(IdentifyStub(image.data(), image.size()), STUB_OTHER_PROGRAM);
@@ -496,7 +501,8 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
         const char* name;
         std::string stub, uninstaller;
     } builds[] = {
-        {"x86_64", BuiltProgram("win64", "setup", "setup-x64.exe"), BuiltProgram("win64", "uninstall", "uninst-x64.exe")},
+        {"x86_64", BuiltProgram("win64", "setup", "setup-x64.exe"),
+         BuiltProgram("win64", "uninstall", "uninst-x64.exe")},
         {"i686", BuiltProgram("win32", "setup", "setup-x86.exe"), BuiltProgram("win32", "uninstall", "uninst-x86.exe")},
     };
     int packed = 0;
@@ -508,8 +514,9 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
         p.options.uninstaller = build.uninstaller;
         ASSERT_EQ(p.Pack(), PACK_OK) << (p.report.errors.empty() ? "" : p.report.errors[0]);
         ++packed;
-        EXPECT_TRUE(AnyContains(p.report.notes, "the product's identity on the setup and our UnInst.exe: the version "
-                                                "resource of \"Kelmora Notes\" 2.1 and the icon of SETUP.ICO (3 images)"));
+        EXPECT_TRUE(AnyContains(p.report.notes,
+                                "the product's identity on the setup and our UnInst.exe: the version "
+                                "resource of \"Kelmora Notes\" 2.1 and the icon of SETUP.ICO (3 images)"));
         const struct {
             const char* what;
             Bytes image, built;
@@ -530,18 +537,20 @@ TEST(ProductIdentity, PackedSetupsAndUninstallersCarryIt) {
             EXPECT_EQ(version.fixed[4], 0x00020001u);  // product version
             EXPECT_EQ(version.fixed[9], 1u);           // an application
             EXPECT_EQ(version.translation, 0x04B00409u);
-            EXPECT_EQ(version.texts, (std::vector<std::pair<std::u16string, std::u16string>>{
-                                         {u"CompanyName", u"Kelmora Software"},
-                                         {u"FileDescription", program.description},
-                                         {u"FileVersion", u"2.1"},
-                                         {u"ProductName", u"Kelmora Notes"},
-                                         {u"ProductVersion", u"2.1"}}));
+            EXPECT_EQ(version.texts,
+                      (std::vector<std::pair<std::u16string, std::u16string>>{{u"CompanyName", u"Kelmora Software"},
+                                                                              {u"FileDescription", program.description},
+                                                                              {u"FileVersion", u"2.1"},
+                                                                              {u"ProductName", u"Kelmora Notes"},
+                                                                              {u"ProductVersion", u"2.1"}}));
             ExpectIcon(resources, kVendorIcon);
             const std::vector<Resource> before = ResourcesOf(program.built);
             EXPECT_EQ(Others(resources), Others(before));
             // The new resources take the language ours had.
-            const Resource* group = LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
-            const Resource* ourGroup = LookUpResource(before, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
+            const Resource* group =
+                LookUpResource(resources, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
+            const Resource* ourGroup =
+                LookUpResource(before, ResourceNumber(RESOURCE_TYPE_GROUP_ICON), ResourceNumber(1));
             ASSERT_TRUE(group && ourGroup);
             EXPECT_EQ(group->language, ourGroup->language);
             ExpectWellFormed(program.image, program.built);
@@ -632,8 +641,8 @@ TEST(ProductIdentity, ABrokenIconIsRefusedAndNothingWritten) {
 
     // Through the command: refused with the reason, as other refusals are.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunPackCommand({p.folder.string(), "-o", p.options.output.string(), "--stub",
-                              p.options.stub.string(), "--no-uninstaller"}),
+    EXPECT_EQ(RunPackCommand({p.folder.string(), "-o", p.options.output.string(), "--stub", p.options.stub.string(),
+                              "--no-uninstaller"}),
               EXIT_ENTRY_FAILED);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("SETUP.ICO: image 2"), std::string::npos);
     testing::internal::CaptureStderr();

@@ -105,8 +105,8 @@ TEST(Integrity, ASetupCutAtAnyByteIsNeverTakenForWhole) {
         const BadArchiveReason expected = size - kStubSize >= 10 ? BAD_ARCHIVE_CUT : BAD_ARCHIVE_NOT_FOUND;
         if (run.result != EXTRACT_BAD_ARCHIVE || run.reason != expected || run.offered != 0) {
             if (++wrong <= 5)
-                ADD_FAILURE() << "cut to " << size << " bytes: result " << run.result << ", reason "
-                              << run.reason << ", " << run.offered << " entries offered";
+                ADD_FAILURE() << "cut to " << size << " bytes: result " << run.result << ", reason " << run.reason
+                              << ", " << run.offered << " entries offered";
         }
     }
     EXPECT_EQ(wrong, 0u);
@@ -155,7 +155,8 @@ TEST(Integrity, NothingBehindTheArchiveIsRead) {
     };
     for (const auto& t : tails) {
         SCOPED_TRACE(t.what);
-        const std::string path = setup.Variant("padded.exe", [&t](Bytes& b) { b.insert(b.end(), t.tail.begin(), t.tail.end()); });
+        const std::string path =
+            setup.Variant("padded.exe", [&t](Bytes& b) { b.insert(b.end(), t.tail.begin(), t.tail.end()); });
         const TestRun run = TestArchive(path);
         EXPECT_EQ(run.result, EXTRACT_OK);
         EXPECT_EQ(run.offered, setup.entries);

@@ -65,9 +65,9 @@ TEST(PackCommand, CommandLineMistakesAreUsageErrors) {
 
 TEST(PackCommand, PacksAndLeavesNothingButTheOutput) {
     CommandProduct c;
-    EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--level", "4", "--threads", "3", "--no-solid",
-                    "--quiet"}),
-              EXIT_SUCCESS_ALL);
+    EXPECT_EQ(
+        Pack({c.product, "-o", c.out, "--archive-only", "--level", "4", "--threads", "3", "--no-solid", "--quiet"}),
+        EXIT_SUCCESS_ALL);
     EXPECT_TRUE(fs::exists(c.out));
     EXPECT_FALSE(fs::exists(c.out + ".part"));
     std::string archive = c.out;
@@ -185,8 +185,7 @@ TEST(PackCommand, SummaryReachesLogsToo) {
     const size_t ratio = setupLog.find("packed to ");
     ASSERT_NE(ratio, std::string::npos) << setupLog;
     EXPECT_LT(std::atof(setupLog.c_str() + ratio + 10), 100.0) << setupLog;
-    EXPECT_NE(setupLog.find(", plus the " + std::to_string(stubKiB) + " KiB stub, in "), std::string::npos)
-        << setupLog;
+    EXPECT_NE(setupLog.find(", plus the " + std::to_string(stubKiB) + " KiB stub, in "), std::string::npos) << setupLog;
     testing::internal::CaptureStderr();
     EXPECT_EQ(Pack({c.product, "-o", c.out, "--archive-only", "--quiet"}), EXIT_SUCCESS_ALL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -196,9 +195,10 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
     TempDir dir;
     const fs::path p = dir.path() / "product";
     for (const auto& f : std::vector<std::pair<std::string, std::string>>{
-             {"NOTES.INF", "ID=KNO\r\nGroup=Kelmora Notes\r\nCompany=Kelmora Software\r\n"
-                           "AboutURL=https://kelmora.example/notes\r\nHelpURL=https://kelmora.example/help\r\n"
-                           "Vendor=Harbor Works\r\n"},
+             {"NOTES.INF",
+              "ID=KNO\r\nGroup=Kelmora Notes\r\nCompany=Kelmora Software\r\n"
+              "AboutURL=https://kelmora.example/notes\r\nHelpURL=https://kelmora.example/help\r\n"
+              "Vendor=Harbor Works\r\n"},
              {"FILE_ID.DIZ", "Kelmora Notes Version 2.1\r\n"},
              {"Notes_US.LNG", "[Names]\r\nLanguage=English\r\n"},
              {"Notes_IT.LNG", "[Names]\r\nLanguage=Italiano\r\n"},
@@ -261,8 +261,7 @@ TEST(PackCommand, PlanTellsWhatTheSetupWouldDoAndWritesNothing) {
         const std::string log = testing::internal::GetCapturedStderr();
         const std::string installed = "  UnInst.exe        UnInst.exe\n";
         EXPECT_EQ(shown.find(installed) != std::string::npos, wanted) << shown;
-        EXPECT_EQ(log.find("note: the product has no UnInst.exe: ours (uninst-x64.exe)") != std::string::npos,
-                  wanted)
+        EXPECT_EQ(log.find("note: the product has no UnInst.exe: ours (uninst-x64.exe)") != std::string::npos, wanted)
             << log;
     }
 }

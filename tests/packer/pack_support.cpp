@@ -57,8 +57,8 @@ void WritePath(const fs::path& path, const Bytes& data) {
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, bool solid,
-                      PackReport* report, std::string* archive) {
+PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, bool solid, PackReport* report,
+                      std::string* archive) {
     PackOptions options;
     options.productDir = folder;
     options.output = dir.path() / "out.rar";
@@ -140,9 +140,9 @@ Bytes FakeStub(size_t size) {
 }
 
 Bytes TextLike(size_t n, uint32_t seed) {
-    static const char* const kWords[] = {"the ", "setup ", "archive ", "window ", "match ", "of ", "and ",
-                                         "Huffman ", "entry ", "solid ", "table ", "K", "edit", ".exe ",
-                                         "\r\n", ", ", "version ", "2.0 ", "language ", "_DE.LNG "};
+    static const char* const kWords[] = {"the ",     "setup ", "archive ", "window ", "match ",    "of ",     "and ",
+                                         "Huffman ", "entry ", "solid ",   "table ",  "K",         "edit",    ".exe ",
+                                         "\r\n",     ", ",     "version ", "2.0 ",    "language ", "_DE.LNG "};
     Bytes out;
     out.reserve(n);
     uint32_t x = seed ? seed : 1;
@@ -166,7 +166,8 @@ Bytes TextLike(size_t n, uint32_t seed) {
             for (char ch : number)
                 if (out.size() < n) out.push_back(static_cast<uint8_t>(ch));
         } else {
-            for (const char* w = kWords[(r >> 8) % 20]; *w && out.size() < n; ++w) out.push_back(static_cast<uint8_t>(*w));
+            for (const char* w = kWords[(r >> 8) % 20]; *w && out.size() < n; ++w)
+                out.push_back(static_cast<uint8_t>(*w));
         }
     }
     return out;
@@ -201,11 +202,11 @@ Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName, const std::
     Put16(&b, kPe + 6, 1);  // one section
     Put16(&b, kPe + 20, optionalSize);
     Put16(&b, optional, pe32Plus ? 0x20B : 0x10B);
-    Put32(&b, optional + 32, kSectionRva);     // SectionAlignment
-    Put32(&b, optional + 36, kSectionFile);    // FileAlignment
-    Put32(&b, optional + 56, 2 * kSectionRva); // SizeOfImage
-    Put32(&b, optional + 60, kSectionFile);    // SizeOfHeaders
-    Put32(&b, directories - 4, 16);  // NumberOfRvaAndSizes
+    Put32(&b, optional + 32, kSectionRva);      // SectionAlignment
+    Put32(&b, optional + 36, kSectionFile);     // FileAlignment
+    Put32(&b, optional + 56, 2 * kSectionRva);  // SizeOfImage
+    Put32(&b, optional + 60, kSectionFile);     // SizeOfHeaders
+    Put32(&b, directories - 4, 16);             // NumberOfRvaAndSizes
     memcpy(&b[section], ".rsrc", 5);
     Put32(&b, section + 8, 0x200);
     Put32(&b, section + 12, kSectionRva);
@@ -218,13 +219,13 @@ Bytes MinimalProgram(bool pe32Plus, const std::string& resourceName, const std::
     Put32(&b, directories + 16, kSectionRva);  // the resource data directory
     Put32(&b, directories + 20, 0x200);
     const size_t r = kSectionFile;
-    Put16(&b, r + 14, 1);                      // root: one id entry
-    Put32(&b, r + 16, 10);                     // RT_RCDATA
+    Put16(&b, r + 14, 1);   // root: one id entry
+    Put32(&b, r + 16, 10);  // RT_RCDATA
     Put32(&b, r + 20, kSubdirectory | 0x18);
-    Put16(&b, r + 0x18 + 12, 1);               // names: one named entry
+    Put16(&b, r + 0x18 + 12, 1);  // names: one named entry
     Put32(&b, r + 0x18 + 16, kSubdirectory | 0x58);
     Put32(&b, r + 0x18 + 20, kSubdirectory | 0x30);
-    Put16(&b, r + 0x30 + 14, 1);               // languages: one id entry
+    Put16(&b, r + 0x30 + 14, 1);  // languages: one id entry
     Put32(&b, r + 0x30 + 16, 1031);
     Put32(&b, r + 0x30 + 20, 0x48);
     Put32(&b, r + 0x48, kSectionRva + 0x100);  // data entry
@@ -239,16 +240,20 @@ void SetEnvironment(const char* name, const char* value) {
 #ifdef _WIN32
     _putenv_s(name, value ? value : "");
 #else
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
 #endif
 }
 
 ScopedTempFolder::ScopedTempFolder(const std::filesystem::path& folder) {
     for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
         const char* old = getenv(name);
-        if (old) saved_.emplace_back(name, old);
-        else unset_.push_back(name);
+        if (old)
+            saved_.emplace_back(name, old);
+        else
+            unset_.push_back(name);
         SetEnvironment(name, folder.string().c_str());
     }
 }

@@ -27,8 +27,8 @@ PackResult PackTestProduct(const TempDir& dir, const std::vector<TestFile>& file
                            PackReport* report, std::string* archive);
 
 // Packs an existing folder into dir/out.rar.
-PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, bool solid,
-                      PackReport* report, std::string* archive);
+PackResult PackFolder(const TempDir& dir, const std::string& folder, int level, bool solid, PackReport* report,
+                      std::string* archive);
 
 // The head of a Windows program for that machine (PE_MACHINE_AMD64 or
 // PE_MACHINE_I386) and filler bytes: enough for the packer's checks.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pack_support.h"
 #include "packer/product.h"
 #include "packer/stored_names.h"
-#include "pack_support.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,9 @@ TEST(StoredNames, RelativePathsBecomeBackslashedWindows1252) {
         {"a.txt", NAME_FITS, "a.txt"},
         {"xp/sub/Kedit.exe", NAME_FITS, "xp\\sub\\Kedit.exe"},
         {"Caf\xC3\xA9.txt", NAME_FITS, "Caf\xE9.txt"},
-        {"\xE2\x82\xAC" "uro \xC5\x93.txt", NAME_FITS, "\x80uro \x9C.txt"},
+        {"\xE2\x82\xAC"
+         "uro \xC5\x93.txt",
+         NAME_FITS, "\x80uro \x9C.txt"},
         {"\xE6\x97\xA5\xE6\x9C\xAC.txt", NAME_NOT_IN_CODE_PAGE, ""},
         {"a:b.txt", NAME_FORBIDDEN_CHARACTER, ""},
         {"why?.txt", NAME_FORBIDDEN_CHARACTER, ""},
@@ -50,12 +52,12 @@ TEST(StoredNames, RelativePathsBecomeBackslashedWindows1252) {
 }
 
 TEST(ProductOrder, DescriptorsFirstThenByFolderAndExtension) {
-    const char* const given[] = {"xp\\Kedit.exe", "readme.txt", "Edit_DE.LNG", "FILE_ID.DIZ", "9x\\Kedit.exe",
-                                 "setup.inf",     "a.dll",      "Edit_US.LNG", "b.DLL",       "xp\\Edit_IT.lng",
+    const char* const given[] = {"xp\\Kedit.exe", "readme.txt", "Edit_DE.LNG",      "FILE_ID.DIZ", "9x\\Kedit.exe",
+                                 "setup.inf",     "a.dll",      "Edit_US.LNG",      "b.DLL",       "xp\\Edit_IT.lng",
                                  "UnInst.exe",    "xp\\a.dll",  "docs\\FILE_ID.DIZ"};
-    const char* const want[] = {"setup.inf",      "FILE_ID.DIZ", "Edit_DE.LNG",  "Edit_US.LNG", "xp\\Edit_IT.lng",
-                                "a.dll",          "b.DLL",       "UnInst.exe",   "readme.txt",  "9x\\Kedit.exe",
-                                "docs\\FILE_ID.DIZ", "xp\\a.dll",  "xp\\Kedit.exe"};
+    const char* const want[] = {
+        "setup.inf",  "FILE_ID.DIZ", "Edit_DE.LNG",   "Edit_US.LNG",       "xp\\Edit_IT.lng", "a.dll",        "b.DLL",
+        "UnInst.exe", "readme.txt",  "9x\\Kedit.exe", "docs\\FILE_ID.DIZ", "xp\\a.dll",       "xp\\Kedit.exe"};
     std::vector<ProductFile> files;
     for (const char* name : given) files.push_back({fs::path(), name, 0, 0, 0x20});
     OrderEntries(&files);
@@ -68,8 +70,8 @@ TEST(ProductOrder, IncompressibleFilesBeforeTheOthersButDescriptorsKeepTheirPlac
         const char* name;
         bool incompressible;
     };
-    const Given given[] = {{"a.txt", false},     {"Edit_DE.LNG", true}, {"xp\\photo.jpg", true},
-                           {"Edit_US.LNG", false}, {"b.zip", true},      {"setup.inf", false}};
+    const Given given[] = {{"a.txt", false},       {"Edit_DE.LNG", true}, {"xp\\photo.jpg", true},
+                           {"Edit_US.LNG", false}, {"b.zip", true},       {"setup.inf", false}};
     const char* const want[] = {"setup.inf", "Edit_DE.LNG", "Edit_US.LNG", "b.zip", "xp\\photo.jpg", "a.txt"};
     std::vector<ProductFile> files;
     for (const Given& g : given) {
@@ -156,16 +158,20 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
     const Case cases[] = {
         {"good product", GoodProduct(), {}},
         {"no description", Without(GoodProduct(), "FILE_ID.DIZ"), {"no FILE_ID.DIZ"}},
-        {"description in a folder", With(Without(GoodProduct(), "FILE_ID.DIZ"), "docs\\FILE_ID.DIZ", "X Version 1"),
+        {"description in a folder",
+         With(Without(GoodProduct(), "FILE_ID.DIZ"), "docs\\FILE_ID.DIZ", "X Version 1"),
          {"'docs\\FILE_ID.DIZ' is not read there", "never installed"}},
         {"description without a name", With(GoodProduct(), "FILE_ID.DIZ", "\r\nSample"), {"gives no product name"}},
         // Before, unwarned: a caption with a trailing blank and no version.
-        {"description without a version", With(GoodProduct(), "FILE_ID.DIZ", "Sample Editor 3.0\r\n"),
+        {"description without a version",
+         With(GoodProduct(), "FILE_ID.DIZ", "Sample Editor 3.0\r\n"),
          {"FILE_ID.DIZ: its first line has no \" Version \": the setup's caption reads \"Setup Sample Editor 3.0 \" "
           "and the uninstall entry shows no version"}},
-        {"ID key not followed by =", With(GoodProduct(), "SAMPLE.INF", "Group=Sample\r\nID =SED\r\n"),
+        {"ID key not followed by =",
+         With(GoodProduct(), "SAMPLE.INF", "Group=Sample\r\nID =SED\r\n"),
          {"has no \"ID\""}},
-        {"ID found inside GUID", With(GoodProduct(), "SAMPLE.INF", "GUID=7\r\nGroup=Sample\r\nID=SED\r\n"),
+        {"ID found inside GUID",
+         With(GoodProduct(), "SAMPLE.INF", "GUID=7\r\nGroup=Sample\r\nID=SED\r\n"),
          {"reads \"ID\" from 'GUID=7'"}},
         {"no Group key", With(GoodProduct(), "SAMPLE.INF", "ID=SED\r\n"), {"has no \"Group\""}},
         {"ID too long", With(GoodProduct(), "SAMPLE.INF", "ID=SEDX\r\nGroup=S\r\n"), {"cut to its first 3"}},
@@ -178,21 +184,29 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
          With(GoodProduct(), "SAMPLE.INF", std::string(70000, ';') + "\r\nID=SED\r\nGroup=Sample\r\n"),
          {"larger than 65536 bytes", "has no \"ID\"", "has no \"Group\""}},
         {"two INF files", With(GoodProduct(), "xp\\more.inf", "ID=A\r\nGroup=B\r\n"), {"several INF files"}},
-        {"edition without main program", With(Without(GoodProduct(), "9x\\Kedit.exe"), "9x\\other.exe", "MZ"),
+        {"edition without main program",
+         With(Without(GoodProduct(), "9x\\Kedit.exe"), "9x\\other.exe", "MZ"),
          {"Classic (9x) edition has no main program"}},
         {"main program at the top serves both",
-         With(Without(Without(GoodProduct(), "9x\\Kedit.exe"), "xp\\Kedit.exe"), "kview.exe", "MZ"), {}},
-        {"one edition folder missing", Without(GoodProduct(), "9x\\Kedit.exe"),
+         With(Without(Without(GoodProduct(), "9x\\Kedit.exe"), "xp\\Kedit.exe"), "kview.exe", "MZ"),
+         {}},
+        {"one edition folder missing",
+         Without(GoodProduct(), "9x\\Kedit.exe"),
          {"no folder '9x'", "Classic (9x) edition has no main program"}},
-        {"no uninstaller", Without(GoodProduct(), "UnInst.exe"),
+        {"no uninstaller",
+         Without(GoodProduct(), "UnInst.exe"),
          {"Classic (9x) edition installs no UnInst.exe", "XP edition installs no UnInst.exe"}},
-        {"uninstaller in one edition only", With(Without(GoodProduct(), "UnInst.exe"), "xp\\uninst.EXE", "MZ"),
+        {"uninstaller in one edition only",
+         With(Without(GoodProduct(), "UnInst.exe"), "xp\\uninst.EXE", "MZ"),
          {"Classic (9x) edition installs no UnInst.exe"}},
-        {"language files with two base names", With(GoodProduct(), "Other_IT.LNG", "[Names]\r\nLanguage=Italiano\r\n"),
+        {"language files with two base names",
+         With(GoodProduct(), "Other_IT.LNG", "[Names]\r\nLanguage=Italiano\r\n"),
          {"'Other_IT.LNG'"}},
-        {"language file without a language line", With(GoodProduct(), "Edit_IT.LNG", "[Names]\r\nName=Italiano\r\n"),
+        {"language file without a language line",
+         With(GoodProduct(), "Edit_IT.LNG", "[Names]\r\nName=Italiano\r\n"),
          {"offers no language"}},
-        {"name parts collide in an edition", With(GoodProduct(), "xp\\readme.txt", "other"),
+        {"name parts collide in an edition",
+         With(GoodProduct(), "xp\\readme.txt", "other"),
          {"'readme.txt' and 'xp\\readme.txt' are installed to the same file"}},
         {"file never installed", With(GoodProduct(), "xp\\sub\\deep.dll", "MZ"), {"never installed"}},
         {"folders that are no edition folders",
@@ -202,18 +216,28 @@ TEST(ProductChecks, WarningsFollowTheSetupRules) {
           "'Pro', 'Standard' are no edition folders: the setup knows only '9x' (Classic-Edition (Windows 9x/ME)) "
           "and 'xp' (XP-Edition)"}},
         // Language files are read as Windows-1252, or as UTF-16 after FF FE.
-        {"Windows-1252 language file", With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=Fran\xE7" "ais\r\n"), {}},
-        {"UTF-8 language file", With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=Français\r\n"),
+        {"Windows-1252 language file",
+         With(GoodProduct(), "Edit_FR.LNG",
+              "[Names]\r\nLanguage=Fran\xE7"
+              "ais\r\n"),
+         {}},
+        {"UTF-8 language file",
+         With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=Français\r\n"),
          {"is UTF-8: the setup reads language files as Windows-1252, so its list shows 'FranÃ§ais' for 'Français'"}},
         {"UTF-8 beyond the display name",
          With(GoodProduct(), "Edit_FR.LNG", "[Names]\r\nLanguage=French\r\nSave=Enregistrer ça\r\n"),
          {"its non-ASCII characters come out wrong"}},
-        {"UTF-8 with a byte-order mark", With(GoodProduct(), "Edit_FR.LNG", "\xEF\xBB\xBF[Names]\r\nLanguage=French\r\n"),
+        {"UTF-8 with a byte-order mark",
+         With(GoodProduct(), "Edit_FR.LNG", "\xEF\xBB\xBF[Names]\r\nLanguage=French\r\n"),
          {"is UTF-8 with a byte-order mark: the setup does not read it"}},
-        {"UTF-16 big-endian", With(GoodProduct(), "Edit_FR.LNG", std::string("\xFE\xFF\0[\0N", 6)),
+        {"UTF-16 big-endian",
+         With(GoodProduct(), "Edit_FR.LNG", std::string("\xFE\xFF\0[\0N", 6)),
          {"is UTF-16 big-endian"}},
-        {"UTF-16 within the code page", With(GoodProduct(), "Edit_ES.LNG", Utf16("[Names]\r\nLanguage=Español\r\n")), {}},
-        {"UTF-16 beyond the code page", With(GoodProduct(), "Edit_PL.LNG", Utf16("[Names]\r\nLanguage=Polski (Łódź)\r\n")),
+        {"UTF-16 within the code page",
+         With(GoodProduct(), "Edit_ES.LNG", Utf16("[Names]\r\nLanguage=Español\r\n")),
+         {}},
+        {"UTF-16 beyond the code page",
+         With(GoodProduct(), "Edit_PL.LNG", Utf16("[Names]\r\nLanguage=Polski (Łódź)\r\n")),
          {"holds characters outside Windows-1252 ('Ł', 'ź')"}},
     };
     for (const Case& c : cases) {

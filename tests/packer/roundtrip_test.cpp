@@ -61,8 +61,11 @@ std::vector<TestFile> EmptyFirst() {
 
 // Stored entries (random bytes) between compressed ones.
 std::vector<TestFile> Mixed() {
-    return {{"a.txt", TextLike(60000, 5)},       {"b.bin", RandomBytes(40000, 6)}, {"c.txt", TextLike(30000, 5)},
-            {"d\\e.bin", RandomBytes(9000, 7)}, {"d\\f.txt", TextLike(5000, 8)}};
+    return {{"a.txt", TextLike(60000, 5)},
+            {"b.bin", RandomBytes(40000, 6)},
+            {"c.txt", TextLike(30000, 5)},
+            {"d\\e.bin", RandomBytes(9000, 7)},
+            {"d\\f.txt", TextLike(5000, 8)}};
 }
 
 std::vector<TestFile> AllEmpty() { return {{"a.txt", {}}, {"b.txt", {}}, {"c\\d.txt", {}}}; }
@@ -70,7 +73,11 @@ std::vector<TestFile> AllEmpty() { return {{"a.txt", {}}, {"b.txt", {}}, {"c\\d.
 const RoundTripCase kCases[] = {
     {"Empty", [] { return One({}); }, true, false},
     {"OneByte", [] { return One({0x42}); }, true, false},
-    {"TwoBytes", [] { return One({0x42, 0x42}); }, true, false},
+    {"TwoBytes",
+     [] {
+         return One({0x42, 0x42});
+     },
+     true, false},
     {"Exactly1MiB", [] { return One(TextLike(kMiB, 1)); }, true, false},
     {"OneMiBPlusOne", [] { return One(TextLike(kMiB + 1, 2)); }, true, false},
     {"Above4MiB", [] { return One(TextLike(4 * kMiB + 12345, 3)); }, true, true},

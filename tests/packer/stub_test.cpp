@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "pack_support.h"
 #include "packer/container_writer.h"
 #include "packer/stub_check.h"
-#include "pack_support.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,8 @@ TEST(StubCheck, RefusesStubsThatHideTheArchive) {
         {"marker at offset 0", WithBytesAt(FakeStub(5000), 0, kMarker), STUB_HAS_MARKER},
         // 9 bytes on lies the third byte of our own marker, never the main header type.
         {"marker as the stub's last bytes", WithBytesAt(FakeStub(5000), 5000 - 7, kMarker), STUB_FITS},
-        {"marker and type byte at the very end", WithBytesAt(FakeStub(5000), 5000 - 10, MarkerWithMainType()), STUB_HAS_MARKER},
+        {"marker and type byte at the very end", WithBytesAt(FakeStub(5000), 5000 - 10, MarkerWithMainType()),
+         STUB_HAS_MARKER},
         {"old form with RSFX", oldForm, STUB_HAS_OLD_MARKER},
         {"old form without RSFX", WithBytesAt(FakeStub(4000), 1000, {'R', 'E', '~', '^'}), STUB_FITS},
     };

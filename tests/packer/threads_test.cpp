@@ -30,12 +30,9 @@ void RepeatEarlier(const Bytes& earlier, Bytes* data, size_t distance) {
 // segment boundary, one is empty, one is a few bytes, the later ones repeat
 // the earlier ones from near and far.
 std::vector<TestFile> SeveralSegments() {
-    std::vector<TestFile> files = {{"a.txt", TextLike(kSmallSegment, 1)},
-                                   {"b.txt", {}},
-                                   {"c.txt", TextLike(150000, 2)},
-                                   {"d.txt", BytesOf("tiny")},
-                                   {"e.txt", TextLike(120000, 3)},
-                                   {"f.txt", TextLike(100000, 4)},
+    std::vector<TestFile> files = {{"a.txt", TextLike(kSmallSegment, 1)}, {"b.txt", {}},
+                                   {"c.txt", TextLike(150000, 2)},        {"d.txt", BytesOf("tiny")},
+                                   {"e.txt", TextLike(120000, 3)},        {"f.txt", TextLike(100000, 4)},
                                    {"g.txt", TextLike(90000, 5)}};
     Bytes all;
     for (TestFile& f : files) {
@@ -74,8 +71,10 @@ TEST_P(Threads, SameArchiveForAnyCountAndItUnpacks) {
     for (uint32_t threads : kThreadCounts) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const Bytes archive = PackOn(dir, level, solid, threads, kSmallSegment);
-        if (threads == 1) first = archive;
-        else EXPECT_TRUE(archive == first) << "differs from the archive packed on one thread";
+        if (threads == 1)
+            first = archive;
+        else
+            EXPECT_TRUE(archive == first) << "differs from the archive packed on one thread";
         if (threads <= 3) ExpectSameFiles(files, UnpackToMemory(dir.File("out.rar")));
     }
 }

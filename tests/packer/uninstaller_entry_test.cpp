@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "pack_support.h"
 #include "engine/checksum.h"
+#include "pack_support.h"
 #include "packer/pe_image.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
 #include "samples/knotes/knotes_ids.h"
 #include "setup/core/prescan.h"
 #include "setup/core/state.h"
+#include "setup/core/uninstall_data.h"
 #include "tools/commands.h"
 #include "tools/shipped_files.h"
-#include "setup/core/uninstall_data.h"
 
 namespace fs = std::filesystem;
 
@@ -216,8 +216,8 @@ TEST(Uninstaller, RefusesWhatIsNoUninstallerAsBuilt) {
     packedBefore.insert(packedBefore.end(), trailer.begin(), trailer.end());
     // One packed before the files had versions (format 1).
     Bytes packedLongBefore = FakeProgram(PE_MACHINE_AMD64, 0xCC);
-    const std::string oldTrailer = std::string("KNO\0Group\0Class\0Key\0\0a.txt\0\0", 28) +
-                                   std::string("\x1C\0\0\0SKUNINS1", 12);
+    const std::string oldTrailer =
+        std::string("KNO\0Group\0Class\0Key\0\0a.txt\0\0", 28) + std::string("\x1C\0\0\0SKUNINS1", 12);
     packedLongBefore.insert(packedLongBefore.end(), oldTrailer.begin(), oldTrailer.end());
     for (const Bytes* bad : std::vector<const Bytes*>{&text, &packedBefore, &packedLongBefore}) {
         Packed p;
@@ -287,9 +287,9 @@ TEST(Uninstaller, ChosenForTheStubsProcessor) {
     EXPECT_STREQ(OurUninstallerNameFor(fs::path()), "uninst-x64.exe");
     EXPECT_STREQ(OurUninstallerNameFor("x86-stub.exe"), "uninst-x86.exe");
     EXPECT_STREQ(OurUninstallerNameFor("dist/uninst-x64.exe"), "uninst-x64.exe");
-    EXPECT_EQ(RunPackCommand({"product", "-o", "c.rar", "--archive-only", "--uninstaller", "dist/uninst-x86.exe",
-                              "--quiet"}),
-              EXIT_SUCCESS_ALL);
+    EXPECT_EQ(
+        RunPackCommand({"product", "-o", "c.rar", "--archive-only", "--uninstaller", "dist/uninst-x86.exe", "--quiet"}),
+        EXIT_SUCCESS_ALL);
     EXPECT_EQ(d.AddedMachine("c.rar"), PE_MACHINE_I386);
     EXPECT_EQ(RunPackCommand({"product", "-o", "d.rar", "--archive-only", "--no-uninstaller", "--quiet"}),
               EXIT_SUCCESS_ALL);
@@ -319,8 +319,8 @@ TEST(Uninstaller, ThePlanCountsOursAsThePackAddsIt) {
     TempDir dir;
     const fs::path ours = dir.path() / "uninst-x64.exe";
     WritePath(ours, MinimalProgram(true, "OURS", "our uninstaller"));  // a KiB, beside the product's few bytes
-    const auto command = [&](const std::vector<TestFile>& files, const char* folder,
-                             std::vector<std::string> args, int* status) {
+    const auto command = [&](const std::vector<TestFile>& files, const char* folder, std::vector<std::string> args,
+                             int* status) {
         const fs::path product = dir.path() / folder;
         WriteProduct(product, files);
         args.insert(args.begin(), product.string());
@@ -401,9 +401,9 @@ TEST(SampleProduct, PacksWithoutAWarning) {
     EXPECT_TRUE(report.uninstallerAdded);
     std::set<std::string> names;
     for (const TestFile& f : UnpackToMemory(dir.File("Setup.rar")).entries) names.insert(f.name);
-    for (const char* name : {"NOTES.INF", "FILE_ID.DIZ", "Notes_US.LNG", "Notes_DE.LNG", "Notes_IT.LNG",
-                             "Notes_FR.LNG", "ReadMe.txt", "License.txt", "SETUP.ICO", "UnInst.exe",
-                             "xp\\KNotes.exe", "xp\\NotesEd.dll", "9x\\KNotes.exe", "9x\\NotesEd.dll"})
+    for (const char* name : {"NOTES.INF", "FILE_ID.DIZ", "Notes_US.LNG", "Notes_DE.LNG", "Notes_IT.LNG", "Notes_FR.LNG",
+                             "ReadMe.txt", "License.txt", "SETUP.ICO", "UnInst.exe", "xp\\KNotes.exe",
+                             "xp\\NotesEd.dll", "9x\\KNotes.exe", "9x\\NotesEd.dll"})
         EXPECT_EQ(names.count(name), 1u) << name;
     EXPECT_EQ(names.size(), 14u);
 }

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/process_support_win32.h"
 #include "samples/knotes/knotes_ids.h"
 #include "samples/knotes/notes_library.h"
+#include "support/process_support_win32.h"
 #include "support/testutil.h"
 
 namespace {

@@ -11,19 +11,19 @@
 #include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
-#include "setup/core/interface_language.h"
-#include "setup/dialog_win32.h"
 #include "setup/closer_win32.h"
+#include "setup/core/interface_language.h"
+#include "setup/core/prescan.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
+#include "setup/dialog_win32.h"
 #include "setup/edition_combo_win32.h"
 #include "setup/folder_browser_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/win32/paths_win32.h"
-#include "setup/core/prescan.h"
-#include "setup/core/state.h"
-#include "setup/core/string_tables.h"
-#include "text/strings.h"
 #include "support/setup_support_win32.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -34,9 +34,8 @@ constexpr LanguageCode CODE_IT = 0x5449;
 class ListWindow {
 public:
     ListWindow() {
-        list_ = CreateWindowExA(0, WC_LISTVIEWA, "",
-                                WS_POPUP | LVS_REPORT | LVS_SORTASCENDING, 0, 0, 200, 200,
-                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        list_ = CreateWindowExA(0, WC_LISTVIEWA, "", WS_POPUP | LVS_REPORT | LVS_SORTASCENDING, 0, 0, 200, 200, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
         SendMessageA(list_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES);
         LVCOLUMNA column = {};
         column.mask = LVCF_WIDTH;
@@ -66,8 +65,7 @@ int StateImage(HWND list, int index) { return static_cast<int>(GetLanguageState(
 std::vector<std::string> Items(HWND list) {
     std::vector<std::string> items;
     int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i)
-        items.push_back(ItemText(list, i) + ":" + std::to_string(StateImage(list, i)));
+    for (int i = 0; i < count; ++i) items.push_back(ItemText(list, i) + ":" + std::to_string(StateImage(list, i)));
     return items;
 }
 
@@ -83,8 +81,7 @@ INT_PTR CALLBACK BareDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 // Dialog 1000 as the template makes it, without the start sequence.
 HWND CreateBareDialog() {
-    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr,
-                              BareDialogProc, 0);
+    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr, BareDialogProc, 0);
 }
 
 }  // namespace
@@ -149,8 +146,8 @@ TEST_P(DialogTexts, ComeFromTheActiveTable) {
     ASSERT_NE(dialog, nullptr);
     ApplyDialogTexts(dialog, DialogTextIds);
     Strings texts{WindowText(dialog)};
-    for (int id : {IDC_INSTALL, IDCANCEL, IDC_DESTINATION_LABEL, IDC_START_MENU, IDC_DESKTOP_ICON,
-                   IDC_QUICK_LAUNCH_ICON})
+    for (int id :
+         {IDC_INSTALL, IDCANCEL, IDC_DESTINATION_LABEL, IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
         texts.push_back(ControlText(dialog, id));
     EXPECT_EQ(texts, GetParam().second);
 
@@ -173,15 +170,12 @@ TEST_P(DialogTexts, ComeFromTheActiveTable) {
 INSTANTIATE_TEST_SUITE_P(
     AllLanguages, DialogTexts,
     ::testing::Values(
-        std::make_pair("US", Strings{"Setup", "&OK", "Cancel", "Destination folder",
-                                     "Put entry to Start Menu", "Create a Desktop icon",
-                                     "Create a Quick Launch icon"}),
-        std::make_pair("DE", Strings{"Installation", "&OK", "Abbruch", "Zielpfad:",
-                                     "Programmgruppe erstellen", "Desktop-Symbol anlegen",
-                                     "Symbol in der Schnellstartleiste anlegen"}),
+        std::make_pair("US", Strings{"Setup", "&OK", "Cancel", "Destination folder", "Put entry to Start Menu",
+                                     "Create a Desktop icon", "Create a Quick Launch icon"}),
+        std::make_pair("DE", Strings{"Installation", "&OK", "Abbruch", "Zielpfad:", "Programmgruppe erstellen",
+                                     "Desktop-Symbol anlegen", "Symbol in der Schnellstartleiste anlegen"}),
         std::make_pair("IT", Strings{"Installazione", "&OK", "Annulla", "Destinazione",
-                                     "Crea collegamento nel menu Programmi",
-                                     "Crea un collegamento sul desktop",
+                                     "Crea collegamento nel menu Programmi", "Crea un collegamento sul desktop",
                                      "Crea un collegamento nel Quick Launch"})));
 
 TEST(Messages, CaptionShowsTheNamePartAndEmptyTextShowsNothing) {
@@ -204,7 +198,9 @@ TEST(Messages, StringMessageUsesTheActiveTable) {
     EXPECT_EQ(ShowStringMessage(nullptr, TEXT_BROKEN_FILE, "C:\\x\\Setup.exe", MB_ICONERROR), IDOK);
     EXPECT_EQ(ShowStringMessage(nullptr, 5, "C:\\x\\Setup.exe", MB_ICONERROR), IDCANCEL);
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(recorder.messages()[0].text, "Datei besch\xE4" "digt, bitte neu downloaden.");
+    EXPECT_EQ(recorder.messages()[0].text,
+              "Datei besch\xE4"
+              "digt, bitte neu downloaden.");
     EXPECT_EQ(recorder.messages()[0].caption, "Setup.exe");
     EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONERROR));
 }
@@ -215,8 +211,8 @@ TEST(Messages, SystemErrorShowsTheSystemsText) {
     EXPECT_EQ(ShowSystemError(nullptr, ERROR_CANNOT_MAKE, nullptr), IDOK);
     ASSERT_EQ(recorder.messages().size(), 1u);
     char expected[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT,
-                   expected, sizeof expected, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT, expected, sizeof expected,
+                   nullptr);
     EXPECT_EQ(recorder.messages()[0].text, expected);
     EXPECT_FALSE(recorder.messages()[0].text.empty());
     EXPECT_EQ(recorder.messages()[0].caption, "");  // DefaultCaption
@@ -270,8 +266,8 @@ protected:
         SampleArchive().WriteTo(archive);
         UseArchive(archive);
         // The system's programs folder, as the destination search reads it.
-        WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
-                            "ProgramFilesDir", programs.path().string());
+        WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                            programs.path().string());
     }
     void TearDown() override {
         if (dialog) DestroyWindow(dialog);
@@ -399,8 +395,8 @@ TEST_F(SetupDialog, ADescriptorIsKeptOnlyUpToWhatTheSetupNeeds) {
     ArchiveWriter large;
     TestEntry inf;
     inf.name = "SETUP.INF";
-    inf.data = BytesOf("ID=" + std::string(SAMPLE_ID) + "\r\n" + std::string(DESCRIPTOR_CAPACITY, ';') +
-                       "\r\nClass=Late\r\n");
+    inf.data =
+        BytesOf("ID=" + std::string(SAMPLE_ID) + "\r\n" + std::string(DESCRIPTOR_CAPACITY, ';') + "\r\nClass=Late\r\n");
     large.Add(inf);
     TestEntry description;
     description.name = "FILE_ID.DIZ";
@@ -470,7 +466,7 @@ int ExpectedColumn(HWND list, UINT dpi) {
     RECT client = {};
     GetClientRect(list, &client);
     return std::max<int>(client.right - GetSystemMetricsForDpi(SM_CXVSCROLL, dpi) - MulDiv(4, dpi, 96),
-                    MulDiv(100, dpi, 96));
+                         MulDiv(100, dpi, 96));
 }
 
 }  // namespace
@@ -583,9 +579,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM parameter) {
     WindowSearch* search = reinterpret_cast<WindowSearch*>(parameter);
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
-    if (window == search->exclude || std::string(name) != search->className ||
-        !IsWindowVisible(window))
-        return TRUE;
+    if (window == search->exclude || std::string(name) != search->className || !IsWindowVisible(window)) return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -644,8 +638,7 @@ TEST_F(SetupDialog, ContextMenuOfTheListOffersTheThreeCommands) {
     SendMessageA(dialog, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(10, 10));
     WaitForSingleObject(helper, INFINITE);
     CloseHandle(helper);
-    EXPECT_EQ(visit.items, (Strings{"136 Alles &markieren", "137 Markierung &aufheben",
-                                    "138 Markierung &umkehren"}));
+    EXPECT_EQ(visit.items, (Strings{"136 Alles &markieren", "137 Markierung &aufheben", "138 Markierung &umkehren"}));
 }
 
 TEST_F(SetupDialog, FolderBrowserStartsAtTheDestinationOrItsParent) {

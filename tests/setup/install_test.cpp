@@ -15,15 +15,15 @@
 #include "packer/pack_product.h"
 #include "packer/uninstaller_entry.h"
 #include "resources/resource_ids.h"
-#include "setup/dialog_win32.h"
 #include "setup/core/install_outcome.h"
+#include "setup/core/state.h"
+#include "setup/dialog_win32.h"
 #include "setup/edition_combo_win32.h"
 #include "setup/install_dialog_win32.h"
 #include "setup/language_list_win32.h"
 #include "setup/win32/paths_win32.h"
-#include "setup/core/state.h"
-#include "text/strings.h"
 #include "support/setup_support_win32.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -81,8 +81,7 @@ std::map<std::string, std::string> FolderContents(const std::string& folder) {
 
 std::string SystemText(DWORD code) {
     char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, LANG_USER_DEFAULT, text, sizeof text,
-                   nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, LANG_USER_DEFAULT, text, sizeof text, nullptr);
     return text;
 }
 
@@ -95,8 +94,7 @@ TestEntry Entry(const std::string& name, const std::string& text, uint32_t attri
 }
 
 std::string SampleInf() {
-    return std::string("ID=") + SAMPLE_ID + "\r\nGroup=" + SAMPLE_GROUP + "\r\nClass=" + SAMPLE_CLASS +
-           "\r\n";
+    return std::string("ID=") + SAMPLE_ID + "\r\nGroup=" + SAMPLE_GROUP + "\r\nClass=" + SAMPLE_CLASS + "\r\n";
 }
 
 // The files a small product installs in a given version, by name; each
@@ -136,8 +134,8 @@ protected:
     void SetUp() override {
         SampleArchive().WriteTo(archive);
         UseArchive(archive);
-        WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
-                            "ProgramFilesDir", target.path().string());
+        WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                            target.path().string());
         programs = ShellFolderPath(SETUP_CSIDL_COMMON_PROGRAMS);
         if (programs.empty()) programs = ShellFolderPath(SETUP_CSIDL_PROGRAMS);
         char quick[512];
@@ -215,8 +213,7 @@ TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
               "\"" + Installed("UnInst.exe") + "\"");
     EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "InstallLocation"), destination);
     EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayVersion"), "3.0");
-    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayIcon"),
-              Installed("Kedit.exe"));
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "DisplayIcon"), Installed("Kedit.exe"));
 
     const std::string mainProgram = Installed("Kedit.exe");
     const std::string links[] = {
@@ -236,8 +233,7 @@ TEST_F(Installation, InstallsTheChosenEditionAndRecordsIt) {
     EXPECT_EQ(uninstall.target, Installed("UnInst.exe"));
 
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(recorder.messages()[0].text,
-              std::string(SAMPLE_GROUP) + " has been successfully installed.");
+    EXPECT_EQ(recorder.messages()[0].text, std::string(SAMPLE_GROUP) + " has been successfully installed.");
     EXPECT_EQ(recorder.messages()[0].caption, "Setup Sample Editor 3.0");
     EXPECT_EQ(recorder.messages()[0].type, static_cast<UINT>(MB_ICONINFORMATION));
     EXPECT_EQ(ControlText(dialog, IDC_STATUS), "");
@@ -247,8 +243,7 @@ TEST_F(Installation, OtherEditionUncheckedLanguagesAndReplacedFiles) {
     Open();
     ComboSetSelection(GetDlgItem(dialog, IDC_EDITION), 0);  // 9x
     UntickFrench(dialog);
-    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
-        CheckDlgButton(dialog, id, BST_UNCHECKED);
+    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON}) CheckDlgButton(dialog, id, BST_UNCHECKED);
     ASSERT_EQ(CreateDirectoryChain(destination.c_str()), DIRCHAIN_OK);
     WriteFileBytes(Installed("ReadMe.txt"), BytesOf("an older read-me, longer than the new one"));
 
@@ -324,8 +319,8 @@ TEST_F(Installation, AFileThatCannotBeCreatedShowsTheSystemsText) {
     EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_CREATE_FAILED);
     ASSERT_EQ(recorder.messages().size(), 1u);
     char expected[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT,
-                   expected, sizeof expected, nullptr);
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_CANNOT_MAKE, LANG_USER_DEFAULT, expected, sizeof expected,
+                   nullptr);
     EXPECT_EQ(recorder.messages()[0].text, expected);
     EXPECT_EQ(recorder.messages()[0].caption, "");
 }
@@ -336,15 +331,13 @@ TEST_F(Installation, NoMainProgramNoShortcuts) {
     small.AddStored("ReadMe.txt", BytesOf("read me"));
     small.WriteTo(archive);
     Open();
-    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON})
-        CheckDlgButton(dialog, id, BST_CHECKED);
+    for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON}) CheckDlgButton(dialog, id, BST_CHECKED);
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     EXPECT_TRUE(FileExists(Installed("ReadMe.txt")));
     EXPECT_NE(PathMissing((programs + "\\" + SAMPLE_GROUP).c_str()), 0);
     EXPECT_FALSE(FileExists(DesktopPath() + "\\" + SAMPLE_GROUP + ".lnk"));
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(recorder.messages()[0].text,
-              std::string(SAMPLE_GROUP) + " has been successfully installed.");
+    EXPECT_EQ(recorder.messages()[0].text, std::string(SAMPLE_GROUP) + " has been successfully installed.");
 }
 
 // ---- A reinstall that fails leaves the earlier installation whole
@@ -354,9 +347,7 @@ struct FileState {
     std::string text;
     DWORD attributes;
     uint32_t time;
-    bool operator==(const FileState& o) const {
-        return text == o.text && attributes == o.attributes && time == o.time;
-    }
+    bool operator==(const FileState& o) const { return text == o.text && attributes == o.attributes && time == o.time; }
 };
 std::map<std::string, FileState> FolderState(const std::string& folder) {
     std::map<std::string, FileState> state;
@@ -400,8 +391,8 @@ TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     const auto before = FolderState(destination);
     // Open as a program keeps a file it uses: nobody may delete it meanwhile.
-    HANDLE inUse = CreateFileA(Installed("Kedit.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE inUse =
+        CreateFileA(Installed("Kedit.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
     VersionArchive(2, false).WriteTo(archive);
     int result = EndedWith(RunInstallation(dialog));
@@ -422,8 +413,8 @@ TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
 TEST_F(Installation, WhatAKilledRunLeftIsRemovedByTheNextOne) {
     Open();
     ASSERT_EQ(CreateDirectoryChain(destination.c_str()), DIRCHAIN_OK);
-    const std::map<std::string, std::string> others = {
-        {"~0", "the short names of before: anyone's"}, {"~setupkit-notes.txt", "the user's"}};
+    const std::map<std::string, std::string> others = {{"~0", "the short names of before: anyone's"},
+                                                       {"~setupkit-notes.txt", "the user's"}};
     for (const auto& [name, text] : others) WriteFileBytes(Installed(name.c_str()), BytesOf(text));
     for (const char* leftover : {"~setupkit-new-0", "~setupkit-new-1F", "~setupkit-old-3"})
         WriteFileBytes(Installed(leftover), BytesOf("cut short"));
@@ -452,9 +443,10 @@ namespace {
 // which is not listed.
 void PlacePreviousVersion(const std::string& folder, const std::string& group) {
     ASSERT_EQ(CreateDirectoryChain(folder.c_str()), DIRCHAIN_OK);
-    const std::map<std::string, std::string> installed = {
-        {"Ports.dat", "ports v1"}, {"Notes.dat", "notes as installed"}, {"Prog_fr.txt", "notes v1"},
-        {"ReadMe.txt", "read me v1"}};
+    const std::map<std::string, std::string> installed = {{"Ports.dat", "ports v1"},
+                                                          {"Notes.dat", "notes as installed"},
+                                                          {"Prog_fr.txt", "notes v1"},
+                                                          {"ReadMe.txt", "read me v1"}};
     UninstallFacts facts;
     facts.productId = SAMPLE_ID;
     facts.groupName = group;
@@ -514,8 +506,8 @@ TEST_F(Installation, AFailedUpgradeKeepsThePreviousVersionsFiles) {
     Open();
     UntickFrench(dialog);
     const auto before = FolderState(destination);
-    HANDLE inUse = CreateFileA(Installed("ReadMe.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE inUse =
+        CreateFileA(Installed("ReadMe.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
     const int result = EndedWith(RunInstallation(dialog));
     CloseHandle(inUse);
@@ -557,8 +549,7 @@ DWORD ErrorOfAWritePast(const std::string& path, size_t limit) {
     DWORD error = 0;
     for (size_t written = 0; written <= limit && !error; written += chunk.size()) {
         DWORD n = 0;
-        if (!WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr) ||
-            n != chunk.size())
+        if (!WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr) || n != chunk.size())
             error = GetLastError();
     }
     CloseHandle(file);
@@ -625,8 +616,7 @@ TEST_F(Installation, APathThatDoesNotFitEndsTheRunBeforeItsEntryIsWritten) {
 TEST_F(Installation, NamesWindowsTreatsSpeciallyAreSkipped) {
     ArchiveWriter product;
     product.Add(Entry("xp\\SETUP.INF", SampleInf()));
-    for (const char* name : {"NUL.txt", "xp\\CON", "com1.log", "ReadMe.", "ReadMe ", "ReadMe:stream",
-                             "what?.txt"})
+    for (const char* name : {"NUL.txt", "xp\\CON", "com1.log", "ReadMe.", "ReadMe ", "ReadMe:stream", "what?.txt"})
         product.Add(Entry(name, std::string("special ") + name));
     product.Add(Entry("ReadMe", "read me"));
     product.WriteTo(archive);
@@ -680,8 +670,8 @@ DWORD WINAPI WatchDialog(LPVOID parameter) {
         ++w->probes;
         if (!SendMessageTimeoutA(w->dialog, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer)) ++w->unanswered;
         char text[PATH_CAPACITY] = {};
-        SendMessageTimeoutA(GetDlgItem(w->dialog, IDC_STATUS), WM_GETTEXT, sizeof text,
-                            reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 1000, &answer);
+        SendMessageTimeoutA(GetDlgItem(w->dialog, IDC_STATUS), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                            SMTO_NORMAL, 1000, &answer);
         if (text[0] && (w->statuses.empty() || w->statuses.back() != text)) {
             w->statuses.push_back(text);
             w->okDisabled &= !IsWindowEnabled(GetDlgItem(w->dialog, IDC_INSTALL));
@@ -728,8 +718,7 @@ TEST_F(Installation, TheDialogAnswersWhileALargeProductInstalls) {
     EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     // Answering here too, until the watcher has seen that the run is over.
     watch.done = true;
-    while (MsgWaitForMultipleObjects(1, &watcher, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0)
-        PumpMessages();
+    while (MsgWaitForMultipleObjects(1, &watcher, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) PumpMessages();
     CloseHandle(watcher);
 
     EXPECT_GT(watch.probes, 0);
@@ -791,8 +780,8 @@ DWORD WINAPI PressButton(LPVOID parameter) {
 INT_PTR RunModal(Click& click) {
     click.dialogThread = GetCurrentThreadId();
     HANDLE presser = CreateThread(nullptr, 0, PressButton, &click, 0, nullptr);
-    INT_PTR result = DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP),
-                                     nullptr, SetupDialogProc, 0);
+    INT_PTR result =
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr, SetupDialogProc, 0);
     WaitForSingleObject(presser, INFINITE);
     CloseHandle(presser);
     return result;
@@ -805,8 +794,7 @@ TEST_F(Installation, OkInTheModalDialogInstallsAndCloses) {
     EXPECT_EQ(RunModal(click), SETUP_INSTALLED);
     EXPECT_EQ(Text(Installed("Kedit.exe")), "xp main program");
     ASSERT_EQ(recorder.messages().size(), 1u);
-    EXPECT_EQ(recorder.messages()[0].text,
-              std::string(SAMPLE_GROUP) + " has been successfully installed.");
+    EXPECT_EQ(recorder.messages()[0].text, std::string(SAMPLE_GROUP) + " has been successfully installed.");
 }
 
 // The dialog's result is the program's exit code: 1602 for a user who
@@ -879,8 +867,7 @@ TEST_F(Installation, ACopyThatStaysIsLeftToItsUserAndCancelWritesNothing) {
     EXPECT_EQ(product.events(), std::vector<std::string>{"close"});
     EXPECT_NE(PathMissing(destination.c_str()), 0);
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
-    for (int id : {IDC_INSTALL, IDCANCEL, IDC_DESTINATION})
-        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
+    for (int id : {IDC_INSTALL, IDCANCEL, IDC_DESTINATION}) EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, id))) << id;
 }
 
 // Retry asks again; once the user has closed the copy, the run goes on.
@@ -904,7 +891,8 @@ TEST_F(Installation, RetryAfterTheUserClosedTheCopyInstalls) {
 // works on the request, which it answers only after the run has ended.
 TEST_F(Installation, ACopyBusyWithTheRequestIsNotWaitedFor) {
     HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RunningProduct product(true, [](void* event) { WaitForSingleObject(event, 120000); }, release);
+    RunningProduct product(
+        true, [](void* event) { WaitForSingleObject(event, 120000); }, release);
     Open();
     EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_CANCELLED);
     ASSERT_EQ(recorder.messages().size(), 1u);
@@ -920,10 +908,13 @@ TEST_F(Installation, OkAsksARunningCopyToCloseBeforeAnythingIsExtracted) {
         std::string destination;
         size_t files = 99;
     } seen = {destination};
-    RunningProduct product(true, [](void* p) {
-        Seen* s = static_cast<Seen*>(p);
-        s->files = FolderContents(s->destination).size();
-    }, &seen);
+    RunningProduct product(
+        true,
+        [](void* p) {
+            Seen* s = static_cast<Seen*>(p);
+            s->files = FolderContents(s->destination).size();
+        },
+        &seen);
     Click click = {0, {IDC_INSTALL}, destination};
     EXPECT_EQ(RunModal(click), SETUP_INSTALLED);
     product.WaitUntilGone();

@@ -1,9 +1,9 @@
 // The setup program's system-facing parts on the real Win32 API (run under
 // Wine): shell links, the registry records, the stubs' manifest and the
 // interface language. The Win32 helpers below them: win32/helpers_test.cpp.
-#include <shlobj.h>
 #include <windows.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <string>
@@ -12,16 +12,16 @@
 #include <gtest/gtest.h>
 
 #include "resources/resource_ids.h"
+#include "setup/core/interface_language.h"
+#include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 #include "setup/destination_win32.h"
 #include "setup/dialog_win32.h"
 #include "setup/install_records_win32.h"
-#include "setup/core/interface_language.h"
-#include "setup/win32/paths_win32.h"
 #include "setup/shortcuts_win32.h"
-#include "setup/core/state.h"
-#include "setup/core/string_tables.h"
-#include "text/strings.h"
+#include "setup/win32/paths_win32.h"
 #include "support/setup_support_win32.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -150,8 +150,7 @@ protected:
 TEST_F(RegistryRecords, InstallLocationIsStoredUnderTheProductId) {
     CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
     WriteInstallLocation("C:\\Program Files\\Sample");
-    EXPECT_EQ(ReadRegistryString(registry.user(), "Software\\Kelmora", SAMPLE_ID),
-              "C:\\Program Files\\Sample");
+    EXPECT_EQ(ReadRegistryString(registry.user(), "Software\\Kelmora", SAMPLE_ID), "C:\\Program Files\\Sample");
 }
 
 // A vendor's own key keeps the location; the setup's stays untouched.
@@ -218,15 +217,14 @@ TEST_F(RegistryRecords, UninstallEntryWhatTheListOfProgramsShows) {
 TEST_F(RegistryRecords, EmptyGroupWritesNothingIntoTheUninstallKey) {
     WriteUninstallEntry("C:\\Program Files\\Sample", "C:\\Program Files\\Sample\\Kedit.exe", 0);
     // Not even the Uninstall key itself is made, let alone given values.
-    EXPECT_FALSE(RegistryKeyExists(registry.machine(),
-                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+    EXPECT_FALSE(RegistryKeyExists(registry.machine(), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
 }
 
 TEST_F(RegistryRecords, DefaultDestinationPrefersTheStoredLocation) {
     CopyBounded(state->productId, SAMPLE_ID, sizeof state->productId);
     CopyBounded(state->groupName, "Sample", sizeof state->groupName);
-    WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion",
-                        "ProgramFilesDir", "D:\\Programs");
+    WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                        "D:\\Programs");
     char out[260];
     GetDefaultDestination(state.operator->(), RealDestinationSystem(), out, sizeof out);
     EXPECT_STREQ(out, "D:\\Programs\\Sample");
@@ -281,8 +279,7 @@ TEST(Manifest, BothStubsAskForAdministratorRightsAndNameTheirWindows) {
         const char* stub;
         const char* architecture;
         bool ownArchitecture;  // the reader takes manifests of this process's kind only
-    } stubs[] = {{SETUP_STUB_X64, "amd64", sizeof(void*) == 8},
-                 {SETUP_STUB_X86, "x86", sizeof(void*) == 4}};
+    } stubs[] = {{SETUP_STUB_X64, "amd64", sizeof(void*) == 8}, {SETUP_STUB_X86, "x86", sizeof(void*) == 4}};
     for (const auto& s : stubs) {
         SCOPED_TRACE(s.stub);
         if (!FileExists(s.stub)) GTEST_SKIP() << s.stub << " is not built (make win32 win64)";

@@ -22,8 +22,7 @@ void FillHeaderCrc(Bytes& header) {
 
 }  // namespace
 
-ArchiveWriter::ArchiveWriter(uint16_t archiveFlags, uint16_t mainHeaderSize)
-    : mainHeaderSize_(mainHeaderSize) {
+ArchiveWriter::ArchiveWriter(uint16_t archiveFlags, uint16_t mainHeaderSize) : mainHeaderSize_(mainHeaderSize) {
     bytes_ = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     Bytes main;
     Put16(main, 0);
@@ -75,8 +74,7 @@ ArchiveWriter& ArchiveWriter::AddDirectory(const std::string& name) {
     return Add(e);
 }
 
-ArchiveWriter& ArchiveWriter::AddBlock(uint8_t type, uint16_t flags, const Bytes& extraHeader,
-                                       const Bytes& data) {
+ArchiveWriter& ArchiveWriter::AddBlock(uint8_t type, uint16_t flags, const Bytes& extraHeader, const Bytes& data) {
     Bytes h;
     Put16(h, 0);
     h.push_back(type);

@@ -10,8 +10,8 @@
 
 struct TestEntry {
     std::string name;
-    Bytes data;               // unpacked bytes (the data area when stored)
-    Bytes packed;             // data area when method is not stored
+    Bytes data;    // unpacked bytes (the data area when stored)
+    Bytes packed;  // data area when method is not stored
     bool usePacked = false;
     uint16_t flags = 0x8000;  // a data area follows
     uint8_t hostSystem = 2;
@@ -35,8 +35,7 @@ public:
     ArchiveWriter& AddDirectory(const std::string& name);
     // A raw block: 7-byte header of the given type and flags, extra header
     // bytes, and (with flag 0x8000) a data area.
-    ArchiveWriter& AddBlock(uint8_t type, uint16_t flags, const Bytes& extraHeader,
-                            const Bytes& data);
+    ArchiveWriter& AddBlock(uint8_t type, uint16_t flags, const Bytes& extraHeader, const Bytes& data);
     ArchiveWriter& AddRaw(const Bytes& bytes);
     // Closes the archive as our packer does: an end block, then our tag and
     // the archive's length in the main header, whose check value follows.

@@ -18,8 +18,7 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
     GetWindowThreadProcessId(window, &owner);
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
-    if (owner != search->processId || !IsWindowVisible(window) || lstrcmpA(name, search->windowClass) != 0)
-        return TRUE;
+    if (owner != search->processId || !IsWindowVisible(window) || lstrcmpA(name, search->windowClass) != 0) return TRUE;
     search->found = window;
     return FALSE;
 }

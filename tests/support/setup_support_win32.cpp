@@ -12,15 +12,15 @@
 
 #include "engine/memory.h"
 #include "resources/resource_ids.h"
-#include "setup/dialog_win32.h"
 #include "setup/core/interface_language.h"
+#include "setup/core/state.h"
+#include "setup/dialog_win32.h"
 #include "setup/messages_win32.h"
+#include "setup/registry_win32.h"
 #include "setup/setup_state_win32.h"
 #include "setup/win32/paths_win32.h"
-#include "setup/registry_win32.h"
-#include "setup/core/state.h"
-#include "text/strings.h"
 #include "setup/win32/wide_text_win32.h"
+#include "text/strings.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ const auto* const oleEnvironment = ::testing::AddGlobalTestEnvironment(new OleEn
 // in this order) speeds up the others.
 bool PreferUnmanagedWindowsUnderWine() {
     if (!GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")) return false;
-    for (const char* program : {"setup_win_system_test.exe", "setup_win_dialog_test.exe",
-                                "setup_win_install_test.exe"}) {
+    for (const char* program :
+         {"setup_win_system_test.exe", "setup_win_dialog_test.exe", "setup_win_install_test.exe"}) {
         std::string key = std::string("Software\\Wine\\AppDefaults\\") + program + "\\X11 Driver";
         HKEY settings;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &settings, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &settings, nullptr) !=
+            ERROR_SUCCESS)
             continue;
         RegSetValueExA(settings, "Managed", 0, REG_SZ, reinterpret_cast<const BYTE*>("N"), 2);
         RegCloseKey(settings);
@@ -96,10 +96,10 @@ const std::vector<RecordedMessage>& MessageRecorder::messages() const { return r
 
 TestRegistry::TestRegistry() {
     base_ = "Software\\SetupkitTests\\run" + std::to_string(GetCurrentProcessId());
-    RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                    nullptr, &user_, nullptr);
-    RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\Machine").c_str(), 0, nullptr, 0,
-                    KEY_ALL_ACCESS, nullptr, &machine_, nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &user_,
+                    nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\Machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine_,
+                    nullptr);
     SetupRegistryRoots.user = user_;
     SetupRegistryRoots.machine = machine_;
 }
@@ -148,11 +148,9 @@ std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std:
     return std::string(data);
 }
 
-void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,
-                         const std::string& data) {
+void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value, const std::string& data) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr), ERROR_SUCCESS);
     RegSetValueExA(key, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                    static_cast<DWORD>(data.size() + 1));
     RegCloseKey(key);
@@ -169,8 +167,8 @@ int RegistryValueCount(HKEY root, const std::string& keyPath) {
     HKEY key;
     if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
     DWORD values = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
-                     nullptr, nullptr, nullptr);
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
     RegCloseKey(key);
     return static_cast<int>(values);
 }
@@ -250,8 +248,9 @@ ArchiveWriter SampleArchive() {
     };
     // The INF first: a description read before it would put the product
     // name in front of the INF's group name.
-    add("xp\\SETUP.INF", std::string("[Setup]\r\nID=") + SAMPLE_ID + "\r\nGroup=" + SAMPLE_GROUP +
-                             "\r\nClass=" + SAMPLE_CLASS + "\r\n", 0x20);
+    add("xp\\SETUP.INF",
+        std::string("[Setup]\r\nID=") + SAMPLE_ID + "\r\nGroup=" + SAMPLE_GROUP + "\r\nClass=" + SAMPLE_CLASS + "\r\n",
+        0x20);
     add("FILE_ID.DIZ", "Sample Editor Version 3.0 (build 7)\r\nA sample product.\r\n", 0x20);
     add("xp\\Prog_fr.LNG", "[Names]\r\nLanguage=Francais (France)\r\n", 0x20);
     add("xp\\Prog_it.LNG", "[Names]\r\nLanguage=Italiano\r\n", 0x20);
@@ -259,7 +258,8 @@ ArchiveWriter SampleArchive() {
     // A language file in UTF-16LE with its byte-order mark; the display
     // name reaches the list in the ANSI code page.
     std::string spanish("\xFF\xFE", 2);
-    for (char c : std::string("[Names]\r\nLanguage=Espa\xF1ol (Espa\xF1" "a)\r\n")) {
+    for (char c : std::string("[Names]\r\nLanguage=Espa\xF1ol (Espa\xF1"
+                              "a)\r\n")) {
         spanish += c;
         spanish += '\0';
     }
@@ -278,8 +278,7 @@ ArchiveWriter SampleArchive() {
 }
 
 HWND CreateSetupDialog() {
-    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr,
-                              SetupDialogProc, 0);
+    return CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_SETUP), nullptr, SetupDialogProc, 0);
 }
 
 void PumpMessages() {
@@ -357,8 +356,8 @@ LRESULT CALLBACK RunningProduct::WindowProc(HWND window, UINT message, WPARAM wP
 }
 
 std::string ManifestText(const std::string& program) {
-    HMODULE module = LoadLibraryExA(program.c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE module =
+        LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) return "<not loaded>";
     std::string text = "<no manifest>";
     if (HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
@@ -428,8 +427,7 @@ int RunLevelOf(const std::string& program, DWORD* uiAccess) {
     HANDLE context = ManifestContext(program);
     if (context == INVALID_HANDLE_VALUE) return -1;
     ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level = {};
-    BOOL ok = QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level,
-                           sizeof level, nullptr);
+    BOOL ok = QueryActCtxW(0, context, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, nullptr);
     ReleaseActCtx(context);
     *uiAccess = level.UiAccess;
     return ok ? static_cast<int>(level.RunLevel) : -2;
@@ -478,20 +476,25 @@ std::string OurManifest(const std::string& architecture, const std::string& vers
     for (const SupportedOs& os : kSupportedOs) {
         const GUID& g = os.guid;
         char id[40];
-        snprintf(id, sizeof id, "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", static_cast<unsigned long>(g.Data1),
-                 g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-                 g.Data4[7]);
+        snprintf(id, sizeof id, "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
+                 static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                 g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
         compatibility += std::string("<supportedOS Id=\"") + id + "\"/>";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
            "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
-           "<assemblyIdentity processorArchitecture=\"" + architecture + "\" version=\"" + version +
-           "\" type=\"win32\" name=\"" + name + "\"/>"
-           "<description>" + description + "</description>"
+           "<assemblyIdentity processorArchitecture=\"" +
+           architecture + "\" version=\"" + version + "\" type=\"win32\" name=\"" + name +
+           "\"/>"
+           "<description>" +
+           description +
+           "</description>"
            "<dependency><dependentAssembly>"
            "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
            "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
-           "processorArchitecture=\"" + architecture + "\"/>"
+           "processorArchitecture=\"" +
+           architecture +
+           "\"/>"
            "</dependentAssembly></dependency>"
            "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
            "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
@@ -500,7 +503,8 @@ std::string OurManifest(const std::string& architecture, const std::string& vers
            "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"
            "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2</dpiAwareness>"
            "</windowsSettings></application>"
-           "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>" + compatibility +
+           "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>" +
+           compatibility +
            "</application></compatibility>"
            "</assembly>";
 }

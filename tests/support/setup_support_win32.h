@@ -71,8 +71,7 @@ void UseArchive(const std::string& path);
 
 // A string value, "dword:N" for a DWORD, or "<missing>".
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value);
-void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value,
-                         const std::string& data);
+void WriteRegistryString(HKEY root, const std::string& keyPath, const std::string& value, const std::string& data);
 bool RegistryKeyExists(HKEY root, const std::string& keyPath);
 // Number of values directly in the key (-1 when it cannot be opened).
 int RegistryValueCount(HKEY root, const std::string& keyPath);
@@ -81,7 +80,7 @@ struct ShortcutInfo {
     bool loaded = false;
     std::string target;
     std::string workingDirectory;
-    int showCommand = -1;     // as IShellLink reports it after loading
+    int showCommand = -1;        // as IShellLink reports it after loading
     int storedShowCommand = -1;  // the link file's own ShowCommand field
 };
 ShortcutInfo ReadShortcut(const std::string& linkPath);
@@ -108,8 +107,7 @@ ArchiveWriter SampleArchive();
 class RunningProduct {
 public:
     // onClose, when given, runs on the product's thread as WM_CLOSE comes.
-    explicit RunningProduct(bool closesWhenAsked, void (*onClose)(void*) = nullptr,
-                            void* onCloseArgument = nullptr);
+    explicit RunningProduct(bool closesWhenAsked, void (*onClose)(void*) = nullptr, void* onCloseArgument = nullptr);
     ~RunningProduct();
     RunningProduct(const RunningProduct&) = delete;
     RunningProduct& operator=(const RunningProduct&) = delete;

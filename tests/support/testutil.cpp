@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
@@ -13,8 +12,7 @@ TempDir::TempDir() {
     const fs::path base = fs::temp_directory_path();
     for (;;) {
         char leaf[64];
-        snprintf(leaf, sizeof leaf, "setupkit-test-%u-%u", static_cast<unsigned>(rand()),
-                 counter++);
+        snprintf(leaf, sizeof leaf, "setupkit-test-%u-%u", static_cast<unsigned>(rand()), counter++);
         path_ = base / leaf;
         std::error_code ec;
         if (fs::create_directory(path_, ec)) break;
@@ -25,8 +23,8 @@ TempDir::~TempDir() {
     std::error_code ec;
     // Read-only files (extracted with their attributes) must be made writable
     // before Windows lets them go.
-    for (auto it = fs::recursive_directory_iterator(path_, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
         fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
 }

@@ -18,15 +18,11 @@ struct AppendCase {
 
 TEST(AppendBounded, FitsCutsOrRefuses) {
     const AppendCase cases[] = {
-        {"abc", "de", 6, "abcde", APPEND_OK},
-        {"abc", "defg", 6, "abcde", APPEND_TRUNCATED},
-        {"abc", "d", 4, "abc", APPEND_NO_ROOM},
-        {"abc", "d", 0, "abc", APPEND_OK},       // capacity 0: untouched
-        {"abc", "", 4, "abc", APPEND_NO_ROOM},   // no room even for nothing
-        {"", "", 1, "", APPEND_NO_ROOM},
-        {"", "x", 2, "x", APPEND_OK},
-        {"", "xy", 2, "x", APPEND_TRUNCATED},
-        {"abcdef", "x", 4, "abcdef", APPEND_NO_ROOM},  // already over capacity
+        {"abc", "de", 6, "abcde", APPEND_OK},   {"abc", "defg", 6, "abcde", APPEND_TRUNCATED},
+        {"abc", "d", 4, "abc", APPEND_NO_ROOM}, {"abc", "d", 0, "abc", APPEND_OK},  // capacity 0: untouched
+        {"abc", "", 4, "abc", APPEND_NO_ROOM},                                      // no room even for nothing
+        {"", "", 1, "", APPEND_NO_ROOM},        {"", "x", 2, "x", APPEND_OK},
+        {"", "xy", 2, "x", APPEND_TRUNCATED},   {"abcdef", "x", 4, "abcdef", APPEND_NO_ROOM},  // already over capacity
     };
     for (const AppendCase& c : cases) {
         char buffer[32] = {};
@@ -118,10 +114,17 @@ TEST(StripLastComponent, CutsAtLastSeparatorKeepingDriveRoot) {
         const char* path;
         const char* expected;
     } cases[] = {
-        {"C:\\WINDOWS", "C:\\"}, {"C:\\", "C:\\"},        {"D:\\OS\\WINNT", "D:\\OS"},
-        {"file.txt", ""},        {"\\file", ""},          {"a/b", "a"},
-        {"a\\b/c", "a\\b"},      {"C:\\Dest\\", "C:\\Dest"}, {"", ""},
-        {"C:/x", "C:/"},         {"xp\\Prog.exe", "xp"},
+        {"C:\\WINDOWS", "C:\\"},
+        {"C:\\", "C:\\"},
+        {"D:\\OS\\WINNT", "D:\\OS"},
+        {"file.txt", ""},
+        {"\\file", ""},
+        {"a/b", "a"},
+        {"a\\b/c", "a\\b"},
+        {"C:\\Dest\\", "C:\\Dest"},
+        {"", ""},
+        {"C:/x", "C:/"},
+        {"xp\\Prog.exe", "xp"},
     };
     for (const auto& c : cases) {
         char buffer[64];

@@ -42,12 +42,9 @@ TEST(FixturesCli, ListShowsEveryEntryOfEveryFile) {
         const char* summary;
     };
     const Case cases[] = {
-        {"Rar2.rar", 7, "3 files, 2 folders"},
-        {"AY.RAR", 89, "87 files, 0 folders"},
-        {"readme.EXE", 3, "archive at offset 7259"},
-        {"test_v2solid5.rar", 4, ", solid"},
-        {"rar2-unix-owner.rar", 3, "1 file, 0 folders"},
-        {"doc_154_best.rar", 19, "17 files"},
+        {"Rar2.rar", 7, "3 files, 2 folders"},           {"AY.RAR", 89, "87 files, 0 folders"},
+        {"readme.EXE", 3, "archive at offset 7259"},     {"test_v2solid5.rar", 4, ", solid"},
+        {"rar2-unix-owner.rar", 3, "1 file, 0 folders"}, {"doc_154_best.rar", 19, "17 files"},
     };
     for (const Case& c : cases) {
         const CommandOutput r = Capture(RunList, base + "/" + c.file);

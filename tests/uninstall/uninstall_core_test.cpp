@@ -47,9 +47,15 @@ std::vector<uint8_t> Footer(uint32_t size, const char* signature = UNINSTALL_SIG
     return out;
 }
 
-const std::vector<std::string> kGood = {"KNO", "Kelmora Notes", "KelmoraNotesMain", "Software\\Kelmora",
-                                        "SOFTWARE\\Uninstall\\Kelmora Notes", "KNotes.exe", "NotesEd.dll",
-                                        "UnInst.exe", ""};
+const std::vector<std::string> kGood = {"KNO",
+                                        "Kelmora Notes",
+                                        "KelmoraNotesMain",
+                                        "Software\\Kelmora",
+                                        "SOFTWARE\\Uninstall\\Kelmora Notes",
+                                        "KNotes.exe",
+                                        "NotesEd.dll",
+                                        "UnInst.exe",
+                                        ""};
 
 }  // namespace
 
@@ -61,17 +67,16 @@ TEST(UninstallData, TheFooterAnnouncesAPayloadThatFitsTheFile) {
     };
     const Case cases[] = {
         {Footer(100), 1000, 100},
-        {Footer(988), 1000, 988},                 // the payload right behind offset 0
-        {Footer(989), 1000, 0},                   // more than the file holds before the footer
-        {Footer(100), 11, 0},                     // a file shorter than a footer
+        {Footer(988), 1000, 988},  // the payload right behind offset 0
+        {Footer(989), 1000, 0},    // more than the file holds before the footer
+        {Footer(100), 11, 0},      // a file shorter than a footer
         {Footer(0), 1000, 0},
         {Footer(UNINSTALL_MAX_PAYLOAD + 1), 1u << 24, 0},
-        {Footer(100, "SKUNINS1"), 1000, 0},       // another format version: no versions of the files
+        {Footer(100, "SKUNINS1"), 1000, 0},  // another format version: no versions of the files
         {Footer(100, "SKUNINS3"), 1000, 0},
         {Footer(100, "MZ\x90\0\3\0\0\0"), 1000, 0},  // the image's own last bytes
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(UninstallPayloadSize(c.footer.data(), c.fileSize), c.want) << c.fileSize;
+    for (const Case& c : cases) EXPECT_EQ(UninstallPayloadSize(c.footer.data(), c.fileSize), c.want) << c.fileSize;
     // The packer refuses an uninstaller that carries data of any version.
     EXPECT_TRUE(CarriesUninstallData(Footer(100, "SKUNINS1").data(), 1000));
     EXPECT_TRUE(CarriesUninstallData(Footer(100).data(), 1000));
@@ -82,10 +87,9 @@ TEST(UninstallData, TheFooterAnnouncesAPayloadThatFitsTheFile) {
 // A file is the setup's when its size and CRC-32 are one of its name's
 // versions; the size alone says whether it is worth reading.
 TEST(UninstallData, VersionsOfEachName) {
-    const std::vector<std::string> texts = {"KNO", "Kelmora Notes", "", "", "", "KNotes.exe", "ReadMe.txt",
-                                            "UnInst.exe", ""};
-    const std::string payload =
-        Payload(texts, {{{28160, 0x11111111}, {27648, 0x22222222}}, {{680, 0xCAFEF00D}}, {}});
+    const std::vector<std::string> texts = {"KNO",        "Kelmora Notes", "",           "", "",
+                                            "KNotes.exe", "ReadMe.txt",    "UnInst.exe", ""};
+    const std::string payload = Payload(texts, {{{28160, 0x11111111}, {27648, 0x22222222}}, {{680, 0xCAFEF00D}}, {}});
     UninstallData data;
     ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1);
     const char* program = data.names;
@@ -107,9 +111,9 @@ TEST(UninstallData, VersionsOfEachName) {
         {program, 28160, 0x22222222, true, false},  // a size of one, the CRC of the other
         {program, 28161, 0x11111111, false, false},
         {readMe, 680, 0xCAFEF00D, true, true},
-        {readMe, 680, 0xCAFEF00E, true, false},     // changed by its user
+        {readMe, 680, 0xCAFEF00E, true, false},  // changed by its user
         {readMe, 680 + (uint64_t{1} << 32), 0xCAFEF00D, false, false},
-        {own, 0, 0, false, false},                  // no version: never the setup's
+        {own, 0, 0, false, false},  // no version: never the setup's
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
@@ -159,13 +163,12 @@ TEST(UninstallData, MalformedPayloadsAreRefused) {
     const std::string versioned = Payload(texts, {{{1, 2}, {3, 4}}});
     const size_t versionsEnd = versioned.find("NotesEd.dll");
     cases.push_back({"cut inside a name's versions", versioned.substr(0, versionsEnd - 3)});
-    cases.push_back({"a count of more versions than follow",
-                     Payload({"", "", "", "", ""}) + std::string("a.txt\0\2", 7) + Little32(1) + Little32(2) +
-                         std::string(1, '\0')});
+    cases.push_back({"a count of more versions than follow", Payload({"", "", "", "", ""}) +
+                                                                 std::string("a.txt\0\2", 7) + Little32(1) +
+                                                                 Little32(2) + std::string(1, '\0')});
     for (const auto& c : cases) {
         UninstallData data;
-        EXPECT_EQ(ParseUninstallPayload(c.second.data(), static_cast<uint32_t>(c.second.size()), &data), 0)
-            << c.first;
+        EXPECT_EQ(ParseUninstallPayload(c.second.data(), static_cast<uint32_t>(c.second.size()), &data), 0) << c.first;
     }
 }
 
@@ -174,11 +177,11 @@ TEST(UninstallData, MalformedPayloadsAreRefused) {
 // point the uninstaller at anything on the machine.
 TEST(UninstallData, EveryNameGroupIdAndKeyIsChecked) {
     const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelmora Notes";
-    const std::vector<std::string> good = {"KNO", "Kelmora Notes", "KelmoraNotesMain", "Software\\Kelmora", key,
-                                           "KNotes.exe", "UnInst.exe", ""};
+    const std::vector<std::string> good = {"KNO", "Kelmora Notes", "KelmoraNotesMain", "Software\\Kelmora",
+                                           key,   "KNotes.exe",    "UnInst.exe",       ""};
     const struct {
         const char* what;
-        size_t field;       // index into good
+        size_t field;  // index into good
         std::string value;
         UninstallDataCheck want;
     } cases[] = {
@@ -245,8 +248,8 @@ TEST(UninstallData, APreviousVersionIsTheSameProductsAndSound) {
         {"data that fails the checks", "Kelmora Notes", "Kelmora Notes", "..\\Ports.dat", false},
     };
     for (const auto& c : cases) {
-        const std::string payload = Payload({"KNO", c.dataGroup, "KelmoraNotesMain", "Software\\Kelmora", key, c.name,
-                                             "UnInst.exe", ""});
+        const std::string payload =
+            Payload({"KNO", c.dataGroup, "KelmoraNotesMain", "Software\\Kelmora", key, c.name, "UnInst.exe", ""});
         UninstallData data;
         ASSERT_EQ(ParseUninstallPayload(payload.data(), static_cast<uint32_t>(payload.size()), &data), 1) << c.what;
         EXPECT_EQ(DescribesProduct(&data, c.setupGroup.c_str()), c.want) << c.what;
@@ -305,8 +308,8 @@ TEST(UninstallTexts, EveryTextInEveryLanguageWithItsPlaceholders) {
         uint16_t id;
         int placeholders;
     } ids[] = {
-        {UNINSTALL_TEXT_CAPTION, 0}, {UNINSTALL_TEXT_CONFIRM, 1}, {UNINSTALL_TEXT_REMOVED, 1},
-        {UNINSTALL_TEXT_KEPT, 1},    {UNINSTALL_TEXT_LEFT, 0},    {UNINSTALL_TEXT_NO_DATA, 0},
+        {UNINSTALL_TEXT_CAPTION, 0},  {UNINSTALL_TEXT_CONFIRM, 1},   {UNINSTALL_TEXT_REMOVED, 1},
+        {UNINSTALL_TEXT_KEPT, 1},     {UNINSTALL_TEXT_LEFT, 0},      {UNINSTALL_TEXT_NO_DATA, 0},
         {UNINSTALL_TEXT_BAD_DATA, 0}, {UNINSTALL_TEXT_KEPT_FILE, 1},
     };
     static_assert(sizeof(ids) / sizeof(ids[0]) == UNINSTALL_TEXT_COUNT, "one row per text");

@@ -11,18 +11,18 @@
 #include <gtest/gtest.h>
 
 #include "packer/pack_product.h"
-#include "support/process_support_win32.h"
 #include "resources/resource_ids.h"
 #include "setup/core/install_outcome.h"
 #include "setup/core/install_records.h"
-#include "setup/install_dialog_win32.h"
-#include "setup/win32/paths_win32.h"
-#include "setup/registry_win32.h"
 #include "setup/core/state.h"
 #include "setup/core/string_tables.h"
+#include "setup/install_dialog_win32.h"
+#include "setup/registry_win32.h"
+#include "setup/win32/paths_win32.h"
+#include "support/process_support_win32.h"
+#include "support/setup_support_win32.h"
 #include "text/strings.h"
 #include "uninstall/uninstall_rules.h"
-#include "support/setup_support_win32.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +35,8 @@ constexpr DWORD RUN_MS = 60000;
 [[maybe_unused]] const bool unmanaged = (PreferUnmanagedWindows("UnInst.exe"), true);
 
 // What the xp edition installs with every language chosen.
-const char* const kInstalled[] = {"FILE_ID.DIZ", "Test_FR.LNG", "Test_US.LNG", "UnInst.exe", "ReadMe.txt",
-                                  "Lib.dll",     "KTest.exe"};
+const char* const kInstalled[] = {"FILE_ID.DIZ", "Test_FR.LNG", "Test_US.LNG", "UnInst.exe",
+                                  "ReadMe.txt",  "Lib.dll",     "KTest.exe"};
 
 std::string ShellFolderPath(int csidl) {
     char path[260];
@@ -100,8 +100,8 @@ protected:
             const char* name;
             std::string text;
         } entries[] = {
-            {"NOTES.INF", std::string("[Setup]\r\nID=") + PRODUCT_ID + "\r\nGroup=" + GROUP + "\r\nClass=" +
-                              WINDOW_CLASS + "\r\n"},
+            {"NOTES.INF",
+             std::string("[Setup]\r\nID=") + PRODUCT_ID + "\r\nGroup=" + GROUP + "\r\nClass=" + WINDOW_CLASS + "\r\n"},
             {"FILE_ID.DIZ", "Uninstall Test Version 1.0\r\n"},
             {"Test_US.LNG", "[Names]\r\nLanguage=English\r\n"},
             {"Test_FR.LNG", "[Names]\r\nLanguage=Francais\r\n"},
@@ -145,10 +145,12 @@ protected:
     }
     std::string Desktop() const { return DesktopPath() + "\\" + GROUP + ".lnk"; }
     std::vector<std::string> Links() const {
-        return {programs + "\\" + GROUP + "\\" + GROUP + ".lnk", programs + "\\" + GROUP + "\\Uninstall.lnk",
-                Desktop(), quickLaunch + "\\" + GROUP + ".lnk"};
+        return {programs + "\\" + GROUP + "\\" + GROUP + ".lnk", programs + "\\" + GROUP + "\\Uninstall.lnk", Desktop(),
+                quickLaunch + "\\" + GROUP + ".lnk"};
     }
-    std::string InstallLocation() const { return ReadRegistryString(HKEY_CURRENT_USER, INSTALL_LOCATION_KEY, PRODUCT_ID); }
+    std::string InstallLocation() const {
+        return ReadRegistryString(HKEY_CURRENT_USER, INSTALL_LOCATION_KEY, PRODUCT_ID);
+    }
     std::string UninstallString() const {
         return ReadRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, UNINSTALL_STRING_VALUE);
     }

@@ -27,8 +27,8 @@ struct CodePage {
 
 // CPINFO.LeadByte of each code page.
 const CodePage kPages[] = {
-    {932, {0x81, 0x9F, 0xE0, 0xFC}, "\x95\x5C", "\xE0\x7C"},   // U+8868 (hyo), a kanji of 0xE0
-    {936, {0x81, 0xFE}, "\x81\x5C", "\xFE\x7C"},               // two hanzi of GBK
+    {932, {0x81, 0x9F, 0xE0, 0xFC}, "\x95\x5C", "\xE0\x7C"},  // U+8868 (hyo), a kanji of 0xE0
+    {936, {0x81, 0xFE}, "\x81\x5C", "\xFE\x7C"},              // two hanzi of GBK
 };
 
 void PrintTo(const CodePage& page, std::ostream* out) { *out << "code page " << page.number; }

@@ -15,7 +15,7 @@ namespace {
 
 struct FakeSystem {
     std::map<std::string, std::string> uninstallLocations;  // HKLM uninstall key -> InstallLocation
-    std::map<std::string, std::string> installLocations;  // productId -> stored text
+    std::map<std::string, std::string> installLocations;    // productId -> stored text
     std::string programFilesDir;
     std::map<std::string, std::string> environment;
     std::string windowsDirectory;
@@ -94,8 +94,7 @@ SetupState StateWith(const char* productId, const char* groupName, const char* b
     return state;
 }
 
-std::string Destination(const SetupState& state, FakeSystem& fake,
-                        uint32_t capacity = PATH_CAPACITY) {
+std::string Destination(const SetupState& state, FakeSystem& fake, uint32_t capacity = PATH_CAPACITY) {
     DestinationSystem system = SystemOf(&fake);
     char out[PATH_CAPACITY];
     memset(out, 'Z', sizeof(out));
@@ -114,22 +113,28 @@ TEST(GetDefaultDestination, SourcesInOrder) {
         std::set<std::string> existing;
         std::string expected;
     } cases[] = {
-        {"stored location, as stored", "SE", {{"SE", "D:\\Old\\Place"}}, "C:\\Program Files",
-         {}, "C:\\WINDOWS", {}, "D:\\Old\\Place"},
-        {"empty stored value", "SE", {{"SE", ""}}, "C:\\Program Files", {}, "", {},
-         "C:\\Program Files\\Sample"},
-        {"no productId", "", {{"", "D:\\Never"}}, "C:\\Program Files", {}, "", {},
-         "C:\\Program Files\\Sample"},
-        {"ProgramFilesDir", "SE", {}, "C:\\Program Files", {}, "", {},
-         "C:\\Program Files\\Sample"},
-        {"ProgramFilesDir with separator", "SE", {}, "C:\\Programs\\", {}, "", {},
-         "C:\\Programs\\Sample"},
-        {"environment", "SE", {}, "", {{"ProgramFiles", "E:\\Apps"}}, "", {},
-         "E:\\Apps\\Sample"},
-        {"German Windows", "SE", {}, "", {}, "C:\\WINDOWS", {"C:\\Programme"},
-         "C:\\Programme\\Sample"},
+        {"stored location, as stored",
+         "SE",
+         {{"SE", "D:\\Old\\Place"}},
+         "C:\\Program Files",
+         {},
+         "C:\\WINDOWS",
+         {},
+         "D:\\Old\\Place"},
+        {"empty stored value", "SE", {{"SE", ""}}, "C:\\Program Files", {}, "", {}, "C:\\Program Files\\Sample"},
+        {"no productId", "", {{"", "D:\\Never"}}, "C:\\Program Files", {}, "", {}, "C:\\Program Files\\Sample"},
+        {"ProgramFilesDir", "SE", {}, "C:\\Program Files", {}, "", {}, "C:\\Program Files\\Sample"},
+        {"ProgramFilesDir with separator", "SE", {}, "C:\\Programs\\", {}, "", {}, "C:\\Programs\\Sample"},
+        {"environment", "SE", {}, "", {{"ProgramFiles", "E:\\Apps"}}, "", {}, "E:\\Apps\\Sample"},
+        {"German Windows", "SE", {}, "", {}, "C:\\WINDOWS", {"C:\\Programme"}, "C:\\Programme\\Sample"},
         {"English Windows", "SE", {}, "", {}, "C:\\WINDOWS", {}, "C:\\Program Files\\Sample"},
-        {"Windows in a sub-folder", "SE", {}, "", {}, "D:\\OS\\WINNT", {"D:\\OS\\Programme"},
+        {"Windows in a sub-folder",
+         "SE",
+         {},
+         "",
+         {},
+         "D:\\OS\\WINNT",
+         {"D:\\OS\\Programme"},
          "D:\\OS\\Programme\\Sample"},
         {"nothing known", "SE", {}, "", {}, "", {}, ""},
     };
@@ -183,10 +188,10 @@ TEST(IsAbsolutePath, DriveOrShareFromTheTop) {
         const char* path;
         int absolute;
     } cases[] = {
-        {"C:\\", 1},       {"c:/Notes", 1},        {"\\\\server\\share", 1}, {"//server/share/x", 1},
-        {"", 0},            {"Notes", 0},           {"C:", 0},               {"C:Notes", 0},
-        {"\\Notes", 0},     {"\\\\server", 0},      {"\\\\server\\", 0},     {"\\\\\\share", 0},
-        {"\\\\.\\pipe\\x", 0}, {"\\\\?\\C:\\x", 0}, {"1:\\x", 0},             {"..\\x", 0},
+        {"C:\\", 1},         {"c:/Notes", 1},    {"\\\\server\\share", 1}, {"//server/share/x", 1}, {"", 0},
+        {"Notes", 0},        {"C:", 0},          {"C:Notes", 0},           {"\\Notes", 0},          {"\\\\server", 0},
+        {"\\\\server\\", 0}, {"\\\\\\share", 0}, {"\\\\.\\pipe\\x", 0},    {"\\\\?\\C:\\x", 0},     {"1:\\x", 0},
+        {"..\\x", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(IsAbsolutePath(c.path), c.absolute) << c.path;
 }
@@ -204,7 +209,7 @@ TEST(GetDefaultDestination, ProgramFilesIsNotTestedForExistence) {
     fake.windowsDirectory = "C:\\WINDOWS";
     Destination(StateWith("SE", "Sample"), fake);
     const std::vector<std::string> calls = {"machine:" + kSampleKey, "location:SE", "ProgramFilesDir",
-                                            "env:ProgramFiles", "windows", "missing:C:\\Programme"};
+                                            "env:ProgramFiles",      "windows",     "missing:C:\\Programme"};
     EXPECT_EQ(fake.calls, calls);
 }
 
@@ -254,9 +259,7 @@ int ListCount(void* context) { return int(static_cast<FakeLanguageList*>(context
 LanguageCode ListCode(void* context, int index) {
     return static_cast<FakeLanguageList*>(context)->codes[size_t(index)];
 }
-void ListUncheck(void* context, int index) {
-    static_cast<FakeLanguageList*>(context)->unchecked.push_back(index);
-}
+void ListUncheck(void* context, int index) { static_cast<FakeLanguageList*>(context)->unchecked.push_back(index); }
 
 TEST(MarkInstalledLanguages, UnchecksMissingLanguageFiles) {
     FakeSystem fake;
@@ -264,8 +267,7 @@ TEST(MarkInstalledLanguages, UnchecksMissingLanguageFiles) {
     DestinationSystem system = SystemOf(&fake);
     FakeLanguageList items;
     // Sorted as the list holds them: Deutsch, English, Francais, Italiano, ...
-    items.codes = {LANGUAGE_DE, LANGUAGE_US, PackCode("FR", 2), PackCode("IT", 2),
-                   PackCode("ABCD", 4), 0};
+    items.codes = {LANGUAGE_DE, LANGUAGE_US, PackCode("FR", 2), PackCode("IT", 2), PackCode("ABCD", 4), 0};
     LanguageListAccess list = {ListCount, ListCode, ListUncheck, &items};
     SetupState state = StateWith("SE", "Sample", "Prog");
     MarkInstalledLanguages(&state, &system, &list, "C:\\Dest");

@@ -41,8 +41,7 @@ TEST(CreateDirectoryChain, CreatesMissingParents) {
     EXPECT_TRUE(fs.existing.count("C:\\A"));
     EXPECT_TRUE(fs.existing.count("C:\\A\\B"));
     EXPECT_TRUE(fs.existing.count("C:\\A\\B\\C"));
-    const std::vector<std::string> order = {"C:\\A\\B\\C", "C:\\A\\B", "C:\\A",
-                                            "C:\\A\\B", "C:\\A\\B\\C"};
+    const std::vector<std::string> order = {"C:\\A\\B\\C", "C:\\A\\B", "C:\\A", "C:\\A\\B", "C:\\A\\B\\C"};
     EXPECT_EQ(fs.attempts, order);
 }
 
@@ -53,11 +52,11 @@ TEST(CreateDirectoryChain, FailureCases) {
         std::set<std::string> refused;
         int result;
     } cases[] = {
-        {"C:\\A", {"C:\\", "C:\\A"}, {}, DIRCHAIN_FAILED},     // exists already
-        {"X:\\A", {"C:\\"}, {}, DIRCHAIN_FAILED},              // missing drive root
+        {"C:\\A", {"C:\\", "C:\\A"}, {}, DIRCHAIN_FAILED},  // exists already
+        {"X:\\A", {"C:\\"}, {}, DIRCHAIN_FAILED},           // missing drive root
         {"X:\\A\\B", {"C:\\"}, {}, DIRCHAIN_FAILED},
-        {"C:\\A\\B", {"C:\\"}, {"C:\\A"}, DIRCHAIN_FAILED},    // parent refused
-        {"A\\B", {}, {}, DIRCHAIN_FAILED},                     // parent shorter than 4
+        {"C:\\A\\B", {"C:\\"}, {"C:\\A"}, DIRCHAIN_FAILED},  // parent refused
+        {"A\\B", {}, {}, DIRCHAIN_FAILED},                   // parent shorter than 4
     };
     for (const auto& c : cases) {
         FakeFolders fs;
@@ -71,8 +70,7 @@ TEST(CreateDirectoryChain, FailureCases) {
 DirChainResult FailsLastTime(void* context, const char* path) {
     int* calls = static_cast<int*>(context);
     ++*calls;
-    if (std::string(path) == "C:\\A\\B") return *calls == 1 ? DIRCHAIN_PARENT_MISSING
-                                                             : DIRCHAIN_FAILED;
+    if (std::string(path) == "C:\\A\\B") return *calls == 1 ? DIRCHAIN_PARENT_MISSING : DIRCHAIN_FAILED;
     return DIRCHAIN_OK;
 }
 
@@ -89,8 +87,7 @@ TEST(CreateDirectoryChain, EndsOnDeepAndOverlongPaths) {
     std::string deep = "C:";
     while (deep.size() < 600) deep += "\\d";
     EXPECT_EQ(CreateDirectoryChain(deep.c_str(), AlwaysParentMissing, nullptr), DIRCHAIN_FAILED);
-    EXPECT_EQ(CreateDirectoryChain("\\\\\\\\\\\\", AlwaysParentMissing, nullptr),
-              DIRCHAIN_FAILED);
+    EXPECT_EQ(CreateDirectoryChain("\\\\\\\\\\\\", AlwaysParentMissing, nullptr), DIRCHAIN_FAILED);
 }
 
 }  // namespace

@@ -13,16 +13,14 @@ namespace {
 InstallOutcome Engine(ExtractResult result, uint32_t systemError = 0) {
     return {result, INSTALL_NO_FAILURE, systemError};
 }
-InstallOutcome Own(InstallFailure failure, uint32_t systemError = 0) {
-    return {EXTRACT_OK, failure, systemError};
-}
+InstallOutcome Own(InstallFailure failure, uint32_t systemError = 0) { return {EXTRACT_OK, failure, systemError}; }
 
 TEST(FailureSystemError, WhatAFailedRunShows) {
     const struct {
         InstallOutcome outcome;
         uint32_t shown;  // 0: text 3001
     } cases[] = {
-        {Engine(EXTRACT_BAD_CRC, 0), 0},       // a damaged payload
+        {Engine(EXTRACT_BAD_CRC, 0), 0},  // a damaged payload
         {Engine(EXTRACT_BAD_ARCHIVE, 5), 0},
         {Own(INSTALL_BAD_GROUP, 0), 0},
         {Engine(EXTRACT_WRITE_FAILED, SYSTEM_ERROR_DISK_FULL), SYSTEM_ERROR_DISK_FULL},

@@ -44,7 +44,6 @@ struct Fixture {
     }
 };
 
-
 TEST(PlanInstallEntry, EditionFilter) {
     const struct {
         const char* name;
@@ -57,8 +56,8 @@ TEST(PlanInstallEntry, EditionFilter) {
         {"ReadMe.txt", "C:\\Dest\\ReadMe.txt"},  // top level: every edition
         {"xpx\\a.txt", ""},
         {"\\a.txt", ""},
-        {"xp/a.txt", "C:\\Dest\\a.txt"},         // no backslash: examined whole
-        {"xp\\", ""},                            // no name part: nothing to write
+        {"xp/a.txt", "C:\\Dest\\a.txt"},  // no backslash: examined whole
+        {"xp\\", ""},                     // no name part: nothing to write
         {"xp\\..", ""},
         {"xp\\.", ""},
     };
@@ -73,14 +72,11 @@ TEST(PlanInstallEntry, NamesWindowsTreatsSpeciallyAreSkipped) {
         const char* name;
         const char* target;
     } cases[] = {
-        {"NUL.txt", ""},            // would open the device
-        {"xp\\CON", ""},
-        {"xp\\com1.log", ""},
-        {"ReadMe.", ""},            // Windows would write 'ReadMe' instead
-        {"ReadMe ", ""},
-        {"Kedit.exe:stream", ""},   // would write a stream of Kedit.exe
-        {"what?.txt", ""},
-        {"NULL.txt", "C:\\Dest\\NULL.txt"},
+        {"NUL.txt", ""},  // would open the device
+        {"xp\\CON", ""},         {"xp\\com1.log", ""},
+        {"ReadMe.", ""},                                    // Windows would write 'ReadMe' instead
+        {"ReadMe ", ""},         {"Kedit.exe:stream", ""},  // would write a stream of Kedit.exe
+        {"what?.txt", ""},       {"NULL.txt", "C:\\Dest\\NULL.txt"},
         {"xp\\Con.txt.bak", ""},
     };
     for (const auto& c : cases) {
@@ -97,18 +93,18 @@ TEST(PlanInstallEntry, LanguageFilter) {
         const char* name;
         bool installed;
     } cases[] = {
-        {"Prog_fr.txt", false},     // FR unchecked
-        {"Prog_de.txt", true},      // DE checked
+        {"Prog_fr.txt", false},  // FR unchecked
+        {"Prog_de.txt", true},   // DE checked
         {"xp\\Prog_fr.LNG", false},
         {"Prog_ru.txt", true},      // no RU item
         {"Prog_longer.txt", true},  // six characters: no code
         {"Prog_abcd.txt", true},    // four characters: looked up, not listed
         {"Help_fr.chm", false},     // the text before "_" is not compared
         {"Prog-fr.txt", true},
-        {"Prog_FR", false},         // no dot: the rest is the code
-        {"Prog_", true},            // empty code, not listed
-        {"Prog", true},             // not longer than the base name
-        {"Pro_fr.txt", true},       // "_" not at the base name's length
+        {"Prog_FR", false},    // no dot: the rest is the code
+        {"Prog_", true},       // empty code, not listed
+        {"Prog", true},        // not longer than the base name
+        {"Pro_fr.txt", true},  // "_" not at the base name's length
     };
     for (const auto& c : cases) {
         Fixture f("xp", "Prog");
@@ -144,8 +140,8 @@ TEST(PlanInstallEntry, InfFilesNeverInstalledOtherDescriptorsAre) {
         const char* name;
         bool installed;
     } cases[] = {
-        {"Setup.inf", false}, {"xp\\Setup.INF", false}, {"a.inf", false},
-        {".inf", true},  // four characters: no rules apply
+        {"Setup.inf", false},  {"xp\\Setup.INF", false},
+        {"a.inf", false},      {".inf", true},  // four characters: no rules apply
         {"FILE_ID.DIZ", true}, {"xp\\Prog_de.LNG", true},
     };
     for (const auto& c : cases) {
@@ -188,9 +184,9 @@ TEST(PlanInstallEntry, APathThatDoesNotFitIsNeverCut) {
         {249, "Kedit.exe", ""},            // 249 + 1 + 9 = 259 characters
         {250, "Kedit.exe", "<too long>"},  // 260
         {257, "a", ""},
-        {258, "a", "<too long>"},          // the separator no longer fits
+        {258, "a", "<too long>"},  // the separator no longer fits
         {259, "a", "<too long>"},
-        {250, "NUL.txt", "<skipped>"},     // skipped before its path is built
+        {250, "NUL.txt", "<skipped>"},  // skipped before its path is built
     };
     for (const auto& c : cases) {
         Fixture f("xp", "Prog");
@@ -245,6 +241,5 @@ TEST(SetEditionCode, FourBytesTerminated) {
     EXPECT_STREQ(choices.editionCode, "ABC");
     EXPECT_EQ(choices.destination[0], 'Z');
 }
-
 
 }  // namespace

@@ -38,7 +38,11 @@ TEST(InstallRecords, EstimatedSizeInWholeKiB) {
     const struct {
         uint64_t bytes;
         uint32_t kib;
-    } cases[] = {{0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {uint64_t{1} << 40, 1u << 30},
+    } cases[] = {{0, 0},
+                 {1, 1},
+                 {1024, 1},
+                 {1025, 2},
+                 {uint64_t{1} << 40, 1u << 30},
                  {~uint64_t{0}, 0xFFFFFFFFu}};  // more than a DWORD holds: its most
     for (const auto& c : cases) EXPECT_EQ(EstimatedSizeKiB(c.bytes), c.kib) << c.bytes;
 }
@@ -52,8 +56,9 @@ TEST(InstallRecords, InstallLocationKeyTheVendorsOrOurs) {
     // What the uninstaller accepts from its data: keys made so, and no other.
     EXPECT_TRUE(IsInstallLocationKey("Software\\Kelmora"));
     EXPECT_TRUE(IsInstallLocationKey("Software\\Harbor Works"));
-    for (const char* other : {"", "Software", "Software\\", "Software\\Microsoft\\Windows", "SOFTWARE\\Kelmora\\",
-                              "Environment", "Software\\..", "Software\\Microsoft", "Software\\12345678901234567890123456789012"})
+    for (const char* other :
+         {"", "Software", "Software\\", "Software\\Microsoft\\Windows", "SOFTWARE\\Kelmora\\", "Environment",
+          "Software\\..", "Software\\Microsoft", "Software\\12345678901234567890123456789012"})
         EXPECT_FALSE(IsInstallLocationKey(other)) << other;
 }
 

@@ -17,7 +17,7 @@ TEST(CheckNamePart, WhatWindowsCannotHoldAsAFile) {
         {"ReadMe", NAMEPART_OK},
         {".profile", NAMEPART_OK},
         {" leading blank", NAMEPART_OK},
-        {"CONSOLE.txt", NAMEPART_OK},   // longer than the device name
+        {"CONSOLE.txt", NAMEPART_OK},  // longer than the device name
         {"COM10", NAMEPART_OK},
         {"COM0", NAMEPART_OK},
         {"LPT", NAMEPART_OK},
@@ -35,15 +35,15 @@ TEST(CheckNamePart, WhatWindowsCannotHoldAsAFile) {
         {"Aux.h", NAMEPART_DEVICE},
         {"NUL.txt", NAMEPART_DEVICE},
         {"nul.tar.gz", NAMEPART_DEVICE},
-        {"NUL .txt", NAMEPART_DEVICE},       // blanks before the dot do not count
+        {"NUL .txt", NAMEPART_DEVICE},  // blanks before the dot do not count
         {"COM1", NAMEPART_DEVICE},
         {"com9.log", NAMEPART_DEVICE},
         {"LPT1", NAMEPART_DEVICE},
-        {"LPT\xB9", NAMEPART_DEVICE},        // superscript one
-        {"COM\xB3.txt", NAMEPART_DEVICE},    // superscript three
+        {"LPT\xB9", NAMEPART_DEVICE},      // superscript one
+        {"COM\xB3.txt", NAMEPART_DEVICE},  // superscript three
         {"CONIN$", NAMEPART_DEVICE},
         {"conout$.x", NAMEPART_DEVICE},
-        {"a:b", NAMEPART_FORBIDDEN},         // would write a stream of file 'a'
+        {"a:b", NAMEPART_FORBIDDEN},  // would write a stream of file 'a'
         {"what?", NAMEPART_FORBIDDEN},
         {"a*", NAMEPART_FORBIDDEN},
         {"<x>", NAMEPART_FORBIDDEN},
@@ -72,7 +72,7 @@ TEST(CheckGroupName, ARelativePathOfUsableNames) {
         {"..", NAMEPART_EMPTY},
         {"..\\..\\Windows", NAMEPART_EMPTY},
         {"Vendor\\..\\..\\Windows", NAMEPART_EMPTY},
-        {"\\Sample", NAMEPART_EMPTY},      // a leading separator
+        {"\\Sample", NAMEPART_EMPTY},  // a leading separator
         {"\\\\server\\share", NAMEPART_EMPTY},
         {"Vendor\\\\Sample", NAMEPART_EMPTY},
         {"Sample\\", NAMEPART_EMPTY},

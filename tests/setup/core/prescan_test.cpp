@@ -24,13 +24,23 @@ TEST(ClassifyScanEntry, TestsInOrder) {
         const char* name;
         uint8_t tag;
     } cases[] = {
-        {"ab", SCAN_SKIP},          {"abcd", SCAN_SKIP},         {".INF", SCAN_SKIP},
-        {"a.INF", SCAN_INF},        {"xp\\SETUP.inf", SCAN_INF}, {"9x/a.Inf", SCAN_INF},
-        {"file_id.diz", SCAN_DESCRIPTION}, {"FILE_ID.DIZ", SCAN_DESCRIPTION},
-        {"docs\\FILE_ID.DIZ", SCAN_SKIP},  {"FILE_ID.DIZ.txt", SCAN_SKIP},
-        {"Prog_de.LNG", SCAN_LANGUAGE},    {"xp\\prog_fr.lng", SCAN_LANGUAGE},
-        {"x.LNG", SCAN_LANGUAGE},   {".LNG", SCAN_SKIP},         {"readme.txt", SCAN_SKIP},
-        {"setup.inf.bak", SCAN_SKIP}, {"", SCAN_SKIP},
+        {"ab", SCAN_SKIP},
+        {"abcd", SCAN_SKIP},
+        {".INF", SCAN_SKIP},
+        {"a.INF", SCAN_INF},
+        {"xp\\SETUP.inf", SCAN_INF},
+        {"9x/a.Inf", SCAN_INF},
+        {"file_id.diz", SCAN_DESCRIPTION},
+        {"FILE_ID.DIZ", SCAN_DESCRIPTION},
+        {"docs\\FILE_ID.DIZ", SCAN_SKIP},
+        {"FILE_ID.DIZ.txt", SCAN_SKIP},
+        {"Prog_de.LNG", SCAN_LANGUAGE},
+        {"xp\\prog_fr.lng", SCAN_LANGUAGE},
+        {"x.LNG", SCAN_LANGUAGE},
+        {".LNG", SCAN_SKIP},
+        {"readme.txt", SCAN_SKIP},
+        {"setup.inf.bak", SCAN_SKIP},
+        {"", SCAN_SKIP},
     };
     for (const auto& c : cases) {
         SetupState state = FreshState();
@@ -77,7 +87,7 @@ TEST(ScanHandlerFor, TagAndLanguageSize) {
         uint32_t size;
         uint8_t handler;
     } cases[] = {
-        {1, 0, SCAN_DESCRIPTION}, {2, 0, SCAN_INF}, {3, 7, SCAN_SKIP}, {3, 8, SCAN_LANGUAGE},
+        {1, 0, SCAN_DESCRIPTION},       {2, 0, SCAN_INF},    {3, 7, SCAN_SKIP},    {3, 8, SCAN_LANGUAGE},
         {3, 0xFFFFFFFF, SCAN_LANGUAGE}, {4, 100, SCAN_SKIP}, {31, 100, SCAN_SKIP},
     };
     for (const auto& c : cases) {
@@ -94,8 +104,7 @@ TEST(ParseDescription, NameVersionCaptionHeader) {
         std::string caption;  // after "Setup"
         std::string header;
     } cases[] = {
-        {"Sample Editor Version 3.0 (build 7)", "Sample Editor", "3.0",
-         "Setup Sample Editor 3.0", "Sample Editor 3.0"},
+        {"Sample Editor Version 3.0 (build 7)", "Sample Editor", "3.0", "Setup Sample Editor 3.0", "Sample Editor 3.0"},
         {"Sample Editor  [x]", "Sample Editor ", "", "Setup Sample Editor  ", "Sample Editor  "},
         {"\rSample", "", "", "Setup  ", " "},
         {"Tool Version 1.0\r\nmore", "Tool", "1.0", "Setup Tool 1.0", "Tool 1.0"},
@@ -170,7 +179,7 @@ TEST(SettleProductNames, WindowClassDefaultAndUnusableNames) {
     } cases[] = {
         {"SE", "Sample", "", 1, "SE", "Sample"},
         {"SE", "Vendor\\Sample", "Wnd", 1, "SE", "Wnd"},
-        {"", "", "", 1, "", ""},               // no group: allowed, nothing to close
+        {"", "", "", 1, "", ""},                 // no group: allowed, nothing to close
         {"a:b", "Sample", "", 1, "", "Sample"},  // an id that is no name is dropped
         {"..", "Sample", "", 1, "", "Sample"},
         {"NUL", "Sample", "", 1, "", "Sample"},
@@ -203,11 +212,11 @@ TEST(ReadInfValue, FirstOccurrenceDecides) {
         {"ID=AB\nGroup=G", "ID", 4, "", "AB"},
         {"ID=A\rB", "ID", 4, "", "A"},
         {"ID=", "ID", 4, "", ""},
-        {"ID=c", "ID", 4, "ab", "abc"},          // appended behind the old content
+        {"ID=c", "ID", 4, "ab", "abc"},  // appended behind the old content
         {"ID=cd", "ID", 4, "abc", "abc"},
         {"", "ID", 4, "", ""},
         {"Group=Sample\r\nClass=SampleWnd\r\n", "Class", 32, "", "SampleWnd"},
-        {"id=AB", "ID", 4, "", ""},              // case-sensitive
+        {"id=AB", "ID", 4, "", ""},  // case-sensitive
     };
     for (const auto& c : cases) {
         char field[32];
@@ -264,11 +273,11 @@ TEST(ParseLanguageText, DisplayNameAndCode) {
         {" [N]\nLanguage=Francais", "Prog_fr.LNG", 0, "", 0},
         {"\xFE\xFF[N]Language=Francais", "Prog_fr.LNG", 0, "", 0},
         {"[N]\nNo key here", "Prog_fr.LNG", 0, "", 0},
-        {"[N]Language", "Prog_fr.LNG", 0, "", 0},    // text ends before the name
+        {"[N]Language", "Prog_fr.LNG", 0, "", 0},  // text ends before the name
         {"[N]Language=", "Prog_fr.LNG", 0, "", 0},
         {"[N]Language=(x)", "Prog_fr.LNG", 0, "", 0},  // empty display name
         {"[N]language=Francais", "Prog_fr.LNG", 0, "", 0},
-        {"[N]Language=Francais", "x.LNG", 0, "", 0},   // no room for a code
+        {"[N]Language=Francais", "x.LNG", 0, "", 0},      // no room for a code
         {"[N]Language=Bee", "ab.LNG", 1, "Bee", 0x4203},  // six: the tag is read
     };
     for (const auto& c : cases) {
@@ -408,9 +417,7 @@ TEST(ScanEntry, NullSinkStillFillsTheState) {
     char name[260] = "FILE_ID.DIZ";
     EXPECT_EQ(ScanEntry(&state, nullptr, name, nullptr, 10), 0);
     const char text[] = "Product Version 1";
-    EXPECT_EQ(ScanEntry(&state, nullptr, name, reinterpret_cast<const uint8_t*>(text),
-                        sizeof(text) - 1),
-              0);
+    EXPECT_EQ(ScanEntry(&state, nullptr, name, reinterpret_cast<const uint8_t*>(text), sizeof(text) - 1), 0);
     EXPECT_STREQ(state.groupName, "Product");
     char lng[260] = "P_fr.LNG";
     const char body[] = "[N]Language=Fr";

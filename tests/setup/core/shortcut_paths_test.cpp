@@ -10,15 +10,14 @@
 
 namespace {
 
-std::string Built(void (*build)(const char*, char*, uint32_t), const char* in,
-                  uint32_t capacity = LONG_PATH_CAPACITY) {
+std::string Built(void (*build)(const char*, char*, uint32_t), const char* in, uint32_t capacity = LONG_PATH_CAPACITY) {
     char out[LONG_PATH_CAPACITY];
     build(in, out, capacity);
     return out;
 }
 
-std::string Built2(void (*build)(const char*, const char*, char*, uint32_t), const char* a,
-                   const char* b, uint32_t capacity = LONG_PATH_CAPACITY) {
+std::string Built2(void (*build)(const char*, const char*, char*, uint32_t), const char* a, const char* b,
+                   uint32_t capacity = LONG_PATH_CAPACITY) {
     char out[LONG_PATH_CAPACITY];
     build(a, b, out, capacity);
     return out;
@@ -36,12 +35,9 @@ TEST(ShortcutPaths, GroupFolderAndLinks) {
     const std::string group = std::string(programs) + "\\Sample";
     EXPECT_EQ(Built2(BuildGroupFolder, programs, "Sample"), group);
     EXPECT_EQ(Built2(BuildGroupFolder, "", "Sample"), "");
-    EXPECT_EQ(Built2(BuildGroupLinkPath, (group + "\\").c_str(), "Sample"),
-              group + "\\Sample.lnk");
-    EXPECT_EQ(Built2(BuildGroupLinkPath, (group + "\\").c_str(), "Uninstall"),
-              group + "\\Uninstall.lnk");
-    EXPECT_EQ(Built2(BuildFolderLinkPath, "C:\\Users\\u\\Desktop", "Sample"),
-              "C:\\Users\\u\\Desktop\\Sample.lnk");
+    EXPECT_EQ(Built2(BuildGroupLinkPath, (group + "\\").c_str(), "Sample"), group + "\\Sample.lnk");
+    EXPECT_EQ(Built2(BuildGroupLinkPath, (group + "\\").c_str(), "Uninstall"), group + "\\Uninstall.lnk");
+    EXPECT_EQ(Built2(BuildFolderLinkPath, "C:\\Users\\u\\Desktop", "Sample"), "C:\\Users\\u\\Desktop\\Sample.lnk");
     EXPECT_EQ(Built2(BuildFolderLinkPath, "", "Sample"), "");
     EXPECT_EQ(Built2(BuildFolderLinkPath, "C:\\D", "Sample", 12), "C:\\D\\Sample");
 }

@@ -22,31 +22,39 @@ const TextRow kTexts[] = {
     {2, "Cancel", "Abbruch", "Annulla"},
     {1010, "Language", "Sprache", "Lingua"},
     {1031, "Destination folder", "Zielpfad:", "Destinazione"},
-    {1041, "Put entry to Start Menu", "Programmgruppe erstellen",
-     "Crea collegamento nel menu Programmi"},
+    {1041, "Put entry to Start Menu", "Programmgruppe erstellen", "Crea collegamento nel menu Programmi"},
     {1042, "Create a Desktop icon", "Desktop-Symbol anlegen", "Crea un collegamento sul desktop"},
     {1043, "Create a Quick Launch icon", "Symbol in der Schnellstartleiste anlegen",
      "Crea un collegamento nel Quick Launch"},
     {2001, "English", "Englisch", "English"},
     {2002, "German", "Deutsch", "German"},
     {3001, "Broken file, please download again.",
-     "Datei besch\xE4" "digt, bitte neu downloaden.",
+     "Datei besch\xE4"
+     "digt, bitte neu downloaden.",
      "File danneggiato, esegui di nuovo il download."},
     {3000, " has been successfully installed.", " wurde erfolgreich installiert.",
      " \xE8 stato installato correttamente."},
     {3002, "Please enter the full path of the destination folder (C:\\... or \\\\server\\share\\...).",
-     "Bitte geben Sie den vollst\xE4" "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
+     "Bitte geben Sie den vollst\xE4"
+     "ndigen Pfad des Zielordners an (C:\\... oder \\\\Server\\Freigabe\\...).",
      "Indicare il percorso completo della cartella di destinazione (C:\\... o \\\\server\\condivisione\\...)."},
-    {3003, "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder.",
-     "Der Zielordner (oder ein Ordner dar\xFC" "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
-     "pfung. Bitte w\xE4" "hlen Sie einen anderen Ordner.",
+    {3003,
+     "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder.",
+     "Der Zielordner (oder ein Ordner dar\xFC"
+     "ber) ist eine Verzeichnisverbindung oder symbolische Verkn\xFC"
+     "pfung. Bitte w\xE4"
+     "hlen Sie einen anderen Ordner.",
      "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
      "Scegliere un'altra cartella."},
     {3004, "Please close %s, then press Retry.",
-     "Bitte schlie\xDF" "en Sie %s und klicken Sie dann auf \x84" "Wiederholen\x93" ".",
+     "Bitte schlie\xDF"
+     "en Sie %s und klicken Sie dann auf \x84"
+     "Wiederholen\x93"
+     ".",
      "Chiudere %s, quindi fare clic su Riprova."},
     {3005, "%s %s is installed. Replace it with the older version %s?",
-     "%s %s ist installiert. Soll es durch die \xE4" "ltere Version %s ersetzt werden?",
+     "%s %s ist installiert. Soll es durch die \xE4"
+     "ltere Version %s ersetzt werden?",
      "%s %s \xE8 installato. Sostituirlo con la versione precedente %s?"},
     {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
     {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
@@ -95,8 +103,8 @@ TEST(StringTables, Windows1252Bytes) {
             for (const char* p = StringTables[t]->entries[i].text; *p; ++p) {
                 const uint8_t byte = uint8_t(*p);
                 if (byte < 0x80) continue;
-                const bool known = byte == 0xE4 || byte == 0xFC || byte == 0xE8 || byte == 0xDF || byte == 0x84 ||
-                                   byte == 0x93;
+                const bool known =
+                    byte == 0xE4 || byte == 0xFC || byte == 0xE8 || byte == 0xDF || byte == 0x84 || byte == 0x93;
                 EXPECT_TRUE(known) << std::hex << int(byte);
                 umlauts += byte == 0xE4 || byte == 0xFC;
                 graves += byte == 0xE8;
@@ -120,15 +128,14 @@ TEST(LookupString, BoundsAndMissingIds) {
     } cases[] = {
         {3000, 10, " has been"},  // nine characters
         {3000, 1, ""},
-        {3000, 0, ""},            // the first byte is still written
-        {0, 259, ""},             // the header is never returned
+        {3000, 0, ""},  // the first byte is still written
+        {0, 259, ""},   // the header is never returned
         {5, 259, ""},
-        {1000, 6, "Setup"},       // exactly fits
+        {1000, 6, "Setup"},  // exactly fits
         {1000, 5, "Setu"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Lookup(&StringTableUS, c.id, c.capacity), c.expected)
-            << c.id << " cap " << c.capacity;
+        EXPECT_EQ(Lookup(&StringTableUS, c.id, c.capacity), c.expected) << c.id << " cap " << c.capacity;
 }
 
 TEST(LookupString, WritesNothingPastTheText) {
@@ -150,9 +157,9 @@ TEST(ExpandTabEscapes, BackslashTBecomesTab) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a\\tb", "a\tb"},       {"\\t\\t", "\t\t"},   {"\\\\t", "\\\t"},
-        {"no escape", "no escape"}, {"\\", "\\"},      {"t\\", "t\\"},
-        {"\\x\\t", "\\x\t"},     {"", ""},             {"\\tt", "\tt"},
+        {"a\\tb", "a\tb"},          {"\\t\\t", "\t\t"}, {"\\\\t", "\\\t"},
+        {"no escape", "no escape"}, {"\\", "\\"},       {"t\\", "t\\"},
+        {"\\x\\t", "\\x\t"},        {"", ""},           {"\\tt", "\tt"},
     };
     for (const auto& c : cases) {
         char buffer[32];

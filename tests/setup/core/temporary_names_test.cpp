@@ -41,21 +41,14 @@ TEST(IsInstallLeftoverName, OnlyTheNamesOfOurTemporaryFiles) {
         const char* name;
         int leftover;
     } cases[] = {
-        {"~setupkit-new-0", 1},
-        {"~SETUPKIT-OLD-1f", 1},   // case as the file system keeps it
-        {"~setupkit-old-FFFFFFFF", 1},
-        {"~setupkit-new-", 0},     // no counter
-        {"~setupkit-new-123456789", 0},  // more digits than a counter has
-        {"~setupkit-new-1G", 0},
-        {"~setupkit-nld-1", 0},    // neither kind
-        {"~setupkit-new-1.txt", 0},
-        {"~setupkit-new", 0},
-        {"~0", 0},                 // the short names of before: anyone's
-        {"setupkit-new-1", 0},
-        {"ReadMe.txt", 0},
+        {"~setupkit-new-0", 1},         {"~SETUPKIT-OLD-1f", 1},             // case as the file system keeps it
+        {"~setupkit-old-FFFFFFFF", 1},  {"~setupkit-new-", 0},               // no counter
+        {"~setupkit-new-123456789", 0},                                      // more digits than a counter has
+        {"~setupkit-new-1G", 0},        {"~setupkit-nld-1", 0},              // neither kind
+        {"~setupkit-new-1.txt", 0},     {"~setupkit-new", 0},    {"~0", 0},  // the short names of before: anyone's
+        {"setupkit-new-1", 0},          {"ReadMe.txt", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(IsInstallLeftoverName(c.name), c.leftover) << c.name;
 }
-
 
 }  // namespace

@@ -2,9 +2,9 @@
 // API (run under Wine): paths and folders, shell folders, the elevated
 // desktop, the access lists of the folders the programs create, the fault
 // guard around foreign calls, and wide texts.
-#include <shlobj.h>
 #include <windows.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -152,8 +152,8 @@ TEST(AccessLists, TheElevatedUninstallersCopyAdministratorsOnly) {
 TEST(Elevation, TheDesktopFollowsIt) {
     char desktop[PATH_CAPACITY];
     GetDesktopPath(desktop);
-    EXPECT_EQ(std::string(desktop), ShellFolderPath(RunsElevated() ? SETUP_CSIDL_COMMON_DESKTOPDIRECTORY
-                                                                   : SETUP_CSIDL_DESKTOP));
+    EXPECT_EQ(std::string(desktop),
+              ShellFolderPath(RunsElevated() ? SETUP_CSIDL_COMMON_DESKTOPDIRECTORY : SETUP_CSIDL_DESKTOP));
     EXPECT_NE(desktop[0], 0);
 }
 
@@ -264,8 +264,8 @@ TEST(SehGuard, CatchesAFaultInsideAWindowProcedure) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "SetupkitGuardTest";
     ASSERT_NE(RegisterClassA(&windowClass), 0);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
     WindowProcGuard visit;
     EXPECT_EQ(SendMessageA(window, WM_APP, 0, reinterpret_cast<LPARAM>(&visit)), 7);
