@@ -133,6 +133,7 @@ test-sanitize: sanitize check-shared
 # (the i686 tree is only built).
 test: deps
 	$(MAKE) check-shared
+	$(MAKE) format-check
 	$(MAKE) dist
 	@status=0; \
 	$(MAKE) test-native || status=1; \
@@ -167,3 +168,8 @@ CLANG_FORMAT ?= clang-format
 FORMATTED = $(shell git ls-files '*.cpp' '*.h')
 format:
 	@$(CLANG_FORMAT) -i $(FORMATTED)
+# Names each file that is laid out otherwise, and what would change.
+format-check:
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED) || \
+	  { echo "Some files are not laid out as .clang-format says: 'make format' lays them out."; exit 1; }
+	@echo "format-check: every C++ file is laid out as .clang-format says"
