@@ -3,24 +3,10 @@
 #include "resources/resource_ids.h"
 #include "setup/core/dialog_rules.h"
 #include "setup/display_scale_win32.h"
+#include "text/strings.h"
 
 namespace {
 
-// The header label's font. Only the height is set at use.
-LOGFONTA HeaderFont = {0,
-                       0,
-                       0,
-                       0,
-                       FW_NORMAL,
-                       0,
-                       0,
-                       0,
-                       ANSI_CHARSET,
-                       OUT_STRING_PRECIS,
-                       CLIP_STROKE_PRECIS,
-                       DRAFT_QUALITY,
-                       VARIABLE_PITCH | FF_SWISS,
-                       "MS Sans Serif"};
 // The font object the label has; it goes once the label has its next one.
 HFONT headerFont;
 // The header icon made for the present scale.
@@ -29,8 +15,18 @@ HICON headerIcon;
 }  // namespace
 
 void SetHeaderFont(HWND dialog, UINT dpi) {
-    HeaderFont.lfHeight = MulDiv(-18, static_cast<int>(dpi), 72);  // 18 points
-    HFONT font = CreateFontIndirectA(&HeaderFont);
+    // Set field by field: a constant LOGFONTA to copy would be placed among
+    // the program's writable data, which it otherwise has none of.
+    LOGFONTA description = {};
+    description.lfHeight = MulDiv(-18, static_cast<int>(dpi), 72);  // 18 points
+    description.lfWeight = FW_NORMAL;
+    description.lfCharSet = ANSI_CHARSET;
+    description.lfOutPrecision = OUT_STRING_PRECIS;
+    description.lfClipPrecision = CLIP_STROKE_PRECIS;
+    description.lfQuality = DRAFT_QUALITY;
+    description.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    CopyBounded(description.lfFaceName, "MS Sans Serif", LF_FACESIZE);
+    HFONT font = CreateFontIndirectA(&description);
     if (!font) return;  // the label keeps the font it has
     SendDlgItemMessageA(dialog, IDC_HEADER, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     if (headerFont) DeleteObject(headerFont);

@@ -40,22 +40,23 @@ struct SehGuard {
 // thread and the install run's (which makes the shortcuts) guard calls at
 // the same time. Nested guards: the innermost GuardedCall frame is asked
 // first, and its guard is the active one. The slot is taken at the first
-// guard of the process; TLS_OUT_OF_INDEXES until then.
-volatile LONG guardSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+// guard of the process; kept as its index + 1, so that 0 (as it starts)
+// stands for none.
+volatile LONG guardSlotPlusOne;
 
 DWORD GuardSlot() {
-    if (guardSlot == static_cast<LONG>(TLS_OUT_OF_INDEXES)) {
+    if (!guardSlotPlusOne) {
         const DWORD slot = TlsAlloc();
         // Another thread may have taken one first; its slot is the one.
-        if (InterlockedCompareExchange(&guardSlot, static_cast<LONG>(slot), static_cast<LONG>(TLS_OUT_OF_INDEXES)) !=
-            static_cast<LONG>(TLS_OUT_OF_INDEXES))
+        if (slot != TLS_OUT_OF_INDEXES &&
+            InterlockedCompareExchange(&guardSlotPlusOne, static_cast<LONG>(slot + 1), 0) != 0)
             TlsFree(slot);
     }
-    return static_cast<DWORD>(guardSlot);
+    return static_cast<DWORD>(guardSlotPlusOne) - 1;  // TLS_OUT_OF_INDEXES without one
 }
 
 SehGuard* ActiveGuard() {
-    const DWORD slot = static_cast<DWORD>(guardSlot);
+    const DWORD slot = static_cast<DWORD>(guardSlotPlusOne) - 1;
     return slot == TLS_OUT_OF_INDEXES ? nullptr : static_cast<SehGuard*>(TlsGetValue(slot));
 }
 
