@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "setup/core/command_line.h"
 #include "text/strings.h"  // SameFolder
 
 struct StringTable;
@@ -17,16 +18,30 @@ void UninstallCommandFolder(const char* command, char* out, uint32_t capacity);
 // True when the path's folder is the given folder (a file directly in it).
 bool LiesDirectlyIn(const char* path, const char* folder);
 
+// ---- The command line: UnInst.exe [/S] [/LOG=FILE], as the setup reads
+// its own (setup/core/command_line.h: case, quotes, each once).
+struct UninstallCommandLine {
+    bool silent;  // /S: no question, no message
+    bool hasLog;  // /LOG=FILE
+    char logPath[PATH_CAPACITY];
+    char offending[COMMAND_LINE_WORD_CAPACITY];  // the word not understood
+};
+// False for anything else, a switch only the setup has included; offending
+// then names it. silent and the log are set as far as they were read.
+bool ParseUninstallCommandLine(const char* arguments, UninstallCommandLine* out);
+
 // ---- Texts: US, DE and IT, looked up with LookupString (setup/string_tables.h)
-constexpr uint16_t UNINSTALL_TEXT_CAPTION = 1;    // message-box title
-constexpr uint16_t UNINSTALL_TEXT_CONFIRM = 2;    // %s: group name
-constexpr uint16_t UNINSTALL_TEXT_REMOVED = 3;    // %s: group name
-constexpr uint16_t UNINSTALL_TEXT_KEPT = 4;       // %s: the folder, which keeps files the setup did not install
-constexpr uint16_t UNINSTALL_TEXT_LEFT = 5;       // some files could not be removed
-constexpr uint16_t UNINSTALL_TEXT_NO_DATA = 6;    // the program carries no product data
-constexpr uint16_t UNINSTALL_TEXT_BAD_DATA = 7;   // its data fails the checks: nothing is removed
-constexpr uint16_t UNINSTALL_TEXT_KEPT_FILE = 8;  // %s: a listed file that is not the setup's version
-constexpr int UNINSTALL_TEXT_COUNT = 8;
+constexpr uint16_t UNINSTALL_TEXT_CAPTION = 1;        // message-box title
+constexpr uint16_t UNINSTALL_TEXT_CONFIRM = 2;        // %s: group name
+constexpr uint16_t UNINSTALL_TEXT_REMOVED = 3;        // %s: group name
+constexpr uint16_t UNINSTALL_TEXT_KEPT = 4;           // %s: the folder, which keeps files the setup did not install
+constexpr uint16_t UNINSTALL_TEXT_LEFT = 5;           // some files could not be removed
+constexpr uint16_t UNINSTALL_TEXT_NO_DATA = 6;        // the program carries no product data
+constexpr uint16_t UNINSTALL_TEXT_BAD_DATA = 7;       // its data fails the checks: nothing is removed
+constexpr uint16_t UNINSTALL_TEXT_KEPT_FILE = 8;      // %s: a listed file that is not the setup's version
+constexpr uint16_t UNINSTALL_TEXT_ANOTHER_SETUP = 9;  // %s: group name; its setup or uninstaller runs
+constexpr uint16_t UNINSTALL_TEXT_RESTART = 10;       // files in use go when Windows restarts
+constexpr int UNINSTALL_TEXT_COUNT = 10;
 
 extern const StringTable UninstallTableUS;
 extern const StringTable UninstallTableDE;
@@ -48,7 +63,14 @@ enum UninstallExitCode : int {
     // The user said no: ERROR_INSTALL_USEREXIT, which deployment tools read as
     // a cancelled run rather than a failure.
     UNINSTALL_CANCELLED = 1602,
+    // The codes the setup ends with for the same (setup/core/install_outcome.h):
+    UNINSTALL_BAD_COMMAND_LINE = 87,   // ERROR_INVALID_PARAMETER: nothing was removed
+    UNINSTALL_ANOTHER_RUNNING = 1618,  // ERROR_INSTALL_ALREADY_RUNNING: a setup or uninstaller of
+                                       // the product runs; nothing was removed
+    UNINSTALL_RESTART_NEEDED = 3010,   // ERROR_SUCCESS_REBOOT_REQUIRED: done, but files still in use
+                                       // go when Windows restarts
 };
 // Fixed: deployment tools and scripts read them.
 static_assert(UNINSTALL_DONE == 0 && UNINSTALL_INCOMPLETE == 1 && UNINSTALL_NO_DATA == 2 && UNINSTALL_BAD_DATA == 3 &&
-              UNINSTALL_CANCELLED == 1602);
+              UNINSTALL_CANCELLED == 1602 && UNINSTALL_BAD_COMMAND_LINE == 87 && UNINSTALL_ANOTHER_RUNNING == 1618 &&
+              UNINSTALL_RESTART_NEEDED == 3010);

@@ -3,7 +3,8 @@
 #include "uninstall/uninstall_rules.h"
 
 // Windows-1252 escapes as in the setup's tables: "\xFC" u umlaut, "\xE4" a
-// umlaut, "\xDF" sharp s, "\xE8" e grave, "\xF2" o grave; a string break follows each escape.
+// umlaut, "\xDF" sharp s, "\xE8" e grave, "\xC8" capital E grave, "\xE0" a grave,
+// "\xF2" o grave; a string break follows each escape.
 
 const StringTable UninstallTableUS = {{
     {0, "US"},
@@ -19,6 +20,8 @@ const StringTable UninstallTableUS = {{
      "The uninstaller's product data is damaged or has been altered. Nothing has been "
      "removed."},
     {UNINSTALL_TEXT_KEPT_FILE, "Kept %s: it differs from the file the setup installed."},
+    {UNINSTALL_TEXT_ANOTHER_SETUP, "Another setup of %s is running."},
+    {UNINSTALL_TEXT_RESTART, "Some files are still in use: they are removed when Windows restarts."},
     {0, nullptr},
 }};
 
@@ -44,6 +47,12 @@ const StringTable UninstallTableDE = {{
      "ver\xE4"
      "ndert. Es wurde nichts entfernt."},
     {UNINSTALL_TEXT_KEPT_FILE, "%s wurde behalten: Die Datei unterscheidet sich von der installierten."},
+    {UNINSTALL_TEXT_ANOTHER_SETUP,
+     "Eine andere Installation von %s l\xE4"
+     "uft bereits."},
+    {UNINSTALL_TEXT_RESTART,
+     "Einige Dateien werden noch verwendet: Sie werden beim n\xE4"
+     "chsten Neustart von Windows entfernt."},
     {0, nullptr},
 }};
 
@@ -70,6 +79,11 @@ const StringTable UninstallTableIT = {{
      "%s \xE8"
      " stato mantenuto: \xE8"
      " diverso dal file installato dal setup."},
+    {UNINSTALL_TEXT_ANOTHER_SETUP,
+     "\xC8"
+     " gi\xE0"
+     " in corso un'altra installazione di %s."},
+    {UNINSTALL_TEXT_RESTART, "Alcuni file sono ancora in uso: verranno rimossi al prossimo riavvio di Windows."},
     {0, nullptr},
 }};
 

@@ -27,19 +27,20 @@ bool IsMissing(const DestinationSystem* system, const char* path) {
 
 }  // namespace
 
-void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out, uint32_t capacity) {
-    if (capacity == 0) return;
+DestinationSource FindDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
+                                         uint32_t capacity) {
+    if (capacity == 0) return DESTINATION_NONE;
     out[0] = 0;
     // The previous location is used exactly as stored, existing or not.
     char keyPath[LONG_PATH_CAPACITY];
     if (system->readUninstallLocation && CheckGroupName(state->groupName) == NAMEPART_OK &&
         BuildUninstallKeyPath(state->groupName, keyPath, LONG_PATH_CAPACITY) &&
         ReadPreviousLocation(system->readUninstallLocation(system->context, keyPath, out, capacity), out, capacity))
-        return;
+        return DESTINATION_UNINSTALL_ENTRY;
     if (state->productId[0] && system->readInstallLocation &&
         ReadPreviousLocation(system->readInstallLocation(system->context, state->productId, out, capacity), out,
                              capacity))
-        return;
+        return DESTINATION_INSTALL_LOCATION;
     if (system->readProgramFilesDir)
         ReadInto(system->readProgramFilesDir(system->context, out, capacity), out, capacity);
     if (!out[0] && system->readEnvironment)
@@ -59,11 +60,16 @@ void GetDefaultDestination(const SetupState* state, const DestinationSystem* sys
             }
         }
     }
-    if (!out[0]) return;
+    if (!out[0]) return DESTINATION_NONE;
     AddTrailingSeparator(out, capacity);
     // A group that would lead outside the programs folder is not offered;
     // such a setup installs nothing anyway.
     if (CheckGroupName(state->groupName) == NAMEPART_OK) AppendBounded(out, state->groupName, capacity);
+    return DESTINATION_PROGRAMS_FOLDER;
+}
+
+void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out, uint32_t capacity) {
+    FindDefaultDestination(state, system, out, capacity);
 }
 
 bool IsAbsolutePath(const char* path) {

@@ -50,7 +50,16 @@ bool IsAbsolutePath(const char* path);
 // is an absolute path (IsAbsolutePath); else the programs folder
 // (registry, then %ProgramFiles%, then the Windows folder's parent +
 // "Programme" or "Program Files") + "\" + groupName (only a group that
-// CheckGroupName accepts); else empty.
+// CheckGroupName accepts); else empty. FindDefaultDestination says where it
+// found it.
+enum DestinationSource : uint8_t {
+    DESTINATION_NONE,              // nowhere: the destination is empty
+    DESTINATION_UNINSTALL_ENTRY,   // the previous installation's, from the uninstall entry
+    DESTINATION_INSTALL_LOCATION,  // the previous installation's, from the per-user value
+    DESTINATION_PROGRAMS_FOLDER,   // the programs folder and the group name
+};
+DestinationSource FindDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out,
+                                         uint32_t capacity);
 void GetDefaultDestination(const SetupState* state, const DestinationSystem* system, char* out, uint32_t capacity);
 
 // out := destination "\" languageBaseName "_" code ".LNG".

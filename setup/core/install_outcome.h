@@ -38,6 +38,12 @@ enum InstallFailure : uint8_t {
     INSTALL_ENTRY_INCOMPLETE,  // the engine passed an entry without unpacking it whole
     INSTALL_CREATE_FAILED,     // no new file could be created for an entry
     INSTALL_FLUSH_FAILED,      // a complete entry's file could not be put on the disk
+    // A run without anybody at the dialog (/S, /PASSIVE) takes a question's
+    // safe answer, and ends: a newer version is installed and no downgrade
+    // was allowed (/ALLOWDOWNGRADE), or a running copy of the product did
+    // not close. Nothing was written.
+    INSTALL_NEWER_INSTALLED,
+    INSTALL_COPIES_RUNNING,
     INSTALL_FAILURE_COUNT
 };
 
@@ -54,13 +60,23 @@ inline bool RunFailed(const InstallOutcome& outcome) {
 }
 
 // The setup's exit code, in the codes deployment tools know from Windows
-// Installer: installed; cancelled by the user (Cancel, Esc, the close box)
-// before anything failed; or left after a failure the user was shown, a
-// broken setup's message at the start included.
+// Installer and the system: installed (a restart may be needed to finish);
+// cancelled by the user (Cancel, Esc, the close box) before anything
+// failed; or left after a failure the user was shown, a broken setup's
+// message at the start included. A run without anybody at the dialog ends
+// with a code of its own for what a user would have been asked or shown.
 enum SetupExitCode : uint16_t {
     SETUP_INSTALLED = 0,
-    SETUP_CANCELLED = 1602,  // ERROR_INSTALL_USEREXIT
-    SETUP_FAILED = 1603,     // ERROR_INSTALL_FAILURE
+    SETUP_BAD_COMMAND_LINE = 87,  // ERROR_INVALID_PARAMETER: nothing was written
+    // ERROR_SHARING_VIOLATION: a running copy of the product did not close
+    // (unattended runs); nothing was written.
+    SETUP_COPY_RUNNING = 32,
+    SETUP_NO_ROOM = 112,           // ERROR_DISK_FULL (unattended runs): nothing was written
+    SETUP_CANCELLED = 1602,        // ERROR_INSTALL_USEREXIT
+    SETUP_FAILED = 1603,           // ERROR_INSTALL_FAILURE
+    SETUP_ANOTHER_RUNNING = 1618,  // ERROR_INSTALL_ALREADY_RUNNING: a setup or uninstaller of the product
+    SETUP_NEWER_INSTALLED = 1638,  // ERROR_PRODUCT_VERSION: no downgrade was allowed
+    SETUP_RESTART_NEEDED = 3010,   // ERROR_SUCCESS_REBOOT_REQUIRED: installed, finished at the next restart
 };
 
 // System error codes the messages use (their winerror.h values).
@@ -81,12 +97,15 @@ constexpr uint32_t SYSTEM_ERROR_FILENAME_EXCED_RANGE = 206;
 // ending that shows no message (a cancelled run, an empty destination).
 [[nodiscard]] uint16_t FailureTextId(const InstallOutcome& outcome);
 // The exit code a run leaves the setup with: SETUP_INSTALLED after a
-// success, SETUP_FAILED after a failure, and SETUP_CANCELLED for a run that
-// wrote nothing and was no failure (a destination refused, a question
-// answered No, an empty destination), after which the user may go on, or
-// leave as one who cancelled (an earlier failure of the same dialog still
-// counts).
-[[nodiscard]] SetupExitCode ExitCodeFor(const InstallOutcome& outcome);
+// success (SETUP_RESTART_NEEDED when restartNeeded: an old file still in
+// use goes at the next restart), SETUP_FAILED after a failure, and
+// SETUP_CANCELLED for a run that wrote nothing and was no failure (a
+// destination refused, a question answered No, an empty destination),
+// after which the user may go on, or leave as one who cancelled (an
+// earlier failure of the same dialog still counts). An unattended run
+// (/S, /PASSIVE) ends with SETUP_NO_ROOM where the dialog's user was
+// shown the full disk.
+[[nodiscard]] SetupExitCode ExitCodeFor(const InstallOutcome& outcome, bool unattended, bool restartNeeded);
 
 // The success text: groupName followed directly by text 3000 of the table,
 // in a 260-byte buffer. True when there is room for it (group name

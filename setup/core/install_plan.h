@@ -24,6 +24,10 @@ struct InstallChoices {
     LanguageCode* uncheckedLanguages;
     uint32_t uncheckedCount;
     bool startMenu, desktopIcon, quickLaunchIcon;  // the shortcut boxes
+    // Nobody answers questions (/S, /PASSIVE): each takes its safe answer,
+    // and the run ends with a code of its own (install_outcome.h). A newer
+    // installed version is replaced only when allowDowngrade.
+    bool unattended, allowDowngrade;
 };
 
 // editionCode := the item data's four bytes (low byte first); the last byte

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/stream.h"
+#include "setup/core/command_line.h"
 #include "text/strings.h"
 
 struct StringTable;
@@ -30,6 +31,8 @@ struct SetupState {
     // vendor may have, so that a longer one is seen and dropped, not cut.
     char vendor[FIELD_CAPACITY + 1];
     char archivePath[PATH_CAPACITY];  // the program's own file, for messages
+    // What the command line asks for (nothing: the dialog alone).
+    SetupCommandLine commandLine;
     // The program's own file, opened once at start and read by the pre-scan
     // and every install run: what was scanned is what is installed, however
     // the file's name is used meanwhile. Null when it could not be opened.

@@ -27,6 +27,8 @@ const StringTable StringTableUS = {{
      "Please choose another folder."},
     {TEXT_CLOSE_PROGRAM, "Please close %s, then press Retry."},
     {TEXT_OLDER_VERSION, "%s %s is installed. Replace it with the older version %s?"},
+    {TEXT_ANOTHER_SETUP, "Another setup of %s is running."},
+    {TEXT_RESTART_NEEDED, "Some files are still in use: the installation is finished when Windows restarts."},
     {TEXT_SELECT_ALL, "Select &all"},
     {TEXT_DESELECT_ALL, "&Deselect all"},
     {TEXT_INVERT_SELECTION, "&Invert selection"},
@@ -67,6 +69,12 @@ const StringTable StringTableDE = {{
     {TEXT_OLDER_VERSION,
      "%s %s ist installiert. Soll es durch die \xE4"
      "ltere Version %s ersetzt werden?"},
+    {TEXT_ANOTHER_SETUP,
+     "Eine andere Installation von %s l\xE4"
+     "uft bereits."},
+    {TEXT_RESTART_NEEDED,
+     "Einige Dateien werden noch verwendet: Die Installation wird beim n\xE4"
+     "chsten Neustart von Windows abgeschlossen."},
     {TEXT_SELECT_ALL, "Alles &markieren"},
     {TEXT_DESELECT_ALL, "Markierung &aufheben"},
     {TEXT_INVERT_SELECTION, "Markierung &umkehren"},
@@ -100,6 +108,13 @@ const StringTable StringTableIT = {{
     {TEXT_OLDER_VERSION,
      "%s %s \xE8"
      " installato. Sostituirlo con la versione precedente %s?"},
+    {TEXT_ANOTHER_SETUP,
+     "\xC8"
+     " gi\xE0"
+     " in corso un'altra installazione di %s."},
+    {TEXT_RESTART_NEEDED,
+     "Alcuni file sono ancora in uso: l'installazione verr\xE0"
+     " completata al prossimo riavvio di Windows."},
     {TEXT_SELECT_ALL, "Seleziona tutto"},
     {TEXT_DESELECT_ALL, "Deseleziona tutto"},
     {TEXT_INVERT_SELECTION, "Inverti selezione"},

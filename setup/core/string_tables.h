@@ -12,7 +12,7 @@ struct StringEntry {
 };
 
 // Header (id 0, text = language code), the texts, end entry (0, null).
-constexpr int STRING_TEXT_COUNT = 19;
+constexpr int STRING_TEXT_COUNT = 21;
 struct StringTable {
     StringEntry entries[STRING_TEXT_COUNT + 2];
 };
@@ -37,6 +37,10 @@ constexpr uint16_t TEXT_CLOSE_PROGRAM = 3004;         // a running copy stays; %
 // A newer version is installed; %s: the product's name, the installed
 // version, this setup's version.
 constexpr uint16_t TEXT_OLDER_VERSION = 3005;
+constexpr uint16_t TEXT_ANOTHER_SETUP = 3006;  // another setup of the product runs; %s: its name
+// Behind the success text, as a paragraph of its own: an old file still in
+// use goes at the next restart.
+constexpr uint16_t TEXT_RESTART_NEEDED = 3007;
 constexpr uint16_t TEXT_SELECT_ALL = IDM_CHECK_ALL;  // context menu of the language list
 constexpr uint16_t TEXT_DESELECT_ALL = IDM_UNCHECK_ALL;
 constexpr uint16_t TEXT_INVERT_SELECTION = IDM_INVERT_CHECKS;

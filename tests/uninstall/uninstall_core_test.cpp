@@ -310,7 +310,8 @@ TEST(UninstallTexts, EveryTextInEveryLanguageWithItsPlaceholders) {
     } ids[] = {
         {UNINSTALL_TEXT_CAPTION, 0},  {UNINSTALL_TEXT_CONFIRM, 1},   {UNINSTALL_TEXT_REMOVED, 1},
         {UNINSTALL_TEXT_KEPT, 1},     {UNINSTALL_TEXT_LEFT, 0},      {UNINSTALL_TEXT_NO_DATA, 0},
-        {UNINSTALL_TEXT_BAD_DATA, 0}, {UNINSTALL_TEXT_KEPT_FILE, 1},
+        {UNINSTALL_TEXT_BAD_DATA, 0}, {UNINSTALL_TEXT_KEPT_FILE, 1}, {UNINSTALL_TEXT_ANOTHER_SETUP, 1},
+        {UNINSTALL_TEXT_RESTART, 0},
     };
     static_assert(sizeof(ids) / sizeof(ids[0]) == UNINSTALL_TEXT_COUNT, "one row per text");
     for (int t = 0; UninstallTables[t]; ++t) {
@@ -328,6 +329,35 @@ TEST(UninstallTexts, EveryTextInEveryLanguageWithItsPlaceholders) {
         }
     }
     EXPECT_EQ(UninstallTables[3], nullptr);
+}
+
+// The uninstaller's two switches, read by the setup's rules; the setup's
+// other switches are refused by name.
+TEST(UninstallCommandLine, SilentAndTheLogOnly) {
+    const struct {
+        const char* arguments;
+        bool understood, silent;
+        const char* log;
+        const char* offending;
+    } cases[] = {
+        {"", true, false, "", ""},
+        {"/S", true, true, "", ""},
+        {"/s \"/LOG=C:\\un log.txt\"", true, true, "C:\\un log.txt", ""},
+        {"/LOG=\"C:\\un.txt\" /S", true, true, "C:\\un.txt", ""},
+        {"/S /S", false, true, "", "/S"},
+        {"/quiet", false, false, "", "/quiet"},
+        {"/S /PASSIVE", false, true, "", "/PASSIVE"},
+        {"/S /D=C:\\x", false, true, "", "/D="},
+        {"/LANG=DE", false, false, "", "/LANG="},
+        {"/?", false, false, "", "/?"},
+    };
+    for (const auto& c : cases) {
+        UninstallCommandLine line;
+        EXPECT_EQ(ParseUninstallCommandLine(c.arguments, &line), c.understood) << c.arguments;
+        EXPECT_EQ(line.silent, c.silent) << c.arguments;
+        EXPECT_STREQ(line.logPath, c.log) << c.arguments;
+        EXPECT_STREQ(line.offending, c.offending) << c.arguments;
+    }
 }
 
 TEST(UninstallTexts, ChosenByTheSystemLanguageAsTheSetupChooses) {

@@ -149,6 +149,31 @@ TEST(GetDefaultDestination, SourcesInOrder) {
     }
 }
 
+// Where the destination came from, for the log: each source once.
+TEST(FindDefaultDestination, SaysWhereItFoundIt) {
+    const struct {
+        std::string machine, user, programFiles;
+        DestinationSource source;
+        const char* destination;
+    } cases[] = {
+        {"D:\\Entry", "D:\\User", "C:\\Program Files", DESTINATION_UNINSTALL_ENTRY, "D:\\Entry"},
+        {"", "D:\\User", "C:\\Program Files", DESTINATION_INSTALL_LOCATION, "D:\\User"},
+        {"relative", "", "C:\\Program Files", DESTINATION_PROGRAMS_FOLDER, "C:\\Program Files\\Sample"},
+        {"", "", "", DESTINATION_NONE, ""},
+    };
+    for (const auto& c : cases) {
+        FakeSystem fake;
+        if (!c.machine.empty()) fake.uninstallLocations[kSampleKey] = c.machine;
+        if (!c.user.empty()) fake.installLocations["SE"] = c.user;
+        fake.programFilesDir = c.programFiles;
+        const SetupState state = StateWith("SE", "Sample");
+        const DestinationSystem system = SystemOf(&fake);
+        char out[PATH_CAPACITY];
+        EXPECT_EQ(FindDefaultDestination(&state, &system, out, PATH_CAPACITY), c.source) << c.destination;
+        EXPECT_STREQ(out, c.destination);
+    }
+}
+
 // The machine-wide uninstall entry, which only an administrator can change,
 // comes before the per-user value, which any program of the user can; and
 // a previous location is taken only as an absolute path, never one that

@@ -106,7 +106,37 @@ TEST(ExitCodeFor, FailedUnlessNothingWasWrittenAndNothingFailed) {
         {{EXTRACT_BAD_CRC, INSTALL_CANCELLED, 0}, SETUP_FAILED},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ExitCodeFor(c.outcome), c.code) << c.outcome.engine << " " << int(c.outcome.own);
+        EXPECT_EQ(ExitCodeFor(c.outcome, false, false), c.code) << c.outcome.engine << " " << int(c.outcome.own);
+}
+
+TEST(ExitCodeFor, UnattendedRunsEndWithACodeForWhatAUserWouldHaveSeen) {
+    const struct {
+        InstallOutcome outcome;
+        bool restartNeeded;
+        SetupExitCode dialog, unattended;
+    } cases[] = {
+        {Own(INSTALL_NO_FAILURE), false, SETUP_INSTALLED, SETUP_INSTALLED},
+        {Own(INSTALL_NO_FAILURE), true, SETUP_RESTART_NEEDED, SETUP_RESTART_NEEDED},
+        // A restart only finishes an installation that succeeded.
+        {Engine(EXTRACT_BAD_CRC), true, SETUP_FAILED, SETUP_FAILED},
+        {Own(INSTALL_NO_ROOM), false, SETUP_FAILED, SETUP_NO_ROOM},
+        {Own(INSTALL_NEWER_INSTALLED), false, SETUP_NEWER_INSTALLED, SETUP_NEWER_INSTALLED},
+        {Own(INSTALL_COPIES_RUNNING), false, SETUP_COPY_RUNNING, SETUP_COPY_RUNNING},
+        // A relative destination only /D= can give an unattended run.
+        {Own(INSTALL_RELATIVE_DESTINATION), false, SETUP_CANCELLED, SETUP_BAD_COMMAND_LINE},
+        {Own(INSTALL_DESTINATION_LINK), false, SETUP_CANCELLED, SETUP_FAILED},
+        {Own(INSTALL_NO_DESTINATION), false, SETUP_CANCELLED, SETUP_FAILED},
+        {Own(INSTALL_PLACE_FAILED, 32), false, SETUP_FAILED, SETUP_FAILED},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExitCodeFor(c.outcome, false, c.restartNeeded), c.dialog) << int(c.outcome.own);
+        EXPECT_EQ(ExitCodeFor(c.outcome, true, c.restartNeeded), c.unattended) << int(c.outcome.own);
+        // What a deployment tool is told unattended, nobody is shown.
+        if (c.outcome.own == INSTALL_NEWER_INSTALLED || c.outcome.own == INSTALL_COPIES_RUNNING) {
+            EXPECT_EQ(FailureSystemError(c.outcome), 0u);
+            EXPECT_EQ(FailureTextId(c.outcome), 0);
+        }
+    }
 }
 
 TEST(BuildSuccessMessage, GroupNameAndSuffixInEachLanguage) {

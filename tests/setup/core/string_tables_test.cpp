@@ -56,6 +56,14 @@ const TextRow kTexts[] = {
      "%s %s ist installiert. Soll es durch die \xE4"
      "ltere Version %s ersetzt werden?",
      "%s %s \xE8 installato. Sostituirlo con la versione precedente %s?"},
+    {3006, "Another setup of %s is running.",
+     "Eine andere Installation von %s l\xE4"
+     "uft bereits.",
+     "\xC8 gi\xE0 in corso un'altra installazione di %s."},
+    {3007, "Some files are still in use: the installation is finished when Windows restarts.",
+     "Einige Dateien werden noch verwendet: Die Installation wird beim n\xE4"
+     "chsten Neustart von Windows abgeschlossen.",
+     "Alcuni file sono ancora in uso: l'installazione verr\xE0 completata al prossimo riavvio di Windows."},
     {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
     {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
     {138, "&Invert selection", "Markierung &umkehren", "Inverti selezione"},
@@ -95,24 +103,29 @@ TEST(StringTables, LayoutHeaderOrderAndEnd) {
 }
 
 TEST(StringTables, Windows1252Bytes) {
-    // The only non-ASCII bytes are a and u umlaut (E4, FC), e grave (E8),
-    // sharp s (DF) and the German quotation marks (84, 93), one byte each.
-    int umlauts = 0, graves = 0;
+    // The only non-ASCII bytes are a and u umlaut (E4, FC), e grave (E8, C8
+    // capital), a grave (E0), sharp s (DF) and the German quotation marks
+    // (84, 93), one byte each.
+    int umlauts = 0, graves = 0, aGraves = 0;
     for (int t = 0; StringTables[t]; ++t) {
         for (int i = 1; i <= STRING_TEXT_COUNT; ++i) {
             for (const char* p = StringTables[t]->entries[i].text; *p; ++p) {
                 const uint8_t byte = uint8_t(*p);
                 if (byte < 0x80) continue;
-                const bool known =
-                    byte == 0xE4 || byte == 0xFC || byte == 0xE8 || byte == 0xDF || byte == 0x84 || byte == 0x93;
+                const bool known = byte == 0xE4 || byte == 0xFC || byte == 0xE8 || byte == 0xC8 || byte == 0xE0 ||
+                                   byte == 0xDF || byte == 0x84 || byte == 0x93;
                 EXPECT_TRUE(known) << std::hex << int(byte);
                 umlauts += byte == 0xE4 || byte == 0xFC;
-                graves += byte == 0xE8;
+                graves += byte == 0xE8 || byte == 0xC8;
+                aGraves += byte == 0xE0;
             }
         }
     }
-    EXPECT_EQ(umlauts, 6);  // "beschädigt", "vollständigen", "darüber", "Verknüpfung", "wählen", "ältere"
-    EXPECT_EQ(graves, 3);   // "è stato", "è una giunzione", "è installato"
+    // "beschädigt", "vollständigen", "darüber", "Verknüpfung", "wählen",
+    // "ältere", "läuft", "nächsten"
+    EXPECT_EQ(umlauts, 8);
+    EXPECT_EQ(graves, 4);   // "è stato", "è una giunzione", "è installato", "È già"
+    EXPECT_EQ(aGraves, 2);  // "già", "verrà"
 }
 
 TEST(StringTables, DialogTextIds) {
