@@ -4,6 +4,8 @@
 # installers (Mono, Gecko) are skipped since nothing here needs them. Without
 # a display, the program runs under Xvfb so that windows can still be made,
 # on a screen of SETUPKIT_SCREEN (WIDTHxHEIGHTxDEPTH, default 1024x768x24).
+# SETUPKIT_NO_DISPLAY=1 runs it with no display at all (no Xvfb, no
+# DISPLAY), as a service runs with no desktop.
 # One prefix per checkout: two checkouts testing at once must not share a
 # Wine session (each waits for the other's to end, and windows could land on
 # the other's display).
@@ -17,7 +19,10 @@ if [ ! -x "$WINE" ]; then
   echo "wine-run.sh: Wine is not installed (make deps installs it)" >&2
   exit 1
 fi
-if [ -z "$DISPLAY" ] && ! command -v xvfb-run >/dev/null 2>&1 && [ "${CI:-}" = true ]; then
+if [ "${SETUPKIT_NO_DISPLAY:-}" = 1 ]; then
+  unset DISPLAY WAYLAND_DISPLAY
+fi
+if [ -z "$DISPLAY" ] && [ "${SETUPKIT_NO_DISPLAY:-}" != 1 ] && ! command -v xvfb-run >/dev/null 2>&1 && [ "${CI:-}" = true ]; then
   echo "wine-run.sh: no display and no xvfb-run (CI=true: nothing the tests need may be missing)" >&2
   exit 1
 fi
@@ -26,7 +31,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$WINE" wineboot --init >/dev/null 2>&1
   wineserver -w 2>/dev/null || true
 fi
-if [ -z "$DISPLAY" ] && command -v xvfb-run >/dev/null 2>&1; then
+if [ -z "${DISPLAY:-}" ] && [ "${SETUPKIT_NO_DISPLAY:-}" != 1 ] && command -v xvfb-run >/dev/null 2>&1; then
   # Each run gets a display of its own, so a Wine session must not outlive
   # it: a wineserver still lingering from the last run keeps a desktop bound
   # to that run's display, which is gone, and every window the next program

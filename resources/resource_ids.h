@@ -19,6 +19,7 @@
 #define IDC_DESKTOP_ICON 1042       // check box: desktop shortcut
 #define IDC_QUICK_LAUNCH_ICON 1043  // check box: Quick Launch shortcut
 #define IDC_STATUS 1047             // file being installed
+#define IDC_PROGRESS 1048           // the run's progress, shown while it works
 
 // Commands of the language list's context menu.
 #define IDM_CHECK_ALL 136

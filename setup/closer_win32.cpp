@@ -1,6 +1,7 @@
 #include "setup/closer_win32.h"
 
 #include "setup/core/state.h"
+#include "setup/win32/log_win32.h"
 #include "text/strings.h"
 
 namespace {
@@ -60,5 +61,7 @@ int CloseRunningInstances() {
             round.running++;
         CloseHandle(round.programs[i]);
     }
+    if (round.programCount || round.running)
+        LogFormat("Asked class %s to close: %d still running", g_state->windowClass, round.running);
     return round.running;
 }

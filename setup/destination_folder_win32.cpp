@@ -18,8 +18,8 @@ constexpr const char* PROGRAM_FOLDER_VALUES[] = {PROGRAM_FILES_VALUE, "ProgramFi
 bool InsideProgramFolders(const char* path) {
     for (const char* value : PROGRAM_FOLDER_VALUES) {
         char folder[PATH_CAPACITY];
-        if (ReadRegistryText(SetupRegistryRoots.machine, PROGRAM_FILES_KEY, value, folder, PATH_CAPACITY) &&
-            folder[0] && LiesInside(path, folder))
+        if (ReadRegistryText(MachineRegistryRoot(), PROGRAM_FILES_KEY, value, folder, PATH_CAPACITY) && folder[0] &&
+            LiesInside(path, folder))
             return true;
     }
     return false;

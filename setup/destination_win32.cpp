@@ -8,23 +8,24 @@
 #include "setup/core/state.h"
 #include "setup/language_list_win32.h"
 #include "setup/registry_win32.h"
+#include "setup/win32/log_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "text/strings.h"
 
 namespace {
 
 bool ReadUninstallLocation(void*, const char* keyPath, char* out, uint32_t capacity) {
-    return ReadRegistryText(SetupRegistryRoots.machine, keyPath, UNINSTALL_LOCATION_VALUE, out, capacity);
+    return ReadRegistryText(MachineRegistryRoot(), keyPath, UNINSTALL_LOCATION_VALUE, out, capacity);
 }
 
 bool ReadInstallLocation(void*, const char* valueName, char* out, uint32_t capacity) {
     char keyPath[PATH_CAPACITY];
     BuildInstallLocationKey(g_state->vendor, keyPath, PATH_CAPACITY);
-    return ReadRegistryText(SetupRegistryRoots.user, keyPath, valueName, out, capacity);
+    return ReadRegistryText(UserRegistryRoot(), keyPath, valueName, out, capacity);
 }
 
 bool ReadProgramFiles(void*, char* out, uint32_t capacity) {
-    return ReadRegistryText(SetupRegistryRoots.machine, PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, out, capacity);
+    return ReadRegistryText(MachineRegistryRoot(), PROGRAM_FILES_KEY, PROGRAM_FILES_VALUE, out, capacity);
 }
 
 bool ReadEnvironment(void*, const char* name, char* out, uint32_t capacity) {
@@ -65,9 +66,22 @@ void MarkInstalledLanguages(HWND dialog, const char* destination) {
     MarkInstalledLanguages(g_state, RealDestinationSystem(), &access, destination);
 }
 
+void PresetDestination(char* destination) {
+    const SetupCommandLine* line = &g_state->commandLine;
+    if (line->hasDestination) {
+        CopyBounded(destination, line->destination, PATH_CAPACITY);
+        LogFormat("Destination (/D=): %s", destination);
+        return;
+    }
+    static constexpr const char* SOURCES[] = {"none", "uninstall entry", "install location", "programs folder"};
+    const DestinationSource source =
+        FindDefaultDestination(g_state, RealDestinationSystem(), destination, PATH_CAPACITY);
+    LogFormat("Destination (%s): %s", SOURCES[source], destination);
+}
+
 bool InitDestination(HWND dialog) {
     char destination[PATH_CAPACITY];
-    GetDefaultDestination(g_state, RealDestinationSystem(), destination, PATH_CAPACITY);
+    PresetDestination(destination);
     SetDlgItemTextA(dialog, IDC_DESTINATION, destination);
     if (PathMissing(destination)) return false;
     MarkInstalledLanguages(dialog, destination);

@@ -12,6 +12,9 @@ const DestinationSystem* RealDestinationSystem();
 // Unchecks the listed languages whose language file is missing in
 // destination (US and DE are left alone).
 void MarkInstalledLanguages(HWND dialog, const char* destination);
-// Shows the default destination in box 1032. True when it names a folder
-// that exists, an earlier installation, whose languages then decide.
+// destination (260 bytes) := the one /D= names, else the default one, and
+// the log says which.
+void PresetDestination(char* destination);
+// Shows PresetDestination's in box 1032. True when it names a folder that
+// exists, an earlier installation, whose languages then decide.
 bool InitDestination(HWND dialog);

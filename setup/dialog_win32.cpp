@@ -18,6 +18,7 @@
 #include "setup/messages_win32.h"
 #include "setup/prescan_win32.h"
 #include "setup/shortcut_boxes_win32.h"
+#include "setup/usage_win32.h"
 #include "text/strings.h"
 
 static_assert(TEXT_CANCEL == IDCANCEL, "the Cancel button's text id is its control id");
@@ -31,18 +32,22 @@ namespace {
 constexpr UINT WM_FIT_TO_DPI = WM_APP;
 
 // What the dialog ends with, WinMain's exit code.
-SetupExitCode outcome;
+SetupExitCode exitCode;
 
 void OnCommand(HWND dialog, WORD id) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
     switch (id) {
     case IDC_INSTALL: {
+        bool restartNeeded = false;
+        const InstallOutcome result = RunInstallation(dialog, &restartNeeded);
+        const bool passive = IsUnattended(&g_state->commandLine);
+        const SetupExitCode code = ExitCodeFor(result, passive, restartNeeded);
         // A run that wrote nothing and was no failure (a destination
         // refused, a question answered No) leaves the exit code as it was:
-        // the user may go on, or leave as one who cancelled.
-        const SetupExitCode code = ExitCodeFor(RunInstallation(dialog));
-        if (code != SETUP_CANCELLED) outcome = code;
-        if (code == SETUP_INSTALLED) PostMessageA(dialog, WM_CLOSE, 0, 0);
+        // the user may go on, or leave as one who cancelled. /PASSIVE ends
+        // with the run, whatever its end.
+        if (code != SETUP_CANCELLED || passive) exitCode = code;
+        if (!RunFailed(result) || passive) PostMessageA(dialog, WM_CLOSE, 0, 0);
         break;
     }
     case IDCANCEL: PostMessageA(dialog, WM_CLOSE, 0, 0); break;
@@ -92,7 +97,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     if (IsInstallationRunning()) return AnswerDuringInstallation(dialog, message, wParam, lParam);
     switch (message) {
     case WM_INITDIALOG: InitSetupDialog(dialog); break;
-    case WM_CLOSE: EndDialog(dialog, outcome); break;
+    case WM_CLOSE: EndDialog(dialog, exitCode); break;
     case WM_CONTEXTMENU: OnContextMenu(dialog, reinterpret_cast<HWND>(wParam)); break;
     case WM_COMMAND: OnCommand(dialog, LOWORD(wParam)); break;
     default: break;
@@ -102,7 +107,7 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void InitSetupDialog(HWND dialog) {
     HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
-    outcome = SETUP_CANCELLED;
+    exitCode = SETUP_CANCELLED;
     CenterWindow(dialog);
     // SetClassLongPtrA is SetClassLongA on 32-bit Windows; the 64-bit headers
     // have only the pointer-sized form.
@@ -115,17 +120,37 @@ void InitSetupDialog(HWND dialog) {
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     FillEditionCombo(dialog);
     AddFixedLanguages(list);
-    // A descriptor is kept only up to what the setup needs of it.
-    ExtractObserver observer = {};
-    observer.memoryLimit = DESCRIPTOR_CAPACITY;
-    const ExtractResult scan = ExtractArchiveFromStream(g_state->archive, ScanCallback, dialog, &observer, nullptr);
-    // A group name that leads outside its folders marks the setup as broken
-    // as a damaged archive does; OK then refuses to install.
-    const bool usable = SettleProductNames(g_state);
+    // A damaged setup shows its dialog all the same; OK then refuses to
+    // install.
+    const RunStart start = StartRun(DialogScanSink(dialog));
+    const bool passive = IsUnattended(&g_state->commandLine);
+    if (start == RUN_START_BUSY) {
+        if (!passive) ShowFormattedMessage(dialog, TEXT_ANOTHER_SETUP, MB_ICONERROR, g_state->groupName);
+        EndDialog(dialog, SETUP_ANOTHER_RUNNING);
+        return;
+    }
     PresetShortcutBoxes(dialog, InitDestination(dialog));
-    if (scan != EXTRACT_OK || !usable) {
-        outcome = SETUP_FAILED;
+    char offending[5];
+    if (!PresetLanguages(list, offending)) {
+        char word[COMMAND_LINE_WORD_CAPACITY] = "/LANG=";
+        AppendBounded(word, offending, sizeof word);
+        ShowUsage(word);
+        EndDialog(dialog, SETUP_BAD_COMMAND_LINE);
+        return;
+    }
+    if (start == RUN_START_DAMAGED) {
+        exitCode = SETUP_FAILED;
+        if (passive) {
+            EndDialog(dialog, SETUP_FAILED);
+            return;
+        }
         ShowStringMessage(dialog, TEXT_BROKEN_FILE, g_state->archivePath, MB_ICONERROR);
+    }
+    // /PASSIVE: OK is pressed by itself, once the dialog shows (the system
+    // would show it only when its queue is empty: after the run).
+    if (passive) {
+        ShowWindow(dialog, SW_SHOW);
+        PostMessageA(dialog, WM_COMMAND, IDC_INSTALL, 0);
     }
 }
 

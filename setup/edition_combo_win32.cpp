@@ -2,6 +2,8 @@
 
 #include "resources/resource_ids.h"
 #include "setup/core/dialog_rules.h"
+#include "setup/core/presets.h"
+#include "setup/core/state.h"
 
 LRESULT SendToControl(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
     return control ? SendMessageA(control, message, wParam, lParam) : 0;
@@ -33,5 +35,5 @@ bool IsNtPlatform() {
 void FillEditionCombo(HWND dialog) {
     HWND combo = GetDlgItem(dialog, IDC_EDITION);
     for (const char* source : EditionSources) AddEditionItem(combo, source);
-    ComboSetSelection(combo, DefaultEditionIndex(IsNtPlatform()));
+    ComboSetSelection(combo, PresetEditionIndex(&g_state->commandLine, IsNtPlatform()));
 }

@@ -12,6 +12,7 @@ int ComboAddItem(HWND combo, const char* text, uint32_t data);
 LRESULT ComboSetSelection(HWND combo, int index);
 // source is "prefix/label": adds label with the prefix as EditionCode.
 void AddEditionItem(HWND combo, const char* source);
-// Every edition, the one for this system selected.
+// Every edition, the one /EDITION= names or the one for this system
+// selected.
 void FillEditionCombo(HWND dialog);
 bool IsNtPlatform();

@@ -2,6 +2,7 @@
 
 #include "setup/core/temporary_names.h"
 #include "setup/win32/file_handles_win32.h"
+#include "setup/win32/log_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/system_functions_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
@@ -59,12 +60,14 @@ bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* fil
     DWORD error = ERROR_FILE_EXISTS;
     for (uint32_t tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         char backup[PATH_CAPACITY];
-        if (!BuildTemporaryPath(path, TEMPORARY_BACKUP, job->nextTemporary++, backup, PATH_CAPACITY)) {
+        const uint32_t counter = job->nextTemporary++;
+        if (!BuildTemporaryPath(path, TEMPORARY_BACKUP, counter, backup, PATH_CAPACITY)) {
             error = ERROR_FILENAME_EXCED_RANGE;
             break;
         }
         if (RenameThrough(old, backup, FALSE)) {
             file->replaced = old;
+            file->backup = counter;
             return true;
         }
         if (!NameTaken(error = GetLastError(), backup)) break;
@@ -183,13 +186,29 @@ bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count) {
     return true;
 }
 
-void FinishPendingFiles(PendingFile* files, uint32_t count) {
+bool FinishPendingFiles(PendingFile* files, uint32_t count) {
+    bool restartNeeded = false;
     for (uint32_t i = 0; i < count; ++i) {
         PendingFile* file = &files[i];
-        if (file->replaced) DeleteFileThrough(file->replaced);
-        if (file->handle) CloseHandle(file->handle);
+        if (file->handle) {
+            LogFormat(file->replaced ? "Replaced %s" : "Installed %s", file->targetPath);
+            CloseHandle(file->handle);
+        } else if (file->replaced) {
+            LogFormat("Removed %s", file->targetPath);
+        }
+        if (file->replaced && !DeleteFileThrough(file->replaced)) {
+            char backup[PATH_CAPACITY];
+            BuildTemporaryPath(file->targetPath, TEMPORARY_BACKUP, file->backup, backup, PATH_CAPACITY);
+            if (MoveFileExA(backup, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+                LogFormat("In use, deleted at restart: %s", backup);
+                restartNeeded = true;
+            } else {
+                LogSystemError(backup, GetLastError());
+            }
+        }
         file->replaced = file->handle = nullptr;
     }
+    return restartNeeded;
 }
 
 void RestorePendingFiles(PendingFile* files, uint32_t count) {

@@ -26,6 +26,7 @@
 struct PendingFile {
     HANDLE handle;                   // the new file; null when there is none
     HANDLE replaced;                 // the file that was at the target, moved aside; null when none
+    uint32_t backup;                 // the counter of the replaced file's backup name
     bool placed;                     // the new file has the target's name
     char targetPath[PATH_CAPACITY];  // where it goes
 };
@@ -62,10 +63,12 @@ bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed,
 // with the system error); RestorePendingFiles then undoes what was
 // done. True once the last file has its place.
 bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count);
-// After a successful PlacePendingFiles: the backups deleted (one the system
-// will not delete yet, a program still mapped, stays under its backup name
-// for a later run or the uninstaller), every handle closed.
-void FinishPendingFiles(PendingFile* files, uint32_t count);
+// After a successful PlacePendingFiles: the backups deleted, every handle
+// closed. A backup the system will not delete yet (a program still runs
+// from it) is left to the next restart (MOVEFILE_DELAY_UNTIL_REBOOT; where
+// that is refused, a later run or the uninstaller takes it for a
+// leftover): true when one is.
+bool FinishPendingFiles(PendingFile* files, uint32_t count);
 // At any point before that: every new file deleted, every backup back under
 // its target's name, every handle closed.
 void RestorePendingFiles(PendingFile* files, uint32_t count);

@@ -12,6 +12,7 @@
 #include "setup/language_list_win32.h"
 #include "setup/messages_win32.h"
 #include "setup/shortcut_boxes_win32.h"
+#include "setup/taskbar_progress_win32.h"
 #include "text/strings.h"
 
 namespace {
@@ -21,10 +22,12 @@ constexpr int INPUT_CONTROLS[] = {IDC_INSTALL, IDCANCEL,       IDC_EDITION,     
                                   IDC_BROWSE,  IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON};
 
 // Posted by the run's thread: a path for the status line (lParam: a copy
-// from AllocZeroed, freed by the handler). Sent by it: the question whether
-// to ask running copies again (answer: TRUE for Retry).
+// from AllocZeroed, freed by the handler), the progress (wParam: thousandths
+// done). Sent by it: the question whether to ask running copies again
+// (answer: TRUE for Retry).
 constexpr UINT WM_INSTALL_STATUS = WM_APP + 1;
 constexpr UINT WM_INSTALL_RETRY_QUESTION = WM_APP + 2;
+constexpr UINT WM_INSTALL_PROGRESS = WM_APP + 3;
 
 // The dialog's one piece of state about the run: while it works, the
 // dialog procedure only answers (AnswerDuringInstallation).
@@ -55,29 +58,24 @@ bool ReadChoices(HWND dialog, InstallChoices* choices, InstallOutcome* outcome) 
         if (!IsLanguageChosen(GetLanguageState(list, i)))
             choices->uncheckedLanguages[choices->uncheckedCount++] = GetLanguageCode(list, i);
     ReadShortcutBoxes(dialog, choices);
+    // /PASSIVE: nobody is there to answer.
+    choices->unattended = IsUnattended(&g_state->commandLine);
+    choices->allowDowngrade = g_state->commandLine.allowDowngrade;
     return true;
 }
 
+// The input controls, off while the run works, when the progress bar shows
+// instead (and is set back for the next run).
 void EnableInput(HWND dialog, BOOL enable) {
     for (int id : INPUT_CONTROLS) EnableWindow(GetDlgItem(dialog, id), enable);
+    HWND bar = GetDlgItem(dialog, IDC_PROGRESS);
+    SendMessageA(bar, PBM_SETRANGE32, 0, 1000);
+    SendMessageA(bar, PBM_SETPOS, 0, 0);
+    ShowWindow(bar, enable ? SW_HIDE : SW_SHOW);
+    if (enable) EndTaskbarProgress(dialog);
     EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, enable ? MF_ENABLED : MF_GRAYED);
     // The focus may have been on a control that was disabled.
     if (enable) SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_INSTALL)), TRUE);
-}
-
-// The text textId of the table with its %s filled in (the texts that take
-// fewer ignore the others) in a message box under the dialog's caption;
-// the button pressed.
-int AskUnderCaption(HWND dialog, uint16_t textId, UINT type, const char* first, const char* second = nullptr,
-                    const char* third = nullptr) {
-    char format[MESSAGE_TEXT_CAPACITY + 1];
-    LookupString(g_state->stringTable, textId, format, sizeof format);
-    char message[MESSAGE_TEXT_CAPACITY + 1 + 3 * FIELD_CAPACITY];
-    wsprintfA(message, format, first, second, third);
-    char caption[PATH_CAPACITY];
-    caption[0] = 0;
-    GetWindowTextA(dialog, caption, PATH_CAPACITY);
-    return ShowMessage(dialog, message, caption, type);
 }
 
 // ---- The run's listener: the dialog is its context
@@ -93,8 +91,12 @@ void PostStatus(void* dialog, const char* text) {
 // "Kelmora Notes 3.2 is installed. Replace it with the older version
 // 3.1?" Asked on the dialog's thread, before the run starts.
 bool AskToReplaceNewer(void* dialog, const char* installed) {
-    return AskUnderCaption(static_cast<HWND>(dialog), TEXT_OLDER_VERSION, MB_YESNO | MB_ICONQUESTION,
-                           g_state->groupName, installed, g_state->productVersion) == IDYES;
+    return ShowFormattedMessage(static_cast<HWND>(dialog), TEXT_OLDER_VERSION, MB_YESNO | MB_ICONQUESTION,
+                                g_state->groupName, installed, g_state->productVersion) == IDYES;
+}
+
+void PostProgress(void* dialog, uint32_t permille) {
+    PostMessageA(static_cast<HWND>(dialog), WM_INSTALL_PROGRESS, permille, 0);
 }
 
 // Asked from the run's thread: the question goes to the dialog's, where
@@ -105,8 +107,8 @@ bool SendRetryQuestion(void* dialog) {
 
 // "Please close Kelmora Notes, then press Retry.": true for Retry.
 bool AskToCloseCopies(HWND dialog) {
-    return AskUnderCaption(dialog, TEXT_CLOSE_PROGRAM, MB_RETRYCANCEL | MB_ICONEXCLAMATION,
-                           g_state->groupName[0] ? g_state->groupName : g_state->windowClass) == IDRETRY;
+    return ShowFormattedMessage(dialog, TEXT_CLOSE_PROGRAM, MB_RETRYCANCEL | MB_ICONEXCLAMATION,
+                                g_state->groupName[0] ? g_state->groupName : g_state->windowClass) == IDRETRY;
 }
 
 // ---- Steps 2 to 4 on a thread of their own
@@ -134,6 +136,7 @@ InstallOutcome RunAnswering(HWND dialog, InstallJob* job, const InstallListener*
 }
 
 void ShowFailure(HWND dialog, const InstallOutcome& result) {
+    if (IsUnattended(&g_state->commandLine)) return;  // the log tells it
     if (const uint32_t code = FailureSystemError(result)) {
         ShowSystemError(dialog, code, nullptr);
     } else if (const uint16_t text = FailureTextId(result)) {
@@ -141,9 +144,16 @@ void ShowFailure(HWND dialog, const InstallOutcome& result) {
     }
 }
 
-void ShowSuccess(HWND dialog) {
-    char message[PATH_CAPACITY];
+// The success text, and the restart's as a paragraph of its own.
+void ShowSuccess(HWND dialog, bool restartNeeded) {
+    if (IsUnattended(&g_state->commandLine)) return;
+    char message[MESSAGE_TEXT_CAPACITY + 1];
     if (!BuildSuccessMessage(g_state->stringTable, g_state->groupName, message)) return;
+    if (restartNeeded) {
+        AppendBounded(message, "\n\n", sizeof message);
+        const uint32_t n = TextLength(message);
+        LookupString(g_state->stringTable, TEXT_RESTART_NEEDED, message + n, sizeof message - 1 - n);
+    }
     char caption[PATH_CAPACITY];
     caption[0] = 0;
     GetWindowTextA(dialog, caption, PATH_CAPACITY);
@@ -161,7 +171,7 @@ INT_PTR ShowWaitCursor(HWND dialog) {
 
 bool IsInstallationRunning() { return installationRunning; }
 
-INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETCURSOR: return ShowWaitCursor(dialog);
     case WM_INSTALL_STATUS:
@@ -169,18 +179,21 @@ INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM, LPARAM lPara
         FreeBlock(reinterpret_cast<void*>(lParam));
         return TRUE;
     case WM_INSTALL_RETRY_QUESTION: SetWindowLongPtrA(dialog, DWLP_MSGRESULT, AskToCloseCopies(dialog)); return TRUE;
+    case WM_INSTALL_PROGRESS:
+        SendDlgItemMessageA(dialog, IDC_PROGRESS, PBM_SETPOS, wParam, 0);
+        ShowTaskbarProgress(dialog, static_cast<uint32_t>(wParam));
+        return TRUE;
     default: return FALSE;
     }
 }
 
-InstallOutcome RunInstallation(HWND dialog) {
+InstallOutcome RunInstallation(HWND dialog, bool* restartNeeded) {
     InstallJob job = {};
     if (!ReadChoices(dialog, &job.choices, &job.outcome)) return {EXTRACT_OK, INSTALL_NO_DESTINATION, 0};
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    // No "insert a disk" boxes from the system for the rest of the program.
-    SetErrorMode(SEM_FAILCRITICALERRORS);
     const InstallListener listener = {
         .writing = PostStatus,
+        .progress = PostProgress,
         .replaceNewer = AskToReplaceNewer,
         .retryRunningCopies = SendRetryQuestion,
         .context = dialog,
@@ -189,12 +202,14 @@ InstallOutcome RunInstallation(HWND dialog) {
     if (!RunFailed(result)) result = RunAnswering(dialog, &job, &listener);
     FreeAndClear(&job.choices.uncheckedLanguages);
     SetCursor(previous);
+    LogInstallOutcome(result, job.restartNeeded);
+    if (restartNeeded) *restartNeeded = job.restartNeeded;
     if (RunFailed(result)) {
         EnableInput(dialog, TRUE);
         ShowFailure(dialog, result);
         return result;
     }
     SetDlgItemTextA(dialog, IDC_STATUS, "");
-    ShowSuccess(dialog);
+    ShowSuccess(dialog, job.restartNeeded);
     return result;
 }

@@ -8,14 +8,16 @@
 
 #include "setup/core/install_outcome.h"
 
-// No failure (RunFailed) on success: the dialog then closes.
+// No failure (RunFailed) on success: the dialog then closes; *restartNeeded
+// (when given) says whether an old file goes at the next restart.
 // INSTALL_NO_DESTINATION when the destination is empty or the edition box
 // is missing; else what ended the run (setup/install_run_win32.h), after
-// one message box (none for INSTALL_CANCELLED).
-[[nodiscard]] InstallOutcome RunInstallation(HWND dialog);
+// one message box (none for INSTALL_CANCELLED, and none at all with
+// /PASSIVE, where the log tells it).
+[[nodiscard]] InstallOutcome RunInstallation(HWND dialog, bool* restartNeeded = nullptr);
 // True while RunInstallation works: the dialog then takes no commands.
 bool IsInstallationRunning();
 // The dialog procedure's answer while RunInstallation works: the wait
-// cursor, the status line the run posts, and the questions it sends;
-// FALSE for everything else.
+// cursor, the status line and the progress the run posts (the bar, the
+// taskbar button), and the questions it sends; FALSE for everything else.
 INT_PTR AnswerDuringInstallation(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -12,7 +12,7 @@ void WriteInstallLocation(const char* destination) {
     RegistryKey key;
     char keyPath[PATH_CAPACITY];
     BuildInstallLocationKey(g_state->vendor, keyPath, PATH_CAPACITY);
-    if (!CreateKeyForWriting(SetupRegistryRoots.user, keyPath, &key)) return;
+    if (!CreateKeyForWriting(UserRegistryRoot(), keyPath, &key)) return;
     WriteRegistryText(key.get(), g_state->productId, destination);
 }
 
@@ -22,7 +22,7 @@ void WriteUninstallEntry(const char* destination, const char* mainProgram, uint6
     if (!BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY)) return;
     RegistryKey key;
     // No right to write there (a setup that was not raised): no entry.
-    if (!CreateKeyForWriting(SetupRegistryRoots.machine, keyPath, &key)) return;
+    if (!CreateKeyForWriting(MachineRegistryRoot(), keyPath, &key)) return;
     char uninstallString[LONG_PATH_CAPACITY];
     BuildUninstallString(destination, uninstallString, LONG_PATH_CAPACITY);
     WriteRegistryText(key.get(), UNINSTALL_DISPLAY_NAME_VALUE, g_state->groupName);
@@ -43,5 +43,5 @@ void WriteUninstallEntry(const char* destination, const char* mainProgram, uint6
 bool ReadInstalledVersion(char* out, uint32_t capacity) {
     char keyPath[LONG_PATH_CAPACITY];
     return BuildUninstallKeyPath(g_state->groupName, keyPath, LONG_PATH_CAPACITY) &&
-           ReadRegistryText(SetupRegistryRoots.machine, keyPath, UNINSTALL_DISPLAY_VERSION_VALUE, out, capacity);
+           ReadRegistryText(MachineRegistryRoot(), keyPath, UNINSTALL_DISPLAY_VERSION_VALUE, out, capacity);
 }

@@ -8,6 +8,7 @@
 #include "setup/core/destination.h"
 #include "setup/core/name_rules.h"
 #include "setup/core/state.h"
+#include "setup/core/string_tables.h"
 #include "setup/core/versions.h"
 #include "setup/destination_folder_win32.h"
 #include "setup/entry_files_win32.h"
@@ -15,6 +16,7 @@
 #include "setup/previous_version_win32.h"
 #include "setup/shortcuts_win32.h"
 #include "setup/win32/file_handles_win32.h"
+#include "setup/win32/log_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "text/strings.h"
 
@@ -38,7 +40,10 @@ struct InstallRun {
     PreviousVersion previous;  // what the UnInst.exe in the destination says was installed
     PendingFile* current;      // the entry being written; null when skipped
     uint64_t spaceNeeded;      // of the entries to install, on the disk
-    uint64_t installedBytes;   // of the entries written, for the uninstall entry
+    uint64_t bytesToWrite;     // of the entries to install, as the progress counts them
+    uint64_t bytesWritten;
+    uint32_t permilleShown;   // the progress last reported, in thousandths
+    uint64_t installedBytes;  // of the entries written, for the uninstall entry
 };
 
 // What ended the pass, if anything. A failure of the setup's own stops the
@@ -62,13 +67,20 @@ InstallFailure RefusedDestination(const InstallChoices* choices) {
 }
 
 // A newer version of the product is installed (its uninstall entry's
-// version against this setup's) and the listener says not to replace it.
-// Versions that are not dotted numbers never ask.
-bool KeepsNewerVersion(const InstallListener* listener) {
+// version against this setup's), and whether to replace it with this older
+// one: the listener's answer, or unattended /ALLOWDOWNGRADE's. Versions that
+// are not dotted numbers never ask.
+InstallFailure NewerVersionRefused(const InstallChoices* choices, const InstallListener* listener) {
     char installed[FIELD_CAPACITY];
-    return ReadInstalledVersion(installed, FIELD_CAPACITY) &&
-           CompareVersions(installed, g_state->productVersion) == VERSION_NEWER &&
-           !listener->replaceNewer(listener->context, installed);
+    if (!ReadInstalledVersion(installed, FIELD_CAPACITY) ||
+        CompareVersions(installed, g_state->productVersion) != VERSION_NEWER)
+        return INSTALL_NO_FAILURE;
+    LogFormat("Installed: %s, newer", installed);
+    if (!choices->unattended)
+        return listener->replaceNewer(listener->context, installed) ? INSTALL_NO_FAILURE : INSTALL_CANCELLED;
+    if (choices->allowDowngrade) return INSTALL_NO_FAILURE;
+    LogLine("No /ALLOWDOWNGRADE");
+    return INSTALL_NEWER_INSTALLED;
 }
 
 // ---- Step 2: what is to be installed, and whether it fits
@@ -85,6 +97,7 @@ void CountEntry(const FileHeader* header, const char* name, int32_t, void* userV
     case PLAN_INSTALL:
         run->capacity++;
         run->spaceNeeded += SpaceForFile(header->unpackedSize);
+        run->bytesToWrite += header->unpackedSize;
         break;
     case PLAN_TOO_LONG:
         run->job->outcome.own = INSTALL_NAME_TOO_LONG;  // before anything is written
@@ -112,6 +125,7 @@ void CountEntries(InstallRun* run) {
     if (!run->files) {
         job->outcome.own = INSTALL_NO_MEMORY;
     } else if (!HasRoomFor(job->choices.destination, run->spaceNeeded)) {
+        LogFormat("%lu KiB needed", static_cast<unsigned long>(run->spaceNeeded / 1024));
         job->outcome.own = INSTALL_NO_ROOM;
     }
 }
@@ -158,10 +172,35 @@ int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
     return 0;
 }
 
+// An entry written twice (a later one of the same target) counts twice:
+// the progress stops at the end. In 32 bits: a 64-bit division would pull a
+// runtime helper into the 32-bit stub.
+void ReportProgress(InstallRun* run) {
+    uint64_t total = run->bytesToWrite;
+    uint64_t done = run->bytesWritten < total ? run->bytesWritten : total;
+    while (total > 0xFFFFF) {
+        total >>= 1;
+        done >>= 1;
+    }
+    const uint32_t permille = total ? static_cast<uint32_t>(done) * 1000 / static_cast<uint32_t>(total) : 1000;
+    if (permille == run->permilleShown && run->bytesWritten < run->bytesToWrite) return;
+    run->permilleShown = permille;
+    run->listener->progress(run->listener->context, permille);
+}
+
+// OutputSink::write of the install pass: the entry's file, and the progress.
+uint32_t WriteInstallOutput(void* userValue, const uint8_t* data, uint32_t n, uint32_t* systemError) {
+    InstallRun* run = static_cast<InstallRun*>(userValue);
+    const uint32_t written = WritePendingFile(run->current, data, n, systemError);
+    run->bytesWritten += written;
+    ReportProgress(run);
+    return written;
+}
+
 bool OpenInstallOutput(const char*, const FileHeader*, void* userValue, OutputSink* sink, uint32_t*) {
     InstallRun* run = static_cast<InstallRun*>(userValue);
-    sink->write = WritePendingFile;
-    sink->context = run->current;
+    sink->write = WriteInstallOutput;
+    sink->context = run;
     return run->current && run->current->handle;
 }
 
@@ -225,7 +264,7 @@ void InstallEntries(InstallRun* run) {
     run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
     if (!RunFailed(Outcome(run))) SetAsidePreviousFiles(run);
     if (!RunFailed(Outcome(run)) && PlacePendingFiles(job, run->files, run->count)) {
-        FinishPendingFiles(run->files, run->count);
+        job->restartNeeded = FinishPendingFiles(run->files, run->count);
         WriteInstallLocation(destination);
         WriteUninstallEntry(destination, job->mainProgram, run->installedBytes);
         if (job->mainProgram[0]) CreateTickedShortcuts(job);
@@ -235,12 +274,45 @@ void InstallEntries(InstallRun* run) {
     }
 }
 
+// What the run was asked to do.
+void LogChoices(const InstallChoices* choices) {
+    LogFormat("Destination: %s", choices->destination);
+    LogFormat("Edition: %s", choices->editionCode);
+    char codes[5 * 64 + 1] = "";
+    char* end = codes;
+    for (uint32_t i = 0; i < choices->uncheckedCount && i < 64; ++i) {
+        *end++ = ' ';
+        UnpackCode(choices->uncheckedLanguages[i], end);  // 1 to 4 letters and a NUL
+        end += TextLength(end);
+    }
+    LogFormat("Languages left out:%s", codes[0] ? codes : " none");
+    // Named as /SHORTCUTS= names them.
+    LogFormat("Shortcuts:%s%s%s", choices->startMenu ? " startmenu" : "", choices->desktopIcon ? " desktop" : "",
+              choices->quickLaunchIcon ? " quicklaunch" : "");
+}
+
 }  // namespace
 
+void LogInstallOutcome(const InstallOutcome& outcome, bool restartNeeded) {
+    if (!RunFailed(outcome)) {
+        LogLine(restartNeeded ? "Installed, restart needed" : "Installed");
+    } else if (const uint32_t code = FailureSystemError(outcome)) {
+        LogSystemError("Not installed", code);
+    } else if (const uint16_t text = FailureTextId(outcome)) {
+        // The log speaks English, whatever the dialog speaks.
+        char message[MESSAGE_TEXT_CAPACITY + 1];
+        LookupString(&StringTableUS, text, message, MESSAGE_TEXT_CAPACITY);
+        LogFormat("Not installed: %s", message);
+    } else {
+        LogFormat("Not installed (%d)", static_cast<int>(outcome.own));
+    }
+}
+
 InstallOutcome CheckInstallJob(InstallJob* job, const InstallListener* listener) {
+    LogChoices(&job->choices);
     InstallOutcome outcome = job->outcome;
     if (!RunFailed(outcome)) outcome.own = RefusedDestination(&job->choices);
-    if (!RunFailed(outcome) && KeepsNewerVersion(listener)) outcome.own = INSTALL_CANCELLED;
+    if (!RunFailed(outcome)) outcome.own = NewerVersionRefused(&job->choices, listener);
     return outcome;
 }
 
@@ -256,12 +328,21 @@ InstallOutcome RunInstallJob(InstallJob* job, const InstallListener* listener) {
         .previous = {},
         .current = nullptr,
         .spaceNeeded = 0,
+        .bytesToWrite = 0,
+        .bytesWritten = 0,
+        .permilleShown = 0,
         .installedBytes = 0,
     };
     CountEntries(&run);
     InstallOutcome outcome = Outcome(&run);
-    while (!RunFailed(outcome) && CloseRunningInstances() > 0)
-        if (!listener->retryRunningCopies(listener->context)) outcome.own = INSTALL_CANCELLED;
+    while (!RunFailed(outcome) && CloseRunningInstances() > 0) {
+        if (job->choices.unattended) {
+            LogLine("A running copy did not close");
+            outcome.own = INSTALL_COPIES_RUNNING;
+        } else if (!listener->retryRunningCopies(listener->context)) {
+            outcome.own = INSTALL_CANCELLED;
+        }
+    }
     if (!RunFailed(outcome)) {
         InstallEntries(&run);
         outcome = Outcome(&run);

@@ -4,6 +4,7 @@
 
 #include "engine/memory.h"
 #include "setup/core/dialog_rules.h"
+#include "setup/core/presets.h"
 #include "setup/core/state.h"
 #include "setup/core/string_tables.h"
 #include "setup/display_scale_win32.h"
@@ -135,4 +136,23 @@ void ShowLanguageMenu(HWND dialog) {
     }
     TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, dialog, nullptr);
     DestroyMenu(menu);
+}
+
+bool PresetLanguages(HWND list, char* offending) {
+    const SetupCommandLine* line = &g_state->commandLine;
+    offending[0] = 0;
+    if (!line->hasLanguages) return true;
+    constexpr int CAPACITY = 64;
+    LanguageCode codes[CAPACITY];
+    bool chosen[CAPACITY];
+    int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    if (count > CAPACITY) count = CAPACITY;
+    for (int i = 0; i < count; ++i) {
+        codes[i] = GetLanguageCode(list, i);
+        chosen[i] = IsLanguageChosen(GetLanguageState(list, i));
+    }
+    if (!ApplyLanguageChoice(line, codes, static_cast<uint32_t>(count), chosen, offending)) return false;
+    for (int i = 0; i < count; ++i)
+        SetLanguageState(list, i, chosen[i] ? LANGUAGE_CHECKED_STATE : LANGUAGE_UNCHECKED_STATE);
+    return true;
 }

@@ -35,3 +35,7 @@ void SetListColumnTexts(HWND list, const ListColumn* columns);
 void AddFixedLanguages(HWND list);
 // The context menu at the mouse: check all, uncheck all, invert.
 void ShowLanguageMenu(HWND dialog);
+// The ticks /LANG= asks for (setup/core/presets.h), over those the list
+// has. False when it names a code the list does not hold: offending (5
+// bytes) names it, and nothing changed.
+bool PresetLanguages(HWND list, char* offending);

@@ -4,7 +4,7 @@
 #include "setup/core/string_tables.h"
 #include "text/strings.h"
 
-MessageBoxFn ShowMessageBox = MessageBoxA;
+MessageBoxFn ShowMessageBox;
 
 void ApplyDialogTexts(HWND window, const uint16_t* ids) {
     if (!ids || !g_state->stringTable) return;
@@ -22,7 +22,7 @@ void ApplyDialogTexts(HWND window, const uint16_t* ids) {
 int ShowMessage(HWND owner, const char* text, const char* caption, UINT type) {
     if (!text || !text[0]) return IDCANCEL;
     if (!owner) owner = GetActiveWindow();
-    return ShowMessageBox(owner, text, MessageCaptionPart(caption), type);
+    return (ShowMessageBox ? ShowMessageBox : MessageBoxA)(owner, text, MessageCaptionPart(caption), type);
 }
 
 int ShowStringMessage(HWND owner, uint16_t id, const char* caption, UINT type) {
@@ -45,4 +45,16 @@ int ShowSystemError(HWND owner, DWORD code, const char* caption) {
     }
     if (!text[0]) return IDCANCEL;
     return ShowMessage(owner, text, caption ? caption : DefaultCaption, MB_ICONERROR);
+}
+
+int ShowFormattedMessage(HWND window, uint16_t id, UINT type, const char* first, const char* second,
+                         const char* third) {
+    char format[MESSAGE_TEXT_CAPACITY + 1];
+    LookupString(g_state->stringTable, id, format, sizeof format);
+    char message[MESSAGE_TEXT_CAPACITY + 1 + 3 * FIELD_CAPACITY];
+    wsprintfA(message, format, first, second, third);
+    char caption[PATH_CAPACITY];
+    caption[0] = 0;
+    GetWindowTextA(window, caption, PATH_CAPACITY);
+    return ShowMessage(window, message, caption, type);
 }

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// The function that shows message boxes: MessageBoxA. Tests point it at a
-// recorder so that no box waits for a click.
+// The function that shows message boxes: MessageBoxA while null (as it
+// starts). Tests point it at a recorder so that no box waits for a click.
 typedef int(WINAPI* MessageBoxFn)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 extern MessageBoxFn ShowMessageBox;
 
@@ -22,3 +22,8 @@ int ShowStringMessage(HWND owner, uint16_t id, const char* caption, UINT type);
 // The system's text for the error code (0: GetLastError ()) with the error
 // icon; caption null means DefaultCaption. No code: 0, no system text: 2.
 int ShowSystemError(HWND owner, DWORD code, const char* caption);
+// The text id of the active table with its %s filled in (the texts that
+// take fewer ignore the others) in a box under the window's caption; the
+// button pressed.
+int ShowFormattedMessage(HWND window, uint16_t id, UINT type, const char* first, const char* second = nullptr,
+                         const char* third = nullptr);

@@ -5,6 +5,8 @@
 #include "setup/dialog_header_win32.h"
 #include "setup/display_scale_win32.h"
 #include "setup/language_list_win32.h"
+#include "setup/win32/log_win32.h"
+#include "setup/win32/run_lock_win32.h"
 #include "text/strings.h"
 
 namespace {
@@ -42,14 +44,32 @@ uint32_t WideToAnsi(const uint16_t* wide, uint32_t wideCount, char* out, uint32_
     return TextLength(out);
 }
 
-ScanSink DialogSink(HWND dialog) {
-    ScanSink sink = {ShowDescription, OfferLanguage, WideToAnsi, dialog};
-    return sink;
+// EntryCallback of the pass; the user value is the sink.
+int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue) {
+    return ScanEntry(g_state, static_cast<const ScanSink*>(userValue), name, data, size);
 }
 
 }  // namespace
 
-int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue) {
-    ScanSink sink = DialogSink(static_cast<HWND>(userValue));
-    return ScanEntry(g_state, &sink, name, data, size);
+RunStart StartRun(ScanSink sink) {
+    const ExtractResult scan = RunPreScan(sink);
+    const bool usable = SettleProductNames(g_state);
+    LogFormat("Product: %s %s", g_state->groupName, g_state->productVersion);
+    if (scan != EXTRACT_OK || !usable) {
+        LogLine("The setup is damaged");
+        return RUN_START_DAMAGED;
+    }
+    if (TakeRunLock(g_state->groupName) != RUN_LOCK_HELD) return RUN_START_READY;
+    LogFormat("Another setup of %s runs", g_state->groupName);
+    return RUN_START_BUSY;
+}
+
+ScanSink DialogScanSink(HWND dialog) { return {ShowDescription, OfferLanguage, nullptr, dialog}; }
+
+ExtractResult RunPreScan(ScanSink sink) {
+    sink.toAnsi = WideToAnsi;
+    // A descriptor is kept only up to what the setup needs of it.
+    ExtractObserver observer = {};
+    observer.memoryLimit = DESCRIPTOR_CAPACITY;
+    return ExtractArchiveFromStream(g_state->archive, ScanCallback, &sink, &observer, nullptr);
 }

@@ -1,5 +1,5 @@
-// The pre-scan's dialog side: the entry callback that the dialog start hands
-// to ExtractArchive, with the dialog window as user value.
+// How every run starts, with the dialog or without: the pre-scan over the
+// program's own file, the product's names settled, and its run lock.
 #pragma once
 #include <windows.h>
 
@@ -7,6 +7,21 @@
 
 #include "setup/core/prescan.h"
 
-// EntryCallback: collects the description, INF and language files and
-// applies them to SetupState and the dialog. Always returns 0.
-int ScanCallback(char* name, const uint8_t* data, uint32_t size, void* userValue);
+// Collects the description, INF and language files of the program's own
+// archive (SetupState.archive) into g_state, and tells the sink what they
+// offer (its toAnsi is the system's conversion, whatever it held). The
+// engine's result.
+ExtractResult RunPreScan(ScanSink sink);
+// Where a run stands after StartRun.
+enum RunStart : uint8_t {
+    RUN_START_READY,    // this run holds the product's lock: it may go on
+    RUN_START_DAMAGED,  // the archive or the product's names cannot be used; no lock was taken
+    RUN_START_BUSY,     // another setup or uninstaller of the product holds the lock
+};
+// RunPreScan, then the product's names settled (SettleProductNames: a group
+// name that leads outside its folders marks the setup as broken, as a
+// damaged archive does) and its lock taken, each step in the log.
+RunStart StartRun(ScanSink sink);
+// The dialog's sink: caption, header and font for the description, an item
+// of the language list for each language offered.
+ScanSink DialogScanSink(HWND dialog);

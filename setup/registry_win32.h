@@ -8,12 +8,16 @@
 #include "setup/win32/owners_win32.h"
 
 // The roots are HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE; tests point them
-// at keys of their own so that a test run leaves the real ones alone.
+// at keys of their own so that a test run leaves the real ones alone. Null
+// (as they start: the program has no initialised data to carry) stands for
+// the real root.
 struct RegistryRoots {
     HKEY user;     // the per-user install location
     HKEY machine;  // the uninstall entry, the system's programs folder
 };
 extern RegistryRoots SetupRegistryRoots;
+HKEY UserRegistryRoot();
+HKEY MachineRegistryRoot();
 
 // A string value as stored (its type is not checked) into out (capacity
 // bytes), zeroed first and its last byte forced to a terminator, so that a

@@ -39,7 +39,10 @@ Stream OpenOwnFile() {
 
 void InitSetupState(HINSTANCE instance) {
     InitCommonControls();  // the list view's class must exist before the dialog
+    // Everything anew but the command line, which WinMain has read first.
+    const SetupCommandLine line = g_state->commandLine;
     ResetSetupState(g_state);
+    g_state->commandLine = line;
     g_state->icon = LoadIconA(instance, MAKEINTRESOURCEA(1));
     // The system's default language, not the user's: it says what the
     // machine's Windows speaks.

@@ -1,17 +1,17 @@
 #include "setup/shortcut_boxes_win32.h"
 
 #include "resources/resource_ids.h"
+#include "setup/core/presets.h"
+#include "setup/core/state.h"
 #include "setup/win32/paths_win32.h"
 
 void PresetShortcutBoxes(HWND dialog, bool earlierInstallation) {
-    if (earlierInstallation) return;
-    CheckDlgButton(dialog, IDC_START_MENU, BST_CHECKED);
-    CheckDlgButton(dialog, IDC_DESKTOP_ICON, BST_CHECKED);
-    if (QuickLaunchExists()) {
-        CheckDlgButton(dialog, IDC_QUICK_LAUNCH_ICON, BST_CHECKED);
-    } else {
-        ShowWindow(GetDlgItem(dialog, IDC_QUICK_LAUNCH_ICON), SW_HIDE);
-    }
+    const bool quickLaunch = QuickLaunchExists();
+    const uint8_t shortcuts = PresetShortcuts(&g_state->commandLine, earlierInstallation, quickLaunch);
+    CheckDlgButton(dialog, IDC_START_MENU, (shortcuts & SHORTCUT_START_MENU) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_DESKTOP_ICON, (shortcuts & SHORTCUT_DESKTOP) ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_QUICK_LAUNCH_ICON, (shortcuts & SHORTCUT_QUICK_LAUNCH) ? BST_CHECKED : BST_UNCHECKED);
+    if (!earlierInstallation && !quickLaunch) ShowWindow(GetDlgItem(dialog, IDC_QUICK_LAUNCH_ICON), SW_HIDE);
 }
 
 void ReadShortcutBoxes(HWND dialog, InstallChoices* choices) {

@@ -5,10 +5,10 @@
 
 #include "setup/core/install_plan.h"
 
-// For a new installation the Start-menu and desktop boxes are ticked, and
-// the Quick Launch box too where that folder exists (it is hidden where it
-// does not); over an earlier installation they stay as the template made
-// them (unticked, all visible).
+// The boxes as the command line (/SHORTCUTS=) or PresetShortcuts has them:
+// for a new installation the Start-menu and desktop boxes ticked, and the
+// Quick Launch box too where that folder exists (it is hidden where it does
+// not); over an earlier installation all unticked and visible.
 void PresetShortcutBoxes(HWND dialog, bool earlierInstallation);
 // The boxes' ticks into the choices.
 void ReadShortcutBoxes(HWND dialog, InstallChoices* choices);

@@ -6,6 +6,7 @@
 
 #include "setup/core/shortcut_paths.h"
 #include "setup/core/state.h"
+#include "setup/win32/log_win32.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/seh_guard_win32.h"
@@ -64,7 +65,12 @@ void CreateFolderShortcutUnguarded(void* argument) {
 HRESULT CreateShortcut(const char* linkPath, const char* target, const char* workingDirectory) {
     ShortcutCall call = {linkPath, target, workingDirectory, S_OK};
     // After a fault the link is not saved, whatever call.result says by then.
-    if (RunWithSehGuard(CreateShortcutUnguarded, &call)) return E_UNEXPECTED;
+    if (RunWithSehGuard(CreateShortcutUnguarded, &call)) call.result = E_UNEXPECTED;
+    if (SUCCEEDED(call.result)) {
+        LogFormat("Shortcut %s -> %s", linkPath, target);
+    } else {
+        LogFormat("Shortcut %s not made (error 0x%08lX)", linkPath, static_cast<unsigned long>(call.result));
+    }
     return call.result;
 }
 

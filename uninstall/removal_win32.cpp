@@ -8,6 +8,7 @@
 #include "setup/core/install_records.h"
 #include "setup/core/shortcut_paths.h"
 #include "setup/win32/file_handles_win32.h"
+#include "setup/win32/log_win32.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
@@ -22,7 +23,8 @@ enum ListedFile {
     LISTED_ABSENT,
     LISTED_REMOVED,
     LISTED_KEPT,    // not one of the versions the setup installs (changed, or another's)
-    LISTED_IN_USE,  // could not be opened or deleted: try again later
+    LISTED_BUSY,    // the setup's, but a running program keeps it from being deleted
+    LISTED_IN_USE,  // could not be opened: try again later
 };
 
 // A program asked to close may first ask its user about unsaved work.
@@ -65,7 +67,7 @@ void RemoveLinkInto(const char* linkPath, const char* folder) {
     if (!linkPath[0] || PathMissing(linkPath)) return;
     char target[PATH_CAPACITY];
     ReadLinkTarget(linkPath, target);
-    if (LiesDirectlyIn(target, folder)) DeleteFileA(linkPath);
+    if (LiesDirectlyIn(target, folder) && DeleteFileA(linkPath)) LogFormat("Removed the shortcut %s", linkPath);
 }
 
 void RemoveGroup(int csidl, const char* groupName, const char* folder) {
@@ -101,7 +103,8 @@ void RemoveInstallLocation(const UninstallData* data, const char* folder) {
             return;
         char location[PATH_CAPACITY];
         ReadRegistryText(vendor.get(), data->productId, location);
-        if (SameFolder(location, folder)) RegDeleteValueA(vendor.get(), data->productId);
+        if (SameFolder(location, folder) && RegDeleteValueA(vendor.get(), data->productId) == ERROR_SUCCESS)
+            LogFormat("Registry value HKEY_CURRENT_USER\\%s\\%s deleted", data->installLocationKey, data->productId);
         DWORD subkeys = 1, values = 1;
         emptied = RegQueryInfoKeyA(vendor.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values,
                                    nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
@@ -122,7 +125,8 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
     }
     char commandFolder[PATH_CAPACITY];
     UninstallCommandFolder(command, commandFolder, PATH_CAPACITY);
-    if (SameFolder(commandFolder, folder)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, data->uninstallKey);
+    if (SameFolder(commandFolder, folder) && RegDeleteKeyA(HKEY_LOCAL_MACHINE, data->uninstallKey) == ERROR_SUCCESS)
+        LogFormat("Registry key HKEY_LOCAL_MACHINE\\%s deleted", data->uninstallKey);
 }
 
 // Deletes the file at path when it is one of the listed name's versions,
@@ -141,19 +145,32 @@ ListedFile RemoveListedFile(const char* path, const char* listed) {
     }
     if (!IsListedVersion(file, listed)) {
         CloseHandle(file);
+        LogFormat("Kept %s: not the file the setup installed", path);
         return LISTED_KEPT;
     }
-    return DeleteFileThrough(file) ? LISTED_REMOVED : LISTED_IN_USE;
+    if (!DeleteFileThrough(file)) return LISTED_BUSY;
+    LogFormat("Removed %s", path);
+    return LISTED_REMOVED;
 }
 
-uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* keep) {
+// One pass over the listed files; the last one registers the deletion of
+// those the setup's that are busy still at the next restart.
+uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* keep, bool last, uint32_t* atRestart) {
     uint32_t left = 0;
     for (const char* name = data->names; *name; name = NextUninstallName(name)) {
         char path[PATH_CAPACITY];
         // Built as the setup built it, cut where its path was cut.
         CopyBounded(path, folder, PATH_CAPACITY);
         AppendPathPart(path, name, PATH_CAPACITY);
-        if (!EqualsIgnoreCase(path, keep) && RemoveListedFile(path, name) == LISTED_IN_USE) left++;
+        if (EqualsIgnoreCase(path, keep)) continue;
+        const ListedFile outcome = RemoveListedFile(path, name);
+        if (outcome == LISTED_BUSY && last && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+            LogFormat("In use, deleted at restart: %s", path);
+            ++*atRestart;
+        } else if (outcome == LISTED_BUSY || outcome == LISTED_IN_USE) {
+            if (last) LogFormat("In use, not removed: %s", path);
+            left++;
+        }
     }
     return left;
 }
@@ -168,14 +185,26 @@ bool CloseRunningCopies(const char* windowClass) {
     return true;
 }
 
-uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep) {
+uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep, uint32_t* atRestart) {
     RemoveInstallLeftovers(folder);
-    uint32_t left = RemovalPass(data, folder, keep);
+    *atRestart = 0;
+    uint32_t left = RemovalPass(data, folder, keep, false, atRestart);
     if (left) {
         Sleep(RETRY_PAUSE_MS);
-        left = RemovalPass(data, folder, keep);
+        left = RemovalPass(data, folder, keep, true, atRestart);
     }
+    // The folder too, once those files have gone (the system removes only
+    // an empty one).
+    if (*atRestart) MoveFileExA(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return left;
+}
+
+bool IsInstalledVersion(const char* path, const char* listed) {
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, path, PATH_CAPACITY);
+    KernelHandle file(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file.valid() && IsListedVersion(file.get(), listed);
 }
 
 void RemoveShortcuts(const char* groupName, const char* folder) {

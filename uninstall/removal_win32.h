@@ -13,9 +13,16 @@ bool CloseRunningCopies(const char* windowClass);
 // Deletes from folder what a killed setup run left (entry_files_win32.h),
 // and each listed file (read-only ones too) that is one of its name's
 // versions, by size and CRC-32: a changed file or another's of that name
-// stays, and so do keep (the running uninstaller) and folders. Returns how
-// many listed files could not be opened or deleted (in use).
-uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep);
+// stays, and so do keep (the running uninstaller) and folders. A file of
+// the setup's that a running program holds (it can be read, so it is known
+// to be the setup's, but not deleted) goes when Windows restarts: its
+// deletion is registered then, and *atRestart counts it. Returns how many
+// listed files could not be opened, or not be registered (in use).
+uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep, uint32_t* atRestart);
+
+// Whether the file at path is one of the listed name's versions (a file
+// in use included, as far as it can be read).
+bool IsInstalledVersion(const char* path, const char* listed);
 
 // The Start-menu group's two links (in the all-users and the user's Programs
 // folder, wherever the setup put them), the group folder once it is empty,

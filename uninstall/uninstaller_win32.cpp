@@ -5,20 +5,27 @@
 // setup made, then itself and the folder when nothing else is left
 // (self_removal_win32.h). Its final message names each listed file it kept.
 //
-// Usage: UnInst.exe [/S]
-//   /S   silent: no question, no messages; the exit code tells the outcome
-//        (UNINSTALL_DONE and its siblings in uninstall_rules.h: 0 done, 1
-//        files in use, 2 no product data, 3 data that fails its checks,
-//        1602 cancelled by the user).
-//   /X   (internal) the copy that removes the uninstaller itself.
+// Usage: UnInst.exe [/S] [/LOG=FILE]
+//   /S        silent: no question, no messages; the exit code tells the
+//             outcome (UNINSTALL_DONE and its siblings in uninstall_rules.h:
+//             0 done, 3010 done once Windows restarts, 1 files in use, 2 no
+//             product data, 3 data that fails its checks, 1602 cancelled by
+//             the user, 1618 another setup or uninstaller of the product
+//             runs, 87 a command line it does not take).
+//   /LOG=FILE a log of the run in UTF-8, as the setup's (setup/win32/log_win32.h).
+//   /X        (internal) the copy that removes the uninstaller itself.
+// One setup or uninstaller of a product runs at a time (run_lock_win32.h).
 #include <windows.h>
 #include <ole2.h>
 
 #include "engine/memory.h"
+#include "setup/core/command_line.h"
 #include "setup/core/string_tables.h"
+#include "setup/win32/log_win32.h"
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/process_start_win32.h"
+#include "setup/win32/run_lock_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "text/strings.h"
 #include "uninstall/removal_win32.h"
@@ -35,19 +42,6 @@ char* ReadOwnData(const char* path, UninstallData* data) {
     KernelHandle file(
         CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
     return file.valid() ? ReadUninstallData(file.get(), data) : nullptr;
-}
-
-// The arguments behind the program's own name, quoted or not.
-const char* SkipProgramName(const char* line) {
-    if (*line == '"') {
-        ++line;
-        while (*line && *line != '"') ++line;
-        if (*line) ++line;
-    } else {
-        while (*line && *line != ' ' && *line != '\t') ++line;
-    }
-    while (*line == ' ' || *line == '\t') ++line;
-    return line;
 }
 
 // "/S" or "/s", alone or followed by a blank.
@@ -74,7 +68,7 @@ void AppendText(const StringTable* texts, uint16_t id, const char* value, char* 
 }
 
 void ShowOutcome(const StringTable* texts, const UninstallData* data, const char* folder, const char* keep,
-                 uint32_t left) {
+                 uint32_t left, uint32_t atRestart) {
     char message[MESSAGE_CAPACITY] = "";
     if (left) {
         AppendText(texts, UNINSTALL_TEXT_LEFT, "", message);
@@ -82,18 +76,23 @@ void ShowOutcome(const StringTable* texts, const UninstallData* data, const char
         return;
     }
     AppendText(texts, UNINSTALL_TEXT_REMOVED, data->groupName, message);
-    // A line for each listed file that stayed: none is in use by now, so
-    // each is not the setup's own.
+    // A line for each listed file that stayed and is not the setup's own
+    // (those go at the restart).
     const char* separator = "\n\n";
     for (const char* name = data->names; *name; name = NextUninstallName(name)) {
         char path[PATH_CAPACITY];
         CopyBounded(path, folder, PATH_CAPACITY);
         AppendPathPart(path, name, PATH_CAPACITY);
-        if (EqualsIgnoreCase(path, keep) || PathMissing(path)) continue;
+        if (EqualsIgnoreCase(path, keep) || PathMissing(path) || (atRestart && IsInstalledVersion(path, name)))
+            continue;
         AppendText(texts, UNINSTALL_TEXT_KEPT_FILE, name, message, separator);
         separator = "\n";
     }
-    if (FolderHoldsOthers(folder, keep)) AppendText(texts, UNINSTALL_TEXT_KEPT, folder, message);
+    if (atRestart) {
+        AppendText(texts, UNINSTALL_TEXT_RESTART, "", message);
+    } else if (FolderHoldsOthers(folder, keep)) {
+        AppendText(texts, UNINSTALL_TEXT_KEPT, folder, message);
+    }
     Show(texts, message, MB_ICONINFORMATION);
 }
 
@@ -110,6 +109,7 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
         refused = UNINSTALL_BAD_DATA;
     }
     if (refused != UNINSTALL_DONE) {
+        LogLine(data ? "The product data fails its checks: nothing is removed" : "No product data: nothing is removed");
         if (!silent) {
             char message[MESSAGE_CAPACITY] = "";
             AppendText(texts, data ? UNINSTALL_TEXT_BAD_DATA : UNINSTALL_TEXT_NO_DATA, "", message);
@@ -117,14 +117,25 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
         }
         return refused;
     }
+    LogFormat("Product: %s in %s", data->groupName, folder);
+    if (TakeRunLock(data->groupName) == RUN_LOCK_HELD) {
+        LogFormat("Another setup of %s runs", data->groupName);
+        if (!silent) {
+            char message[MESSAGE_CAPACITY] = "";
+            AppendText(texts, UNINSTALL_TEXT_ANOTHER_SETUP, data->groupName, message);
+            Show(texts, message, MB_ICONERROR);
+        }
+        return UNINSTALL_ANOTHER_RUNNING;
+    }
     if (!silent) {
         char question[MESSAGE_CAPACITY] = "";
         AppendText(texts, UNINSTALL_TEXT_CONFIRM, data->groupName, question);
         if (Show(texts, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) return UNINSTALL_CANCELLED;
     }
 
-    CloseRunningCopies(data->windowClass);
-    const uint32_t left = RemoveInstalledFiles(data, folder, ownPath);
+    if (CloseRunningCopies(data->windowClass)) LogFormat("Windows of class %s asked to close", data->windowClass);
+    uint32_t atRestart = 0;
+    const uint32_t left = RemoveInstalledFiles(data, folder, ownPath, &atRestart);
     // Files still in use: the uninstaller, its entries and the shortcuts
     // stay, so that it can be run again once they are free.
     if (!left) {
@@ -133,10 +144,16 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
         OleUninitialize();
         RemoveRegistryEntries(data, folder);
     }
-    if (!silent) ShowOutcome(texts, data, folder, ownPath, left);
+    if (!silent) ShowOutcome(texts, data, folder, ownPath, left, atRestart);
     if (left) return UNINSTALL_INCOMPLETE;
     StartSelfRemoval(ownPath);
-    return UNINSTALL_DONE;
+    return atRestart ? UNINSTALL_RESTART_NEEDED : UNINSTALL_DONE;
+}
+
+// The log's last line: the exit code, as a deployment tool sees it.
+int Finish(int code) {
+    LogFormat("Exit code %d", code);
+    return code;
 }
 
 }  // namespace
@@ -144,9 +161,29 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictLibrarySearch();  // first, in the copy as well: it runs from the temporary folder
     UseAnsiCodePage();
-    const char* arguments = SkipProgramName(GetCommandLineA());
+    const char* commandLine = GetCommandLineA();
+    const char* arguments = SkipProgramName(commandLine);
     if (IsSwitch(arguments, 'X')) return FinishSelfRemoval(arguments + 2);
-    const bool silent = IsSwitch(arguments, 'S');
+    UninstallCommandLine line;
+    bool understood = ParseUninstallCommandLine(arguments, &line);
+    // The log first, so that it tells a bad command line too; a log that
+    // cannot be made is a value the uninstaller cannot take.
+    if (line.hasLog && !OpenLog(line.logPath)) {
+        CopyBounded(line.offending, line.logPath, sizeof line.offending);
+        understood = false;
+    }
+    LogFormat("Command line: %s", commandLine);
+    if (!understood) {
+        LogFormat("Not understood: %s", line.offending);
+        if (!line.silent) {
+            char message[MESSAGE_CAPACITY] = "Not understood: ";
+            AppendBounded(message, line.offending, MESSAGE_CAPACITY);
+            AppendBounded(message, "\n\nUnInst.exe [/S] [/LOG=FILE]", MESSAGE_CAPACITY);
+            MessageBoxA(nullptr, message, "UnInst.exe", MB_ICONERROR | MB_SETFOREGROUND);
+        }
+        return Finish(UNINSTALL_BAD_COMMAND_LINE);
+    }
+    const bool silent = line.silent;
     const StringTable* texts = UninstallTableFor(GetSystemDefaultLangID());
 
     char ownPath[PATH_CAPACITY];
@@ -156,5 +193,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char* payload = ReadOwnData(ownPath, &data);
     const UninstallExitCode result = Uninstall(texts, silent, ownPath, payload ? &data : nullptr);
     FreeAndClear(&payload);
-    return result;
+    return Finish(result);
 }

@@ -13,8 +13,8 @@
 // language, default US), SETUPKIT_DRIVER_DPI (the display's scale the
 // case's prefix was given, default 96); for the update cases
 // SETUPKIT_DRIVER_SETUP_V2 and SETUPKIT_DRIVER_SETUP_V2_LARGE (version 2,
-// make_versions.sh) and SETUPKIT_DRIVER_SMALL_DISK (a small disk's drive,
-// run_case.sh).
+// make_versions.sh), SETUPKIT_DRIVER_SETUP_OTHER (another product's setup) and SETUPKIT_DRIVER_SMALL_DISK (a small
+// disk's drive, run_case.sh).
 #pragma once
 #include <windows.h>
 #include <shlobj.h>
@@ -80,6 +80,7 @@ struct Texts {
     const char* destinationLink;
     const char* closeProduct;
     const char* olderVersion;  // version 2 installed, version 1 asked about
+    const char* anotherSetup;  // another setup of the product runs
 };
 inline constexpr Texts kTexts[] = {
     {"US", "Setup", "Cancel", "Destination folder", "Put entry to Start Menu", "Create a Desktop icon",
@@ -88,7 +89,8 @@ inline constexpr Texts kTexts[] = {
      "Please enter the full path of the destination folder (C:\\... or \\\\server\\share\\...).",
      "The destination folder (or a folder above it) is a junction or symbolic link. Please choose another folder.",
      "Please close Kelmora Notes, then press Retry.",
-     "Kelmora Notes 2.2 is installed. Replace it with the older version 2.1?"},
+     "Kelmora Notes 2.2 is installed. Replace it with the older version 2.1?",
+     "Another setup of Kelmora Notes is running."},
     {"DE", "Installation", "Abbruch", "Zielpfad:", "Programmgruppe erstellen", "Desktop-Symbol anlegen",
      "Symbol in der Schnellstartleiste anlegen", "Sprache", "Englisch", "Deutsch", " wurde erfolgreich installiert.",
      "Datei besch\xE4"
@@ -104,7 +106,9 @@ inline constexpr Texts kTexts[] = {
      "Wiederholen\x93"
      ".",
      "Kelmora Notes 2.2 ist installiert. Soll es durch die \xE4"
-     "ltere Version 2.1 ersetzt werden?"},
+     "ltere Version 2.1 ersetzt werden?",
+     "Eine andere Installation von Kelmora Notes l\xE4"
+     "uft bereits."},
     {"IT", "Installazione", "Annulla", "Destinazione", "Crea collegamento nel menu Programmi",
      "Crea un collegamento sul desktop", "Crea un collegamento nel Quick Launch", "Lingua", "English", "German",
      " \xE8 stato installato correttamente.", "File danneggiato, esegui di nuovo il download.",
@@ -112,7 +116,8 @@ inline constexpr Texts kTexts[] = {
      "La cartella di destinazione (o una cartella superiore) \xE8 una giunzione o un collegamento simbolico. "
      "Scegliere un'altra cartella.",
      "Chiudere Kelmora Notes, quindi fare clic su Riprova.",
-     "Kelmora Notes 2.2 \xE8 installato. Sostituirlo con la versione precedente 2.1?"},
+     "Kelmora Notes 2.2 \xE8 installato. Sostituirlo con la versione precedente 2.1?",
+     "\xC8 gi\xE0 in corso un'altra installazione di Kelmora Notes."},
 };
 
 const Texts& ExpectedTexts();
@@ -179,9 +184,9 @@ protected:
     }
     void TearDown() override { OleUninitialize(); }
 
-    // Starts the setup and waits for its dialog.
-    HWND Start(StartedProgram* program, const std::string& path) {
-        if (!program->Start(path)) {
+    // Starts the setup (with arguments) and waits for its dialog.
+    HWND Start(StartedProgram* program, const std::string& path, const std::string& arguments = "") {
+        if (!program->Start(path, arguments)) {
             ADD_FAILURE() << "cannot start " << path;
             return nullptr;
         }

@@ -6,7 +6,8 @@
 # packed as Setup-v2.exe, and the same with 24 MB of random data
 # added (stored, written slowly enough to be caught half way) as
 # Setup-v2-large.exe; and version 1 of a product that names its vendor
-# (INF "Vendor") as Setup-vendor.exe.
+# (INF "Vendor") as Setup-vendor.exe; and another product (its own group,
+# id and window class) as Setup-other.exe.
 # usage: make_versions.sh PRODUCT OUT_DIR SETUPKIT.exe STUB.exe UNINSTALLER.exe
 set -eu
 product=$1
@@ -18,7 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 v2=$out/product-v2
 large=$out/product-v2-large
 vendor=$out/product-vendor
-rm -rf "$v2" "$large" "$vendor"
+other=$out/product-other
+rm -rf "$v2" "$large" "$vendor" "$other"
 mkdir -p "$out"
 cp -a "$product" "$v2"
 printf 'Kelmora Notes Version 2.2 (build 150)\r\nNotes for everyone, now with version 2.\r\n' >"$v2/FILE_ID.DIZ"
@@ -30,6 +32,9 @@ cp -a "$v2" "$large"
 cp -a "$product" "$vendor"
 printf 'Vendor=Harbor Works\r\n' >>"$vendor/NOTES.INF"
 head -c 25165824 /dev/urandom >"$large/Samples.dat"
+cp -a "$product" "$other"
+printf 'Harbor Sketch Version 1.0\r\nSketches for everyone.\r\n' >"$other/FILE_ID.DIZ"
+printf '[Setup]\r\nID=HSK\r\nGroup=Harbor Sketch\r\nClass=HarborSketchMain\r\nCompany=Harbor Works\r\n' >"$other/NOTES.INF"
 pack() {
   SOURCE_DATE_EPOCH=1710000000 "$here/../../cmake/wine-run.sh" "$setupkit" pack "Z:$1" -o "Z:$2" \
     --stub "Z:$stub" --uninstaller "Z:$uninstaller" --quiet
@@ -37,4 +42,5 @@ pack() {
 pack "$v2" "$out/Setup-v2.exe"
 pack "$large" "$out/Setup-v2-large.exe"
 pack "$vendor" "$out/Setup-vendor.exe"
-rm -rf "$v2" "$large" "$vendor"
+pack "$other" "$out/Setup-other.exe"
+rm -rf "$v2" "$large" "$vendor" "$other"

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -124,8 +125,14 @@ protected:
         ASSERT_TRUE(report.uninstallerAdded);
     }
     // The setup's own install run, as OK in its dialog starts it; each run
-    // with the fresh state of a program start.
+    // with the fresh state of a program start, on a thread of its own that
+    // ends as the setup's process would: the product's run lock, which its
+    // dialog takes, goes with it, and the uninstaller may run.
     void Install(const std::string& destination) {
+        std::thread setup([&] { InstallOnThisThread(destination); });
+        setup.join();
+    }
+    void InstallOnThisThread(const std::string& destination) {
         SetupStateScope state;
         UseArchive(archive);
         HWND dialog = CreateSetupDialog();
