@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kReadChunk = 1u << 20;
-// OUT.part, OUT.part2, ...: names an interrupted run may have left behind
-// are passed over, never reused.
-constexpr int kPartNameTries = 100;
 // Archive positions are signed 32-bit in the engine.
 constexpr uint64_t kMaxOutputBytes = (uint64_t{1} << 31) - 1;
 
@@ -338,12 +335,7 @@ PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& st
     }
     ArchiveWriter& writer = output->writer;
     fs::path part;
-    for (int n = 1; n <= kPartNameTries && !writer.out; ++n) {
-        part = options.output;
-        part += n == 1 ? std::string(".part") : ".part" + std::to_string(n);
-        writer.out = CreateExclusiveFile(part, &ec);
-        if (!writer.out && ec != std::errc::file_exists) break;
-    }
+    writer.out = CreatePartFile(options.output, &part, &ec);
     if (!writer.out) {
         report->errors.push_back(Shown(part) + ": cannot create it: " + ec.message());
         return PACK_WRITE_FAILED;
