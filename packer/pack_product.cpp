@@ -15,6 +15,7 @@
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
+#include "packer/winget_manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -541,6 +542,16 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     std::vector<uint8_t> stub;
     if ((result = ReadStub(options, identity, head, &stub, report)) != PACK_OK) return result;
     NoteIdentity(options, identity, report);
+    // Whatever would leave the setup without its manifests refuses the pack
+    // before anything is written.
+    const bool wantsManifests = !options.winget.dir.empty();
+    WingetPackage package;
+    std::string refused;
+    if (wantsManifests && !GatherWingetPackage(options.winget, scan.files, identity, options.stub, &package,
+                                               &report->warnings, &refused)) {
+        report->errors.push_back(refused);
+        return PACK_REFUSED;
+    }
     if (!output.compress &&
         (result = CheckStoredSize(scan, stub.size() + head.size() + kEndBlockSize, report)) != PACK_OK)
         return result;
@@ -560,5 +571,9 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
         progress.bytesOut = output.writer.position;
         options.progress(options.progressUser, progress);
     }
-    return PACK_OK;
+    // The hash is the finished file's, read back under its name.
+    if (wantsManifests &&
+        (result = WriteWingetManifests(options.winget.dir, options.output, &package, report)) != PACK_OK)
+        report->errors.push_back(Shown(options.output) + " is written, but not the package manager's manifests for it");
+    return result;
 }
