@@ -3,6 +3,8 @@
 // --winget` and `setupkit winget` through their entry points: what is
 // refused before anything is written, what is left out with a warning, the
 // plan, the SHA-256 of the finished setup and again after it changed.
+// Whether the files are what the package manager's schemas allow is
+// checked by winget_manifests_test.sh on the cases WingetSchemaCases writes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -408,4 +410,54 @@ TEST(WingetCommand, RehashesAChangedSetup) {
         EXPECT_NE(testing::internal::GetCapturedStderr().find(r.says), std::string::npos);
     }
     EXPECT_EQ(ReadText(installer), after);
+}
+
+// The cases winget_manifests_test.sh validates against the package
+// manager's schemas and reads back value by value: written below
+// $SETUPKIT_WINGET_OUT when it is set (the check's fixture), else in a
+// folder of this test's own. Each case: CASE/Setup.exe and CASE/manifests/.
+TEST(WingetSchemaCases, WrittenForTheSchemaCheck) {
+    TempDir own;
+    const char* given = std::getenv("SETUPKIT_WINGET_OUT");
+    const fs::path root = given && *given ? fs::u8path(given) : own.path();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root);
+
+    std::vector<TestFile> incomplete = SampleLike();
+    incomplete[0].data = BytesOf("[Setup]\r\nID=KNO\r\nGroup=Kelmora Notes\r\n");
+    incomplete[1].data = BytesOf("Kelmora Notes Version 2.1\r\n");
+    // Texts a YAML reader could take for something else: a truth value, a
+    // number, a key, a comment, quotes, a tab, letters beyond ASCII (the
+    // INF and FILE_ID.DIZ are Windows-1252).
+    std::vector<TestFile> quoting = SampleLike();
+    quoting[0].data =
+        BytesOf("[Setup]\r\nID=QT\r\nGroup=No\r\nCompany=Tab\there & O'Brien: \"Co\" # 1\r\nVendor=Yes\r\n");
+    quoting[1].data = BytesOf("\xDC-Notes: \"Yes\" Version 1.0\r\n");
+    const struct {
+        const char* name;
+        std::vector<TestFile> files;
+        bool x86;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"sample-x64", SampleLike(), false, {"--url", kUrl, "--winget-license", "Proprietary"}},
+        {"sample-x86", SampleLike(), true, {"--url", kUrl, "--winget-license", "Proprietary"}},
+        {"incomplete", incomplete, false, {}},
+        {"quoting",
+         quoting,
+         false,
+         {"--url", "https://example.com/get?file=Setup.exe&v=1.0#top", "--winget-license", "Proprietary",
+          "--winget-description", "Notes \xE2\x80\x93 a dash, 'quotes' and a # sign"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WingetCase w(c.files);
+        const fs::path folder = root / c.name;
+        const std::string out = (folder / "Setup.exe").string();
+        std::vector<std::string> line = With(w.Line(out, folder / "manifests"), c.options);
+        if (c.x86) line[4] = w.stub32;
+        line.push_back("--quiet");
+        EXPECT_EQ(Pack(line), EXIT_SUCCESS_ALL);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "manifests"), {}), 3);
+    }
 }
