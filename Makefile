@@ -17,7 +17,9 @@ CMAKE_COMMON := -G Ninja -DCMAKE_BUILD_TYPE=Release -DSETUPKIT_WERROR=ON
 # ImageMagick is looked for by its own file name: a "convert" on PATH may be
 # another program). apt-get runs only when a probe fails, so an installed
 # machine works offline. libdeflate-dev is for `make bench` only (an anchor
-# of the decoder's table); nothing else uses it.
+# of the decoder's table); nothing else uses it. python3-yaml and
+# python3-jsonschema are for one test only: the package manager's manifests
+# that setupkit pack --winget writes, validated against its schemas.
 DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix \
         i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
@@ -31,7 +33,9 @@ DEPS := cmake:cmake ninja:ninja-build g++:g++ clang++:clang \
         /usr/include/zlib.h:zlib1g-dev \
         /usr/include/libdeflate.h:libdeflate-dev \
         /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.asan-x86_64.a:libclang-rt-14-dev \
-        /usr/bin/convert-im6.q16:imagemagick valgrind:valgrind clang-format:clang-format
+        /usr/bin/convert-im6.q16:imagemagick valgrind:valgrind clang-format:clang-format \
+        /usr/bin/python3:python3 /usr/lib/python3/dist-packages/yaml/__init__.py:python3-yaml \
+        /usr/lib/python3/dist-packages/jsonschema/__init__.py:python3-jsonschema
 
 .PHONY: all deps native win64 win32 sanitize test test-native test-win64 test-sanitize \
         test-driver check-shared demo bench fuzz dist product clean format format-check
@@ -106,7 +110,7 @@ dist: native win64 win32 product
 SHARED_DIR = $(or $(SETUPKIT_SHARED_DIR),$(abspath $(CURDIR)/../shared))
 check-shared:
 	@if [ "$$CI" = true ]; then \
-	  for d in fixtures/real corpus; do \
+	  for d in fixtures/real fixtures/winget corpus; do \
 	    if [ ! -d "$(SHARED_DIR)/$$d" ]; then \
 	      echo "CI=true, but $(SHARED_DIR)/$$d is missing: the shared fixtures and corpus must sit beside the checkout (../shared), or SETUPKIT_SHARED_DIR must name them." >&2; \
 	      exit 1; \

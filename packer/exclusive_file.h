@@ -12,6 +12,11 @@
 // Creates path for reading and writing; null when something is there
 // already (*error: std::errc::file_exists) or it cannot be made.
 FILE* CreateExclusiveFile(const std::filesystem::path& path, std::error_code* error);
+// Creates the file a target is written into before it is renamed into
+// place: TARGET.part, or TARGET.part2 and on when a name is taken (left by
+// an interrupted run, or a link someone put there: such names are passed
+// over, never reused). *part names the last name tried.
+FILE* CreatePartFile(const std::filesystem::path& target, std::filesystem::path* part, std::error_code* error);
 // The C library's buffer and then the system's go to the disk.
 bool FlushToDisk(FILE* file);
 // Cuts (or extends) the open file to size bytes.

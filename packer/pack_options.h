@@ -27,6 +27,17 @@ struct PackProgress {
 };
 typedef void (*PackProgressFn)(void* user, const PackProgress& progress);
 
+// The package manager's manifests for the setup (packer/winget_manifest.h).
+// Texts are UTF-8, or Windows-1252 when they are no valid UTF-8 (the ANSI
+// command line of setupkit.exe).
+struct WingetOptions {
+    std::filesystem::path dir;  // empty: none written
+    std::string url;            // where the setup is downloaded; empty: none, with a warning
+    std::string id;             // the package identifier; empty: derived from the product
+    std::string license;        // the licence's short name ("Proprietary", "MIT"); empty: a warning
+    std::string description;    // empty: FILE_ID.DIZ's second line
+};
+
 struct PackOptions {
     std::filesystem::path productDir;
     std::filesystem::path output;
@@ -41,6 +52,7 @@ struct PackOptions {
     // The product's version resource and icon on the stub and our
     // uninstaller (packer/product_identity.h).
     IdentityOptions identity;
+    WingetOptions winget;
     int level = kDefaultPackLevel;  // 0 stores; 1..5
     bool solid = true;
     // Threads that code segments at once; 0: one per core. The archive is

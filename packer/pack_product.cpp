@@ -15,15 +15,13 @@
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
+#include "packer/winget_manifest.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr size_t kReadChunk = 1u << 20;
-// OUT.part, OUT.part2, ...: names an interrupted run may have left behind
-// are passed over, never reused.
-constexpr int kPartNameTries = 100;
 // Archive positions are signed 32-bit in the engine.
 constexpr uint64_t kMaxOutputBytes = (uint64_t{1} << 31) - 1;
 
@@ -338,12 +336,7 @@ PackResult OpenOutput(const PackOptions& options, const std::vector<uint8_t>& st
     }
     ArchiveWriter& writer = output->writer;
     fs::path part;
-    for (int n = 1; n <= kPartNameTries && !writer.out; ++n) {
-        part = options.output;
-        part += n == 1 ? std::string(".part") : ".part" + std::to_string(n);
-        writer.out = CreateExclusiveFile(part, &ec);
-        if (!writer.out && ec != std::errc::file_exists) break;
-    }
+    writer.out = CreatePartFile(options.output, &part, &ec);
     if (!writer.out) {
         report->errors.push_back(Shown(part) + ": cannot create it: " + ec.message());
         return PACK_WRITE_FAILED;
@@ -549,6 +542,16 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     std::vector<uint8_t> stub;
     if ((result = ReadStub(options, identity, head, &stub, report)) != PACK_OK) return result;
     NoteIdentity(options, identity, report);
+    // Whatever would leave the setup without its manifests refuses the pack
+    // before anything is written.
+    const bool wantsManifests = !options.winget.dir.empty();
+    WingetPackage package;
+    std::string refused;
+    if (wantsManifests && !GatherWingetPackage(options.winget, scan.files, identity, options.stub, &package,
+                                               &report->warnings, &refused)) {
+        report->errors.push_back(refused);
+        return PACK_REFUSED;
+    }
     if (!output.compress &&
         (result = CheckStoredSize(scan, stub.size() + head.size() + kEndBlockSize, report)) != PACK_OK)
         return result;
@@ -568,5 +571,9 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
         progress.bytesOut = output.writer.position;
         options.progress(options.progressUser, progress);
     }
-    return PACK_OK;
+    // The hash is the finished file's, read back under its name.
+    if (wantsManifests &&
+        (result = WriteWingetManifests(options.winget.dir, options.output, &package, report)) != PACK_OK)
+        report->errors.push_back(Shown(options.output) + " is written, but not the package manager's manifests for it");
+    return result;
 }

@@ -11,12 +11,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string CommandLineText(const std::string& text) {
     std::vector<uint32_t> codes;
     return Utf8CodePoints(text, &codes) ? text : Cp1252ToUtf8(text);
 }
+
+namespace {
 
 // The company: the option, else the INF files' "Company" as the setup reads
 // it (each INF file in archive order adds to the value).

@@ -42,6 +42,10 @@ struct ProductIdentity {
     std::vector<IconImage> icon;
 };
 
+// A text of the command line as UTF-8: as it is when it is valid UTF-8,
+// else read as Windows-1252 (the ANSI command line of setupkit.exe).
+std::string CommandLineText(const std::string& text);
+
 // What the product and the options say. An icon file that cannot be read
 // is PRODUCT_IDENTITY_UNREADABLE, one that is no usable icon
 // PRODUCT_IDENTITY_BAD_ICON, with the reason in *error.

@@ -8,6 +8,7 @@ int RunList(int argc, char** argv);
 int RunTest(int argc, char** argv);
 int RunExtract(int argc, char** argv);
 int RunPack(int argc, char** argv);
+int RunWinget(int argc, char** argv);
 
 // Exit statuses shared by every subcommand.
 constexpr int EXIT_SUCCESS_ALL = 0;

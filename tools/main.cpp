@@ -14,9 +14,13 @@ const char kHelp[] =
     "  pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only] [--level 0..5]\n"
     "                    [--no-uninstaller | --uninstaller FILE] [--company NAME] [--icon FILE]\n"
     "                    [--no-solid] [--quiet]\n"
-    "                    pack a product folder into a setup program (or an archive)\n"
+    "                    [--winget DIR [--url URL] ...]\n"
+    "                    pack a product folder into a setup program (or an archive);\n"
+    "                    --winget: the Windows package manager's manifests for it too\n"
     "  pack PRODUCT_DIR --plan\n"
     "                    print what the setup would offer and install; write nothing\n"
+    "  winget DIR SETUP.exe\n"
+    "                    the manifests in DIR take SETUP.exe's SHA-256 (after signing it)\n"
     "  list FILE         list the entries of an archive or of a setup program\n"
     "  test FILE         unpack every entry and check its CRC-32\n"
     "  extract FILE [-C DIR] [--overwrite] [--quiet]\n"
@@ -38,10 +42,7 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"pack", RunPack},
-    {"list", RunList},
-    {"test", RunTest},
-    {"extract", RunExtract},
+    {"pack", RunPack}, {"list", RunList}, {"test", RunTest}, {"extract", RunExtract}, {"winget", RunWinget},
 };
 
 }  // namespace

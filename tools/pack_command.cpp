@@ -18,6 +18,7 @@
 #include "packer/product_identity.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
+#include "packer/winget_manifest.h"
 #include "tools/commands.h"
 #include "tools/entry_format.h"
 #include "tools/shipped_files.h"
@@ -30,8 +31,10 @@ const char kUsage[] =
     "usage: setupkit pack PRODUCT_DIR -o OUT [--stub STUB.exe | --archive-only]\n"
     "                     [--no-uninstaller | --uninstaller FILE] [--company NAME] [--icon FILE]\n"
     "                     [--level 0..5] [--threads N] [--no-solid] [--quiet]\n"
+    "                     [--winget DIR [--url URL] [--winget-id ID] [--winget-license TEXT]\n"
+    "                      [--winget-description TEXT]]\n"
     "       setupkit pack PRODUCT_DIR --plan [--stub STUB.exe] [--no-uninstaller | --uninstaller FILE]\n"
-    "                     [--company NAME] [--icon FILE]\n"
+    "                     [--company NAME] [--icon FILE] [--winget DIR ...]\n"
     "\n"
     "  -o OUT              the setup program to write (stub followed by the archive);\n"
     "                      its folder is created when missing\n"
@@ -55,6 +58,19 @@ const char kUsage[] =
     "                      setup is the same, byte for byte, for any N\n"
     "  --no-solid          every file packed on its own (default: one solid stream)\n"
     "  --quiet             no progress line, notes, warnings or summary; only errors\n"
+    "  --winget DIR        also write the Windows package manager's manifests for the setup\n"
+    "                      into DIR (made when missing): ID.yaml, ID.installer.yaml and\n"
+    "                      ID.locale.en-US.yaml, with the finished setup's SHA-256 (--plan\n"
+    "                      prints them); after signing the setup, setupkit winget DIR SETUP.exe\n"
+    "                      writes its new SHA-256 into them\n"
+    "  --url URL           where the setup is downloaded from (InstallerUrl; the package\n"
+    "                      manager requires it, so without it the manifest is incomplete)\n"
+    "  --winget-id ID      the package identifier, PUBLISHER.PRODUCT; default: from INF\n"
+    "                      Vendor=, else the company, else the group name, and the product's\n"
+    "                      name, each without blanks, dots and the characters \\/:*?\"<>|\n"
+    "  --winget-license TEXT      the licence's name (Proprietary, MIT, ...); the package\n"
+    "                             manager requires one, the product folder has none\n"
+    "  --winget-description TEXT  the short description; default: FILE_ID.DIZ's second line\n"
     "\n"
     "The product folder: FILE_ID.DIZ (first line: name and version), an INF file\n"
     "(ID=, Group=, Class=, then Company=), language files BASE_XX.LNG, the icon\n"
@@ -123,6 +139,27 @@ bool IsSetupStub(const fs::path& stub) {
     return false;
 }
 
+// The manifests --winget would write, for the plan (the stub as the pack
+// would choose it tells the architecture); empty, with the error in the
+// report, when the pack would refuse them.
+std::string PlanManifests(const PackOptions& options, const ProductScan& scan, const ProductIdentity& identity,
+                          PackReport* report) {
+    const fs::path stub = options.stub.empty() ? LocateShippedFile(kDefaultStubName) : options.stub;
+    if (stub.empty()) {
+        report->errors.push_back(
+            "no stub: setup-x64.exe is not beside setupkit ('make dist' puts it there), and the package "
+            "manager's manifests name the stub's processor; give --stub FILE");
+        return std::string();
+    }
+    WingetPackage package;
+    std::string error;
+    if (!GatherWingetPackage(options.winget, scan.files, identity, stub, &package, &report->warnings, &error)) {
+        report->errors.push_back(error);
+        return std::string();
+    }
+    return WingetPlanText(package, options.winget.dir);
+}
+
 // --plan: the warnings and what the setup would do, with the uninstaller
 // the packer would add and the identity it would give; nothing is written.
 int Plan(const PackOptions& options, bool quiet) {
@@ -144,6 +181,8 @@ int Plan(const PackOptions& options, bool quiet) {
         return read == PRODUCT_IDENTITY_UNREADABLE ? EXIT_BAD_INPUT : EXIT_ENTRY_FAILED;
     }
     PlanUninstaller(options, identity, &scan, &report);
+    std::string manifests;
+    if (!options.winget.dir.empty()) manifests = PlanManifests(options, scan, identity, &report);
     if (!quiet) {
         for (const std::string& n : report.notes) fprintf(stderr, "setupkit pack: note: %s\n", n.c_str());
         for (const std::string& w : report.warnings) fprintf(stderr, "setupkit pack: warning: %s\n", w.c_str());
@@ -152,6 +191,7 @@ int Plan(const PackOptions& options, bool quiet) {
     }
     fputs(InstallPlanText(scan.files).c_str(), stdout);
     fputs(IdentityPlanText(identity, report.uninstallerAdded).c_str(), stdout);
+    fputs(manifests.c_str(), stdout);
     // What would refuse the pack itself comes last, where a reader of the
     // plan sees it, and the status says so.
     fflush(stdout);
@@ -209,6 +249,7 @@ struct PackCommand {
     const char* output = nullptr;
     bool archiveOnly = false, quiet = false, haveStub = false, plan = false, noUninstaller = false,
          haveUninstaller = false;
+    const char* wingetOnly = nullptr;  // the first option that means something with --winget only
 };
 
 enum ParseResult {
@@ -220,6 +261,38 @@ enum ParseResult {
 ParseResult Refuse(const char* problem) {
     Usage(problem);
     return USAGE_ERROR;
+}
+
+// The options that give the manifests' texts, and the field each fills.
+struct WingetText {
+    const char* option;
+    const char* needs;
+    std::string WingetOptions::*field;
+};
+constexpr WingetText kWingetTexts[] = {
+    {"--url", "a URL", &WingetOptions::url},
+    {"--winget-id", "an identifier (PUBLISHER.PRODUCT)", &WingetOptions::id},
+    {"--winget-license", "the licence's name", &WingetOptions::license},
+    {"--winget-description", "a description", &WingetOptions::description},
+};
+
+const WingetText* WingetTextOption(const char* arg) {
+    for (const WingetText& t : kWingetTexts)
+        if (!strcmp(arg, t.option)) return &t;
+    return nullptr;
+}
+
+// --winget and what goes with it, against the rest of the command line.
+ParseResult CheckWingetOptions(const PackCommand& command) {
+    const WingetOptions& winget = command.options.winget;
+    if (winget.dir.empty()) {
+        if (!command.wingetOnly) return PARSED;
+        return Refuse((std::string(command.wingetOnly) + " goes with --winget DIR").c_str());
+    }
+    if (command.archiveOnly)
+        return Refuse("--winget and --archive-only exclude each other: an archive alone is no installer");
+    const std::string problem = WingetOptionsProblem(winget);
+    return problem.empty() ? PARSED : Refuse(problem.c_str());
 }
 
 // The arguments into the command, each checked on its own and against the
@@ -268,6 +341,13 @@ ParseResult ParseArguments(int argc, char** argv, PackCommand* command) {
             command->quiet = true;
         } else if (!strcmp(arg, "--plan")) {
             command->plan = true;
+        } else if (!strcmp(arg, "--winget")) {
+            if (!hasValue || !*argv[i + 1]) return Refuse("--winget needs a folder");
+            options.winget.dir = fs::u8path(argv[++i]);
+        } else if (const WingetText* text = WingetTextOption(arg)) {
+            if (!hasValue || !*argv[i + 1]) return Refuse((std::string(arg) + " needs " + text->needs).c_str());
+            options.winget.*(text->field) = argv[++i];
+            if (!command->wingetOnly) command->wingetOnly = text->option;
         } else if (arg[0] == '-' && arg[1]) {
             return Refuse((std::string("unknown option ") + arg).c_str());
         } else if (!command->product) {
@@ -283,6 +363,8 @@ ParseResult ParseArguments(int argc, char** argv, PackCommand* command) {
     if (!command->plan && !command->output) return Refuse("no output given (-o OUT)");
     if (!command->plan && command->archiveOnly && command->haveStub)
         return Refuse("--stub and --archive-only exclude each other");
+    const ParseResult winget = CheckWingetOptions(*command);
+    if (winget != PARSED) return winget;
     options.productDir = fs::u8path(command->product);
     options.output = command->output ? fs::u8path(command->output) : fs::path();
     options.identity.give = true;
