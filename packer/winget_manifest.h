@@ -14,6 +14,7 @@
 #include "packer/pack_options.h"
 #include "packer/product.h"
 #include "packer/product_identity.h"
+#include "setup/core/install_outcome.h"
 
 constexpr char kWingetManifestVersion[] = "1.28.0";
 // The locale of the default locale manifest: the texts a product has (its
@@ -44,24 +45,24 @@ constexpr ManifestSwitch kManifestSwitches[] = {
 // what it means, and the ReturnResponse the installer manifest gives it;
 // null: none (the package manager's own handling is right).
 struct SetupExitCodeMeaning {
-    uint32_t code;
+    SetupExitCode code;
     const char* meaning;
     const char* response;
 };
 constexpr SetupExitCodeMeaning kSetupExitCodes[] = {
-    {0, "installed", nullptr},  // success, which a manifest may not list
-    {3010, "installed; a restart finishes it", "rebootRequiredToFinish"},
-    {1602, "cancelled by the user", "cancelledByUser"},
+    {SETUP_INSTALLED, "installed", nullptr},  // success, which a manifest may not list
+    {SETUP_RESTART_NEEDED, "installed; a restart finishes it", "rebootRequiredToFinish"},
+    {SETUP_CANCELLED, "cancelled by the user", "cancelledByUser"},
     // A failure of the install itself (a file that could not be written, a
     // damaged setup): no response. contactSupport would send the user to
     // the vendor for what the log names, and the package manager then says
     // less than its own "failed with exit code 1603" and the log's path.
-    {1603, "failed; the log says why", nullptr},
-    {1618, "another setup or uninstaller of this product is running", "installInProgress"},
-    {1638, "a newer version is installed and no downgrade was allowed", "downgrade"},
-    {87, "a bad command line; nothing was written", "invalidParameter"},
-    {112, "not enough space on the disk; nothing was written", "diskFull"},
-    {32, "a running copy of the product did not close; nothing was written", "packageInUse"},
+    {SETUP_FAILED, "failed; the log says why", nullptr},
+    {SETUP_ANOTHER_RUNNING, "another setup or uninstaller of this product is running", "installInProgress"},
+    {SETUP_NEWER_INSTALLED, "a newer version is installed and no downgrade was allowed", "downgrade"},
+    {SETUP_BAD_COMMAND_LINE, "a bad command line; nothing was written", "invalidParameter"},
+    {SETUP_NO_ROOM, "not enough space on the disk; nothing was written", "diskFull"},
+    {SETUP_COPY_RUNNING, "a running copy of the product did not close; nothing was written", "packageInUse"},
 };
 
 // ---- The package identifier: "Publisher.Product", 2 to 8 parts of 1 to 32
