@@ -83,8 +83,8 @@ TEST_F(UnattendedSetup, SilentInstallsWhatTheDialogWouldPreset) {
         EXPECT_TRUE(HasLine(lines, "Installed " + defaultDestination + "\\" + name)) << name;
     EXPECT_TRUE(HasLine(lines, "Registry key HKEY_LOCAL_MACHINE\\" + UninstallKeyPath(GROUP)));
     EXPECT_TRUE(HasLine(lines, "  DisplayVersion = " + std::string(VERSION)));
-    EXPECT_TRUE(HasLine(lines, "Shortcut " + DesktopFolder() + "\\" + GROUP + ".lnk -> " + defaultDestination + "\\" +
-                                   MAIN_PROGRAM));
+    EXPECT_TRUE(HasLine(
+        lines, "Shortcut " + DesktopFolder() + "\\" + GROUP + ".lnk -> " + defaultDestination + "\\" + MAIN_PROGRAM));
     EXPECT_TRUE(HasLine(lines, "Installed"));
 }
 
@@ -190,9 +190,9 @@ TEST_F(UnattendedSetup, AFileInUseGoesAtTheNextRestart) {
     ASSERT_FALSE(aside.empty()) << "nothing was set aside";
     EXPECT_TRUE(HasLine(ReadLog(log), "In use, deleted at restart: " + aside));
     const std::vector<std::string> pending = PendingRenames();
-    EXPECT_TRUE(std::any_of(pending.begin(), pending.end(),
-                            [&](const std::string& p) { return EndsWith(Folded(p), Folded(aside)); }))
-        << "its deletion is not registered";
+    EXPECT_TRUE(std::any_of(pending.begin(), pending.end(), [&](const std::string& p) {
+        return EndsWith(Folded(p), Folded(aside));
+    })) << "its deletion is not registered";
     bool found = false;
     EXPECT_EQ(ReadRegistryText(HKEY_LOCAL_MACHINE, UninstallKeyPath(GROUP), "DisplayVersion", &found), "2.2");
 
@@ -205,9 +205,8 @@ TEST_F(UnattendedSetup, AFileInUseGoesAtTheNextRestart) {
 // names the word (not under /S), and the code is 87; a destination that is
 // no full path too, as a value the setup cannot take.
 TEST_F(UnattendedSetup, BadCommandLinesWriteNothing) {
-    for (const char* arguments :
-         {"/S /quiet", "/S /S", "/S /EDITION=nt", "/S /LANG=XX", "/S /SHORTCUTS=taskbar", "/S /LOG",
-          "/S /D=relative\\path"}) {
+    for (const char* arguments : {"/S /quiet", "/S /S", "/S /EDITION=nt", "/S /LANG=XX", "/S /SHORTCUTS=taskbar",
+                                  "/S /LOG", "/S /D=relative\\path"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(Run(setup, arguments), BAD_COMMAND_LINE);
         ExpectNothingInstalled(defaultDestination);
@@ -221,10 +220,19 @@ TEST_F(UnattendedSetup, BadCommandLinesWriteNothing) {
     ExpectNothingInstalled(defaultDestination);
 }
 
-// The uninstaller under /S /LOG=: everything goes, the log tells it; a
-// library still in use goes at the next restart (3010).
+// The uninstaller under /S /LOG=: not while a setup of the product runs
+// (1618); then everything goes, the log tells it, and a library still in
+// use goes at the next restart (3010).
 TEST_F(UnattendedSetup, UninstallerSilentWithALog) {
     ASSERT_EQ(Run(setup, "/S"), INSTALLED);
+    {
+        StartedProgram other;
+        HWND dialog = Start(&other, setup);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Run(defaultDestination + "\\" + UNINSTALLER, "/S"), ANOTHER_RUNNING) << "beside a running setup";
+        ClickButton(dialog, IDCANCEL);
+        EXPECT_EQ(other.WaitForExit(EXIT_MS), CANCELLED);
+    }
     HMODULE library = LoadLibraryExA((defaultDestination + "\\NotesEd.dll").c_str(), nullptr, 0);
     ASSERT_NE(library, nullptr);
     const std::string log = LogPath("uninstall log.txt");
