@@ -15,16 +15,6 @@
 #include "setup/win32/log_win32.h"
 #include "setup/win32/process_start_win32.h"
 
-namespace {
-
-// The log's last line: the exit code, as a deployment tool sees it.
-int Finish(int code) {
-    LogFormat("Exit code %d", code);
-    return code;
-}
-
-}  // namespace
-
 // A run without arguments shows the dialog, whose result (a SetupExitCode)
 // is the exit code; with /S nothing is shown (setup/silent_run_win32.h),
 // with /PASSIVE the dialog runs by itself. A command line the setup cannot
@@ -48,14 +38,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (error != COMMAND_LINE_OK) {
         LogFormat("Not understood: %s", line->offending);
         if (!line->silent) ShowUsage(line->offending);
-        return Finish(SETUP_BAD_COMMAND_LINE);
+        return LogExitCode(SETUP_BAD_COMMAND_LINE);
     }
     // /? installs nothing: 0 once its user has read it; silent, nobody has,
     // and the code says that nothing was done.
     if (line->usage) {
-        if (line->silent) return Finish(SETUP_BAD_COMMAND_LINE);
+        if (line->silent) return LogExitCode(SETUP_BAD_COMMAND_LINE);
         ShowUsage(nullptr);
-        return Finish(SETUP_INSTALLED);
+        return LogExitCode(SETUP_INSTALLED);
     }
     // No "insert a disk" boxes from the system, with the dialog or without.
     SetErrorMode(SEM_FAILCRITICALERRORS);
@@ -77,5 +67,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         OleUninitialize();
     }
     ReleaseSetupState();
-    return Finish(result < 0 ? SETUP_FAILED : static_cast<int>(result));
+    return LogExitCode(result < 0 ? SETUP_FAILED : static_cast<int>(result));
 }

@@ -150,12 +150,6 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
     return atRestart ? UNINSTALL_RESTART_NEEDED : UNINSTALL_DONE;
 }
 
-// The log's last line: the exit code, as a deployment tool sees it.
-int Finish(int code) {
-    LogFormat("Exit code %d", code);
-    return code;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -181,7 +175,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
             AppendBounded(message, "\n\nUnInst.exe [/S] [/LOG=FILE]", MESSAGE_CAPACITY);
             MessageBoxA(nullptr, message, "UnInst.exe", MB_ICONERROR | MB_SETFOREGROUND);
         }
-        return Finish(UNINSTALL_BAD_COMMAND_LINE);
+        return LogExitCode(UNINSTALL_BAD_COMMAND_LINE);
     }
     const bool silent = line.silent;
     const StringTable* texts = UninstallTableFor(GetSystemDefaultLangID());
@@ -193,5 +187,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char* payload = ReadOwnData(ownPath, &data);
     const UninstallExitCode result = Uninstall(texts, silent, ownPath, payload ? &data : nullptr);
     FreeAndClear(&payload);
-    return Finish(result);
+    return LogExitCode(result);
 }

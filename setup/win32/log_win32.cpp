@@ -69,6 +69,11 @@ void LogFormat(const char* format, ...) {
     LogLine(line);
 }
 
+int LogExitCode(int code) {
+    LogFormat("Exit code %d", code);
+    return code;
+}
+
 void LogSystemError(const char* prefix, uint32_t code) {
     if (!logFile) return;
     char* text = nullptr;

@@ -14,5 +14,8 @@ void LogLine(const char* text);
 // One line made by wsprintfA from format and its arguments (at most 1024
 // characters; longer ones are cut).
 void LogFormat(const char* format, ...);
+// The log's last line, "Exit code N", as a deployment tool sees the code;
+// returns the code.
+int LogExitCode(int code);
 // The system's text for an error code in a line: "prefix: text (code)".
 void LogSystemError(const char* prefix, uint32_t code);

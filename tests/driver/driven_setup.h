@@ -56,6 +56,11 @@ inline constexpr char XP_EDITION[] = "XP-Edition";
 inline constexpr DWORD INSTALLED = 0;
 inline constexpr DWORD CANCELLED = 1602;
 inline constexpr DWORD FAILED = 1603;
+inline constexpr DWORD RESTART_NEEDED = 3010;
+inline constexpr DWORD ANOTHER_RUNNING = 1618;
+inline constexpr DWORD NEWER_INSTALLED = 1638;
+inline constexpr DWORD BAD_COMMAND_LINE = 87;
+inline constexpr DWORD COPY_RUNNING = 32;
 
 inline constexpr DWORD INSTALL_MS = 120000;
 inline constexpr DWORD EXIT_MS = 30000;

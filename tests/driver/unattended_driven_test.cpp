@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr DWORD RESTART_NEEDED = 3010;
-constexpr DWORD ANOTHER_RUNNING = 1618;
-constexpr DWORD NEWER_INSTALLED = 1638;
-constexpr DWORD BAD_COMMAND_LINE = 87;
-constexpr DWORD COPY_RUNNING = 32;
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
