@@ -65,16 +65,14 @@ engine_layer() {
 
 # The room a file belongs to: its header's name. A source file without a
 # header of its own name belongs to the header it implements: the engine's
-# decoder (bitinput.cpp, lzdecode.cpp), its CRC table (crc_table.cpp) and
-# streams (stream_common.cpp), and every name_posix.cpp or name_win32.cpp
-# beside name.h.
+# decoder (bitinput.cpp, lzdecode.cpp), its CRC table (crc_table.cpp), and
+# every name_posix.cpp or name_win32.cpp beside name.h.
 room_of() {
   folder=$1
   base=${2%.*}
   case "$folder/$base" in
     engine/bitinput | engine/lzdecode) echo decoder; return ;;
     engine/crc_table) echo checksum; return ;;
-    engine/stream_common) echo stream; return ;;
   esac
   if [ ! -e "$root/$folder/$base.h" ]; then
     for suffix in _posix _win32; do

@@ -2,9 +2,19 @@
 // Positions are signed 32-bit offsets from the start of the file.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
+#if defined(_WIN32)
+// Windows: the file's own handle (a HANDLE), read and written without a
+// buffer of the C runtime's. The engine reads whole headers and large runs
+// of packed data, and the setup stub then needs no stdio (and not the
+// kilobyte of its imports). A type of its own, so that no other pointer
+// (a FILE*) passes for one: a HANDLE becomes a Stream by static_cast.
+struct StreamFile;
+typedef StreamFile* Stream;
+#else
+#include <cstdio>
 typedef FILE* Stream;
+#endif
 
 constexpr int SEEK_FROM_START = 0;
 constexpr int SEEK_FROM_CURRENT = 1;
@@ -18,7 +28,8 @@ Stream CreateOutputStream(const char* path);
 int CloseStream(Stream stream);
 uint32_t ReadStream(Stream stream, void* buffer, uint32_t n);
 uint32_t WriteStream(Stream stream, const void* data, uint32_t n);
-// Hands buffered bytes to the system; 0 on success.
+// Hands buffered bytes to the system (on Windows there are none); 0 on
+// success.
 int FlushStream(Stream stream);
 // 0 on success.
 int SeekStream(Stream stream, int32_t offset, int origin);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/stream.h"
+
 // Creates path for reading and writing; null when something is there
 // already (*error: std::errc::file_exists) or it cannot be made.
 FILE* CreateExclusiveFile(const std::filesystem::path& path, std::error_code* error);
@@ -21,3 +23,6 @@ FILE* CreatePartFile(const std::filesystem::path& target, std::filesystem::path*
 bool FlushToDisk(FILE* file);
 // Cuts (or extends) the open file to size bytes.
 bool ResizeOpenFile(FILE* file, uint64_t size);
+// The engine's stream over the open file, through the same handle: for
+// reading back what was written (after an fflush), not for closing.
+Stream EngineStreamOf(FILE* file);

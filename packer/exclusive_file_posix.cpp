@@ -27,3 +27,5 @@ bool FlushToDisk(FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) =
 bool ResizeOpenFile(FILE* file, uint64_t size) {
     return fflush(file) == 0 && ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
 }
+
+Stream EngineStreamOf(FILE* file) { return file; }

@@ -44,3 +44,7 @@ bool FlushToDisk(FILE* file) {
 bool ResizeOpenFile(FILE* file, uint64_t size) {
     return fflush(file) == 0 && _chsize_s(_fileno(file), static_cast<__int64>(size)) == 0;
 }
+
+Stream EngineStreamOf(FILE* file) {
+    return static_cast<Stream>(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
+}

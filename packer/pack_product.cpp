@@ -192,7 +192,7 @@ bool VerifyWithEngine(FILE* output, uint64_t stubBytes, uint32_t entries, std::s
         *problem = "cannot write the output";
         return false;
     }
-    const EngineTest run = TestWithEngine(output);
+    const EngineTest run = TestWithEngine(EngineStreamOf(output));
     if (run.result != EXTRACT_OK) {
         *problem = "the engine cannot read the archive back (result " + std::to_string(run.result) + ")";
     } else if (static_cast<uint64_t>(run.archiveOffset) != stubBytes) {

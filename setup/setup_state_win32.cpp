@@ -2,8 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <fcntl.h>
-#include <io.h>
 
 #include "engine/memory.h"
 #include "setup/core/interface_language.h"
@@ -24,15 +22,7 @@ Stream OpenOwnFile() {
     if (n == 0 || n >= OWN_PATH_CAPACITY) return nullptr;
     HANDLE file =
         CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (descriptor < 0) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    Stream stream = _fdopen(descriptor, "rb");
-    if (!stream) _close(descriptor);
-    return stream;
+    return file == INVALID_HANDLE_VALUE ? nullptr : static_cast<Stream>(file);  // the engine's stream is the handle
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // parsing into argv, TLS callbacks, the pseudo-relocation fixer, math-error
 // and exception-handler hooks, atexit tables). The programs need none of
 // them: they read their command line with GetCommandLineA, keep nothing
-// thread-local and import no data from DLLs. The C library functions they
-// call come from msvcrt.dll, which initialises itself as it loads. Linked
+// thread-local and import no data from DLLs. The few C library functions
+// they call are their own (runtime_functions_win32.cpp). Linked
 // with -nostartfiles, this saves about 9 KB of the stub's 64 KiB.
 #include <windows.h>
 

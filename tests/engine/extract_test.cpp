@@ -579,7 +579,7 @@ TEST(Extract, CallerOutputFailuresCarryTheSystemsCode) {
 TEST(Extract, RunsOverAStreamTheCallerHolds) {
     TempDir dir;
     const std::string path = ArchiveIn(dir, ArchiveWriter().AddStored("first", kAlpha));
-    FILE* held = fopen(path.c_str(), "rb");
+    Stream held = OpenArchiveShared(path.c_str());
     ASSERT_NE(held, nullptr);
 #ifndef _WIN32
     // Renamed and another archive put under its name while it is held.
@@ -587,7 +587,7 @@ TEST(Extract, RunsOverAStreamTheCallerHolds) {
     ArchiveWriter().AddStored("other", kBeta).WriteTo(path);
 #endif
     for (int pass = 0; pass < 2; ++pass) {
-        fseek(held, 0, SEEK_END);  // wherever the caller left it
+        SeekStream(held, 5, SEEK_FROM_START);  // wherever the caller left it
         std::vector<std::string> names;
         auto record = [](char* name, const uint8_t* data, uint32_t, void* user) {
             if (!data) static_cast<std::vector<std::string>*>(user)->push_back(name);
@@ -597,7 +597,7 @@ TEST(Extract, RunsOverAStreamTheCallerHolds) {
         EXPECT_EQ(ExtractArchiveFromStream(held, record, &names, nullptr, nullptr), EXTRACT_OK);
         EXPECT_EQ(names, std::vector<std::string>{"first"});
     }
-    fclose(held);
+    CloseStream(held);
     ExtractReport report = {};
     EXPECT_EQ(ExtractArchiveFromStream(nullptr, NameInFolder, nullptr, nullptr, &report), EXTRACT_BAD_ARCHIVE);
     EXPECT_EQ(report.badArchiveReason, BAD_ARCHIVE_OPEN_FAILED);

@@ -209,10 +209,16 @@ TEST(SkippedEntries, NothingWantedDecodesNothing) {
     const uint64_t headerBytes = std::filesystem::file_size(path) - dataBytes;
     for (const bool wantLast : {false, true}) {
         SCOPED_TRACE(wantLast ? "last wanted" : "none wanted");
-        // Unbuffered, so the count is what the engine asked for.
+        // Unbuffered, so the count is what the engine asked for (the
+        // Windows stream has no buffer of its own).
+#ifdef _WIN32
+        Stream archive = OpenArchiveShared(path.c_str());
+        ASSERT_NE(archive, nullptr);
+#else
         FILE* archive = fopen(path.c_str(), "rb");
         ASSERT_NE(archive, nullptr);
         setvbuf(archive, nullptr, _IONBF, 0);
+#endif
         const int64_t before = BytesReadSoFar();
         const ExtractResult result = ExtractArchiveFromStream(
             archive,
@@ -224,7 +230,7 @@ TEST(SkippedEntries, NothingWantedDecodesNothing) {
             },
             const_cast<bool*>(&wantLast), nullptr, nullptr);
         const uint64_t read = static_cast<uint64_t>(BytesReadSoFar() - before);
-        fclose(archive);
+        CloseStream(archive);
         EXPECT_EQ(result, EXTRACT_OK);
         // The count includes the few hundred bytes of reading it.
         constexpr uint64_t kSlack = 1024;

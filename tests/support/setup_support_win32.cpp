@@ -125,7 +125,9 @@ void UseArchive(const std::string& path) {
     CopyBounded(g_state->archivePath, path.c_str(), sizeof g_state->archivePath);
     // Shared for writing too: a test may write another archive there and
     // run again, which the next run then reads from its start.
-    g_state->archive = fopen(path.c_str(), "rb");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    g_state->archive = file == INVALID_HANDLE_VALUE ? nullptr : static_cast<Stream>(file);
 }
 
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value) {
