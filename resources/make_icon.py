@@ -4,8 +4,9 @@
 The artwork is a parcel with a green arrow pointing into it, drawn from plain
 geometry at every size so that the small images stay crisp. The icon group
 holds, in this order, 48x48, 32x32 and 16x16 in the colours of a 256-colour
-palette, each stored as a PNG image with an alpha channel, which every
-Windows the setup runs on (Vista and later) reads at any size: a tenth of
+palette, each stored as a PNG image (indexed with a transparent entry, or
+with an alpha channel where that is smaller), which every Windows the
+setup runs on (7 and later) reads at any size: a tenth of
 the bytes of the same images as bitmaps with a mask, in a stub that counts
 its bytes. (No 16-colour images: no display of those systems is set to 16
 colours.)
@@ -116,18 +117,42 @@ def png_chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
 
 
-def encode(size):
-    """The image at size pixels as a PNG file: 8-bit RGBA, each colour taken
-    from the palette, the background fully transparent."""
-    palette = palette256()
+def encode_rgba(size, pixels):
+    """8-bit RGBA, the background fully transparent."""
     rows = bytearray()
-    for row in render(size):
+    for row in pixels:
         rows.append(0)  # filter: none
         for rgb in row:
-            rows += bytes(4) if rgb is None else bytes(palette[nearest(palette, rgb)]) + b'\xff'
+            rows += bytes(4) if rgb is None else bytes(rgb) + b'\xff'
     header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
     return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) +
             png_chunk(b'IDAT', zlib.compress(bytes(rows), 9)) + png_chunk(b'IEND', b''))
+
+
+def encode_indexed(size, pixels):
+    """8-bit indices into the colours the image uses, entry 0 the fully
+    transparent background (the only alpha the artwork has)."""
+    used = sorted({rgb for row in pixels for rgb in row if rgb is not None})
+    index = {rgb: i + 1 for i, rgb in enumerate(used)}
+    rows = bytearray()
+    for row in pixels:
+        rows.append(0)  # filter: none
+        rows += bytes(0 if rgb is None else index[rgb] for rgb in row)
+    header = struct.pack('>IIBBBBB', size, size, 8, 3, 0, 0, 0)
+    colours = bytes(3) + b''.join(bytes(rgb) for rgb in used)
+    return (b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', header) + png_chunk(b'PLTE', colours) +
+            png_chunk(b'tRNS', b'\x00') + png_chunk(b'IDAT', zlib.compress(bytes(rows), 9)) +
+            png_chunk(b'IEND', b''))
+
+
+def encode(size):
+    """The image at size pixels as a PNG file, each colour taken from the
+    palette: indexed or RGBA, whichever is smaller (the palette and its
+    chunks cost more than they save at 16 pixels)."""
+    palette = palette256()
+    pixels = [[None if rgb is None else tuple(palette[nearest(palette, rgb)]) for rgb in row]
+              for row in render(size)]
+    return min(encode_indexed(size, pixels), encode_rgba(size, pixels), key=len)
 
 
 IMAGES = [48, 32, 16]

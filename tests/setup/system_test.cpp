@@ -283,7 +283,7 @@ TEST(Manifest, BothStubsAskForAdministratorRightsAndNameTheirWindows) {
     for (const auto& s : stubs) {
         SCOPED_TRACE(s.stub);
         if (!FileExists(s.stub)) GTEST_SKIP() << s.stub << " is not built (make win32 win64)";
-        EXPECT_EQ(ManifestText(s.stub), OurManifest(s.architecture, "5.1.0.0", "Setup.exe", "Setup"));
+        EXPECT_EQ(ManifestText(s.stub), OurManifest(s.architecture, "5.1.0.0", "Setup.exe"));
         if (!s.ownArchitecture) continue;
         DWORD uiAccess = 1;
         EXPECT_EQ(RunLevelOf(s.stub, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);

@@ -435,8 +435,7 @@ int RunLevelOf(const std::string& program, DWORD* uiAccess) {
     return ok ? static_cast<int>(level.RunLevel) : -2;
 }
 
-const SupportedOs kSupportedOs[5] = {
-    {"Windows Vista", {0xe2011457, 0x1546, 0x43c5, {0xa5, 0xfe, 0x00, 0x8d, 0xee, 0xe3, 0xd3, 0xf0}}},
+const SupportedOs kSupportedOs[4] = {
     {"Windows 7", {0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}}},
     {"Windows 8", {0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}}},
     {"Windows 8.1", {0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}},
@@ -472,8 +471,7 @@ void ExpectPerMonitorAware(const std::string& program) {
     ReleaseActCtx(context);
 }
 
-std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name,
-                        const std::string& description) {
+std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name) {
     std::string compatibility;
     for (const SupportedOs& os : kSupportedOs) {
         const GUID& g = os.guid;
@@ -483,23 +481,19 @@ std::string OurManifest(const std::string& architecture, const std::string& vers
                  g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
         compatibility += std::string("<supportedOS Id=\"") + id + "\"/>";
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-           "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
+    return "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" manifestVersion=\"1.0\">"
            "<assemblyIdentity processorArchitecture=\"" +
            architecture + "\" version=\"" + version + "\" type=\"win32\" name=\"" + name +
            "\"/>"
-           "<description>" +
-           description +
-           "</description>"
            "<dependency><dependentAssembly>"
            "<assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" "
-           "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\" "
+           "version=\"6.0.0.0\" publicKeyToken=\"6595b64144ccf1df\" "
            "processorArchitecture=\"" +
            architecture +
            "\"/>"
            "</dependentAssembly></dependency>"
            "<trustInfo xmlns=\"urn:schemas-microsoft-com:asm.v3\"><security><requestedPrivileges>"
-           "<requestedExecutionLevel level=\"requireAdministrator\" uiAccess=\"false\"/>"
+           "<requestedExecutionLevel level=\"requireAdministrator\"/>"
            "</requestedPrivileges></security></trustInfo>"
            "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\"><windowsSettings>"
            "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>"

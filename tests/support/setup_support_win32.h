@@ -145,14 +145,13 @@ std::string ManifestText(const std::string& program);
 // (requireAdministrator, no UI access), per-monitor (v2) DPI awareness
 // with system awareness for systems that know no dpiAwareness, and the
 // supported Windows versions (kSupportedOs).
-std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name,
-                        const std::string& description);
-// The supportedOS ids our manifests list, Windows Vista to Windows 10/11.
+std::string OurManifest(const std::string& architecture, const std::string& version, const std::string& name);
+// The supportedOS ids our manifests list, Windows 7 to Windows 10/11.
 struct SupportedOs {
     const char* windows;
     GUID guid;
 };
-extern const SupportedOs kSupportedOs[5];
+extern const SupportedOs kSupportedOs[4];
 // The system's own manifest reader finds every one of them in the program,
 // in their order. Like RunLevelOf, it takes manifests of this process's
 // architecture only.

@@ -317,7 +317,7 @@ TEST(UninstallerManifest, AsksForAdministratorRightsAndNamesItsWindowsLikeTheSet
     // It removes the product's key under HKEY_LOCAL_MACHINE, which only a
     // raised program may; the setup that made the key asks the same.
     EXPECT_EQ(ManifestText(UNINSTALLER_PATH),
-              OurManifest(sizeof(void*) == 8 ? "amd64" : "x86", "1.0.0.0", "UnInst.exe", "Uninstall"));
+              OurManifest(sizeof(void*) == 8 ? "amd64" : "x86", "1.0.0.0", "UnInst.exe"));
     DWORD uiAccess = 1;
     EXPECT_EQ(RunLevelOf(UNINSTALLER_PATH, &uiAccess), ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
     EXPECT_EQ(uiAccess, 0u);
