@@ -12,6 +12,7 @@
 #include "packer/container_writer.h"
 #include "packer/exclusive_file.h"
 #include "packer/incompressible_files.h"
+#include "packer/setup_seal.h"
 #include "packer/stored_names.h"
 #include "packer/stub_check.h"
 #include "packer/uninstaller_entry.h"
@@ -284,7 +285,7 @@ PackResult ScanAndCheckProduct(const PackOptions& options, ProductScan* scan, Pr
 // written: the resources the identity adds may push the archive beyond the
 // engine's search.
 PackResult ReadStub(const PackOptions& options, const ProductIdentity& identity, const std::vector<uint8_t>& head,
-                    std::vector<uint8_t>* stub, PackReport* report) {
+                    std::vector<uint8_t>* stub, int64_t* sealAt, PackReport* report) {
     if (options.stub.empty()) return PACK_OK;
     const std::string shown = Shown(options.stub);
     if (!ReadWholeFile(options.stub, stub)) {
@@ -299,7 +300,18 @@ PackResult ReadStub(const PackOptions& options, const ProductIdentity& identity,
     }
     int64_t foundAt = -1;
     const StubProblem checked = CheckStub(*stub, head, &foundAt);
-    if (checked == STUB_FITS) return PACK_OK;
+    if (checked == STUB_FITS) {
+        *sealAt = FindStubSeal(*stub);
+        if (*sealAt == -2) {
+            report->errors.push_back(shown + ": the stub carries its seal's mark more than once");
+            return PACK_REFUSED;
+        }
+        if (*sealAt < 0)
+            report->warnings.push_back(shown +
+                                       ": the stub has no seal (a stub of an older setupkit): a setup made from "
+                                       "it cannot tell that its archive is the one it was made with");
+        return PACK_OK;
+    }
     const bool given = HasIdentity(identity);
     std::string text = StubProblemText(checked, shown + (given ? " with the product's version resource and icon" : ""),
                                        stub->size(), foundAt);
@@ -451,6 +463,27 @@ PackResult EndArchive(const PackOptions& options, size_t stubBytes, Output* outp
     return PACK_OK;
 }
 
+// The stub's seal filled in with the archive's place, length and SHA-256,
+// read back from the file as it is written.
+PackResult SealArchive(const PackOptions& options, int64_t sealAt, size_t stubBytes, Output* output,
+                       PackReport* report) {
+    if (sealAt < 0) return PACK_OK;
+    ArchiveWriter& writer = output->writer;
+    ArchiveSeal seal;
+    if (writer.failed || !SealOfWritten(writer.out, static_cast<uint32_t>(stubBytes),
+                                        static_cast<uint32_t>(writer.position - stubBytes), &seal)) {
+        report->errors.push_back(Shown(options.output) + ": cannot read the output back to seal it");
+        return PACK_WRITE_FAILED;
+    }
+    writer.next = UINT64_MAX;  // the reading moved the file's position
+    writer.WriteAt(static_cast<uint64_t>(sealAt), reinterpret_cast<const uint8_t*>(&seal), sizeof seal);
+    if (writer.failed) {
+        report->errors.push_back(Shown(options.output) + ": " + writer.error);
+        return PACK_WRITE_FAILED;
+    }
+    return PACK_OK;
+}
+
 // Cuts OUT.part to what was written, has the engine test it, puts it on the
 // disk and renames it.
 PackResult FinishOutput(const PackOptions& options, size_t stubBytes, Output* output, PackReport* report) {
@@ -540,7 +573,8 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     output.writer.solid = options.solid && output.compress;
     const std::vector<uint8_t> head = ArchiveHead(output.writer.solid, 0);  // length set at the end
     std::vector<uint8_t> stub;
-    if ((result = ReadStub(options, identity, head, &stub, report)) != PACK_OK) return result;
+    int64_t sealAt = -1;
+    if ((result = ReadStub(options, identity, head, &stub, &sealAt, report)) != PACK_OK) return result;
     NoteIdentity(options, identity, report);
     // Whatever would leave the setup without its manifests refuses the pack
     // before anything is written.
@@ -561,6 +595,7 @@ PackResult PackProduct(const PackOptions& options, PackReport* report) {
     PackProgress progress{0, scan.totalBytes, 0};
     if ((result = WriteEntries(options, &progress, &output, report)) != PACK_OK) return result;
     if ((result = EndArchive(options, stub.size(), &output, report)) != PACK_OK) return result;
+    if ((result = SealArchive(options, sealAt, stub.size(), &output, report)) != PACK_OK) return result;
     if ((result = FinishOutput(options, stub.size(), &output, report)) != PACK_OK) return result;
 
     report->entries = static_cast<uint32_t>(output.writer.entries.size());

@@ -4,6 +4,7 @@
 
 #include "engine/extract.h"
 #include "engine/memory.h"
+#include "setup/archive_seal_win32.h"
 #include "setup/closer_win32.h"
 #include "setup/core/destination.h"
 #include "setup/core/name_rules.h"
@@ -311,6 +312,7 @@ void LogInstallOutcome(const InstallOutcome& outcome, bool restartNeeded) {
 InstallOutcome CheckInstallJob(InstallJob* job, const InstallListener* listener) {
     LogChoices(&job->choices);
     InstallOutcome outcome = job->outcome;
+    if (!RunFailed(outcome)) outcome.own = CheckArchiveSeal(g_state->archive, g_state->seal, &outcome.systemError);
     if (!RunFailed(outcome)) outcome.own = RefusedDestination(&job->choices);
     if (!RunFailed(outcome)) outcome.own = NewerVersionRefused(&job->choices, listener);
     return outcome;

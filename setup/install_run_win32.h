@@ -2,7 +2,8 @@
 // from an InstallJob and reports to whoever started it through an
 // InstallListener, never to a window.
 //
-//  1. CheckInstallJob: a group name that would lead outside its folders, a
+//  1. CheckInstallJob: an archive that is not the one the setup's seal
+//     names ends the run (setup/archive_seal_win32.h); a group name that would lead outside its folders, a
 //     destination that does not fit, is no absolute path, or lies in or
 //     behind a junction or symbolic link is refused; when the uninstall
 //     entry names a newer version of the product than this setup's, the

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "engine/memory.h"
+#include "setup/archive_seal_win32.h"
 #include "setup/core/interface_language.h"
 #include "setup/core/state.h"
 
@@ -39,6 +40,7 @@ void InitSetupState(HINSTANCE instance) {
     SelectLanguage(g_state, GetSystemDefaultLangID());
     GetModuleFileNameA(nullptr, g_state->archivePath, PATH_CAPACITY);
     g_state->archive = OpenOwnFile();
+    g_state->seal = StubSeal();
 }
 
 void ReleaseSetupState() {

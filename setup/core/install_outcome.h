@@ -44,6 +44,10 @@ enum InstallFailure : uint8_t {
     // not close. Nothing was written.
     INSTALL_NEWER_INSTALLED,
     INSTALL_COPIES_RUNNING,
+    // The archive is not the one the setup's seal names (archive_seal.h), or
+    // the setup carries no seal: another file under the setup's name, or a
+    // damaged one. Nothing was written.
+    INSTALL_ARCHIVE_NOT_SEALED,
     INSTALL_FAILURE_COUNT
 };
 

@@ -10,6 +10,8 @@ struct StringTable;
 
 constexpr uint32_t COMPANY_CAPACITY = 128;
 
+struct ArchiveSeal;
+
 struct SetupState {
     char caption[4];                        // never written: stays empty
     void* icon;                             // HICON of icon resource 1
@@ -37,6 +39,9 @@ struct SetupState {
     // and every install run: what was scanned is what is installed, however
     // the file's name is used meanwhile. Null when it could not be opened.
     Stream archive;
+    // The stub's own seal (archive_seal.h), which an install checks the
+    // archive against first; null: none, and nothing is installed.
+    const ArchiveSeal* seal;
 };
 
 // The single instance, allocated zero-filled by WinMain (AllocZeroed) and

@@ -13,8 +13,10 @@
 // language, default US), SETUPKIT_DRIVER_DPI (the display's scale the
 // case's prefix was given, default 96); for the update cases
 // SETUPKIT_DRIVER_SETUP_V2 and SETUPKIT_DRIVER_SETUP_V2_LARGE (version 2,
-// make_versions.sh), SETUPKIT_DRIVER_SETUP_OTHER (another product's setup) and SETUPKIT_DRIVER_SMALL_DISK (a small
-// disk's drive, run_case.sh).
+// make_versions.sh), SETUPKIT_DRIVER_SETUP_OTHER (another product's setup),
+// SETUPKIT_DRIVER_SETUP_STORED and SETUPKIT_DRIVER_SETUP_SWAPPED (the sample
+// stored, and its stub before another archive) and
+// SETUPKIT_DRIVER_SMALL_DISK (a small disk's drive, run_case.sh).
 #pragma once
 #include <windows.h>
 #include <shlobj.h>

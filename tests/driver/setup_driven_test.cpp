@@ -279,8 +279,10 @@ TEST_F(DrivenSetup, RunningCopyThatIgnoresCloseIsLeftToItsUser) {
 // every file byte for byte with its time and attributes (a read-only and a
 // hidden one among them), nothing of version 2 beside them, and its records.
 
-// Version 2 with its last entry damaged: found only after every other entry
-// was written.
+// Version 2 with its last entry damaged. Its seal finds the damage before
+// anything is written (before seals, only after every other entry was:
+// the in-process install tests reseal such archives to keep that path
+// tested).
 TEST_F(DrivenSetup, DamagedUpdateLeavesVersion1) {
     ASSERT_NO_FATAL_FAILURE(InstallDefaults());
     const Snapshot before = PrepareVersion1(defaultDestination);
@@ -290,7 +292,7 @@ TEST_F(DrivenSetup, DamagedUpdateLeavesVersion1) {
     bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
     const std::string damaged = downloads + "\\Setup-v2.exe";
     ASSERT_TRUE(WriteWholeFile(damaged, bytes));
-    UpdateAndExpectVersion1(damaged, defaultDestination, before, texts.brokenFile, true);
+    UpdateAndExpectVersion1(damaged, defaultDestination, before, texts.brokenFile, false);
 }
 
 // Version 2 whose last file is held open, as a program reading it holds it:

@@ -92,6 +92,23 @@ TEST_F(UnattendedSetup, SilentTakesTheDestinationEditionLanguagesAndShortcuts) {
     ExpectShortcuts(destination, {false, false, false});
 }
 
+// A setup whose archive was swapped, under its name, for another of the
+// same length (its stub and seal as they were, every checksum of the other
+// archive right) installs nothing: the seal names other bytes. The setup
+// the stub was made for installs.
+TEST_F(UnattendedSetup, SilentInstallsOnlyTheSealedArchive) {
+    const std::string log = LogPath("swapped.txt");
+    EXPECT_EQ(Run(Version2("SETUPKIT_DRIVER_SETUP_SWAPPED"), "/S \"/LOG=" + log + "\""), FAILED);
+    EXPECT_EQ(GetFileAttributesA(defaultDestination.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
+    const std::vector<std::string> lines = ReadLog(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(HasLine(lines, "The archive is not the one the setup's seal names"));
+    EXPECT_EQ(Unstamped(lines.back()), "Exit code 1603");
+    EXPECT_EQ(Run(Version2("SETUPKIT_DRIVER_SETUP_STORED"), "/S"), INSTALLED);
+    for (const std::string& name : ExpectedFiles("xp", {}).names)  // packed at another time: names only
+        EXPECT_NE(GetFileAttributesA((defaultDestination + "\\" + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+}
+
 // Deployment tools run setups as SYSTEM with no desktop: /S needs none.
 // This case runs with no X display at all (SETUPKIT_NO_DISPLAY).
 TEST_F(UnattendedSetup, SilentWithoutADisplay) {

@@ -8,6 +8,8 @@
 
 #include "pack_support.h"
 #include "packer/container_writer.h"
+#include "packer/setup_seal.h"
+#include "packer/sha256.h"
 #include "packer/stub_check.h"
 
 namespace fs = std::filesystem;
@@ -128,4 +130,68 @@ TEST(StubCheck, KnowsTheBuiltStub) {
     if (!FileExists(stub)) SKIP_UNLESS_CI(stub + " is not built (make dist)");
     const Bytes bytes = ReadFileBytes(stub);
     EXPECT_EQ(IdentifyStub(bytes.data(), bytes.size()), STUB_OURS);
+    // Its seal's mark once: the compiler kept no second copy of it.
+    const int64_t seal = FindStubSeal(bytes);
+    ASSERT_GE(seal, 0);
+    uint32_t offset = 0, length = 0;
+    EXPECT_FALSE(SealedExtent(reinterpret_cast<const ArchiveSeal*>(bytes.data() + seal), &offset, &length));
+}
+
+namespace {
+
+Bytes WithUnfilledSealAt(Bytes stub, size_t at) {
+    const ArchiveSeal seal = UnfilledSeal();
+    memcpy(stub.data() + at, &seal, sizeof seal);
+    return stub;
+}
+
+}  // namespace
+
+// The packer fills the stub's seal in with the place, the length and the
+// SHA-256 of the archive as it ends up in the file; a stub with two marks
+// is refused, one without any packs with a word.
+TEST(SetupSeal, ThePackerSealsTheArchiveBehindTheStub) {
+    const struct {
+        const char* what;
+        Bytes stub;
+        PackResult result;
+        bool sealed;
+    } cases[] = {
+        {"a seal", WithUnfilledSealAt(FakeStub(3000), 1000), PACK_OK, true},
+        {"no seal", FakeStub(3000), PACK_OK, false},
+        {"two marks", WithUnfilledSealAt(WithUnfilledSealAt(FakeStub(3000), 1000), 2000), PACK_REFUSED, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path product = dir.path() / "product";
+        fs::create_directories(product);
+        WritePath(product / "a.txt", TextLike(50000, 1));
+        WriteFileBytes(dir.File("stub.exe"), c.stub);
+        PackOptions options;
+        options.productDir = product;
+        options.output = dir.path() / "Setup.exe";
+        options.stub = dir.path() / "stub.exe";
+        PackReport report;
+        ASSERT_EQ(PackProduct(options, &report), c.result);
+        const std::string said = report.errors.empty() ? "" : report.errors[0];
+        if (c.result != PACK_OK) {
+            EXPECT_NE(said.find("seal's mark more than once"), std::string::npos) << said;
+            continue;
+        }
+        const Bytes out = ReadFileBytes(options.output.string());
+        bool warned = false;
+        for (const std::string& w : report.warnings) warned |= w.find("has no seal") != std::string::npos;
+        EXPECT_EQ(warned, !c.sealed);
+        if (!c.sealed) {
+            EXPECT_TRUE(std::equal(c.stub.begin(), c.stub.end(), out.begin()));
+            continue;
+        }
+        uint32_t offset = 0, length = 0;
+        ASSERT_TRUE(SealedExtent(reinterpret_cast<const ArchiveSeal*>(out.data() + 1000), &offset, &length));
+        EXPECT_EQ(offset, c.stub.size());
+        EXPECT_EQ(offset + length, out.size());
+        const ArchiveSeal* seal = reinterpret_cast<const ArchiveSeal*>(out.data() + 1000);
+        EXPECT_EQ(Sha256HexOf(out.data() + offset, length), Sha256Hex(seal->digest));
+    }
 }

@@ -264,6 +264,7 @@ class SetupDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         SampleArchive().WriteTo(archive);
+        SealArchive(archive);
         UseArchive(archive);
         // The system's programs folder, as the destination search reads it.
         WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
@@ -377,6 +378,7 @@ TEST_F(SetupDialog, ABrokenArchiveIsReportedOnceAndTheDialogStays) {
     ASSERT_NE(at, bytes.end());
     at[9] ^= 0x20;
     WriteFileBytes(archive, bytes);
+    SealArchive(archive);
     Open();
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
@@ -403,6 +405,7 @@ TEST_F(SetupDialog, ADescriptorIsKeptOnlyUpToWhatTheSetupNeeds) {
     description.data = BytesOf("Sample Editor Version 3.0\r\n" + std::string(3 * DESCRIPTOR_CAPACITY, '.'));
     large.Add(description);
     large.WriteTo(archive);
+    SealArchive(archive);
     Open();
     EXPECT_TRUE(recorder.messages().empty()) << recorder.messages()[0].text;
     EXPECT_STREQ(state->productId, SAMPLE_ID);

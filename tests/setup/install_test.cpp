@@ -13,6 +13,7 @@
 #include "compressor/encoder.h"
 #include "engine/extract.h"
 #include "packer/pack_product.h"
+#include "packer/setup_seal.h"
 #include "packer/uninstaller_entry.h"
 #include "resources/resource_ids.h"
 #include "setup/core/install_outcome.h"
@@ -133,6 +134,7 @@ class Installation : public ::testing::Test {
 protected:
     void SetUp() override {
         SampleArchive().WriteTo(archive);
+        SealArchive(archive);
         UseArchive(archive);
         WriteRegistryString(registry.machine(), "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                             target.path().string());
@@ -299,6 +301,7 @@ TEST_F(Installation, BrokenArchiveIsReportedAndNothingRecorded) {
     Bytes bytes = SampleArchive().bytes();
     bytes[bytes.size() - 3] ^= 0xFF;  // inside the last entry's data
     WriteFileBytes(archive, bytes);
+    SealArchive(archive);
     EXPECT_EQ(EndedWith(RunInstallation(dialog)), EXTRACT_BAD_CRC);
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].text, "Broken file, please download again.");
@@ -309,6 +312,52 @@ TEST_F(Installation, BrokenArchiveIsReportedAndNothingRecorded) {
     EXPECT_NE(PathMissing(target.File("Vendor").c_str()), 0);
     EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
     EXPECT_EQ(ControlText(dialog, IDC_STATUS), Installed("Prog_ru.txt"));
+}
+
+// The install takes only the archive the setup's seal names: another one
+// put under the setup's name after it was sealed (of the same length, every
+// checksum right), one the engine would find in front of the sealed one, or
+// a setup without a seal install nothing and count as broken.
+TEST_F(Installation, OnlyTheSealedArchiveIsInstalled) {
+    const Bytes first = VersionArchive(1, false).bytes();
+    const Bytes second = VersionArchive(2, false).bytes();
+    ASSERT_EQ(first.size(), second.size());
+    Bytes both = second;
+    both.insert(both.end(), first.begin(), first.end());
+    ArchiveSeal behind;
+    enum Case { SWAPPED, IN_FRONT, NO_SEAL };
+    const struct {
+        const char* what;
+        Case kind;
+    } cases[] = {{"swapped after the seal", SWAPPED}, {"another in front", IN_FRONT}, {"no seal", NO_SEAL}};
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(archive, c.kind == IN_FRONT ? both : first);
+        SealArchive(archive);
+        if (c.kind == SWAPPED) WriteFileBytes(archive, second);
+        if (c.kind == NO_SEAL) g_state->seal = nullptr;
+        if (c.kind == IN_FRONT) {
+            FILE* file = fopen(archive.c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            const bool sealed =
+                SealOfWritten(file, static_cast<uint32_t>(second.size()), static_cast<uint32_t>(first.size()), &behind);
+            fclose(file);
+            ASSERT_TRUE(sealed);
+            g_state->seal = &behind;
+        }
+        const size_t shown = recorder.messages().size();
+        EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_ARCHIVE_NOT_SEALED);
+        ASSERT_EQ(recorder.messages().size(), shown + 1);
+        EXPECT_EQ(recorder.messages().back().text, "Broken file, please download again.");
+        EXPECT_NE(PathMissing(target.File("Vendor").c_str()), 0);
+        EXPECT_FALSE(RegistryKeyExists(registry.user(), "Software\\Kelmora"));
+    }
+    // The same archive sealed installs.
+    WriteFileBytes(archive, first);
+    SealArchive(archive);
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
+    EXPECT_EQ(FolderContents(destination), VersionFiles(1));
 }
 
 TEST_F(Installation, AFileThatCannotBeCreatedShowsTheSystemsText) {
@@ -330,6 +379,7 @@ TEST_F(Installation, NoMainProgramNoShortcuts) {
     small.AddStored("xp\\SETUP.INF", BytesOf(std::string("Group=") + SAMPLE_GROUP + "\r\n"));
     small.AddStored("ReadMe.txt", BytesOf("read me"));
     small.WriteTo(archive);
+    SealArchive(archive);
     Open();
     for (int id : {IDC_START_MENU, IDC_DESKTOP_ICON, IDC_QUICK_LAUNCH_ICON}) CheckDlgButton(dialog, id, BST_CHECKED);
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
@@ -360,6 +410,7 @@ std::map<std::string, FileState> FolderState(const std::string& folder) {
 
 TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
     VersionArchive(1, false).WriteTo(archive);
+    SealArchive(archive);
     Open();
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     ASSERT_EQ(FolderContents(destination), VersionFiles(1));
@@ -370,6 +421,7 @@ TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
     // Before, each entry replaced its file as soon as it was checked: the
     // entries ahead of the damaged main program were new after this run.
     VersionArchive(2, true).WriteTo(archive);
+    SealArchive(archive);
     EXPECT_EQ(EndedWith(RunInstallation(dialog)), EXTRACT_BAD_CRC);
     EXPECT_EQ(FolderState(destination), before);  // no temporary file left behind either
     const std::string uninstallKey =
@@ -387,6 +439,7 @@ TEST_F(Installation, AFailedReinstallLeavesEveryFileAsItWas) {
 // aside, after every new file was written: all of them go again.
 TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
     VersionArchive(1, false).WriteTo(archive);
+    SealArchive(archive);
     Open();
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     const auto before = FolderState(destination);
@@ -395,6 +448,7 @@ TEST_F(Installation, AFileInUseFailsTheRunAndKeepsEveryOldFile) {
         CreateFileA(Installed("Kedit.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
     VersionArchive(2, false).WriteTo(archive);
+    SealArchive(archive);
     int result = EndedWith(RunInstallation(dialog));
     CloseHandle(inUse);
     EXPECT_EQ(result, INSTALL_PLACE_FAILED);
@@ -473,6 +527,7 @@ void PlacePreviousVersion(const std::string& folder, const std::string& group) {
 TEST_F(Installation, AnUpgradeRemovesThePreviousVersionsFilesThatItDoesNotWrite) {
     PlacePreviousVersion(destination, SAMPLE_GROUP);
     VersionArchive(2, false).WriteTo(archive);
+    SealArchive(archive);
     Open();
     UntickFrench(dialog);
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
@@ -489,6 +544,7 @@ TEST_F(Installation, AnUpgradeRemovesThePreviousVersionsFilesThatItDoesNotWrite)
 TEST_F(Installation, AnotherProductsFilesInTheFolderStay) {
     PlacePreviousVersion(destination, "Another Product");
     VersionArchive(2, false).WriteTo(archive);
+    SealArchive(archive);
     Open();
     UntickFrench(dialog);
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
@@ -503,6 +559,7 @@ TEST_F(Installation, AnotherProductsFilesInTheFolderStay) {
 TEST_F(Installation, AFailedUpgradeKeepsThePreviousVersionsFiles) {
     PlacePreviousVersion(destination, SAMPLE_GROUP);
     VersionArchive(2, false).WriteTo(archive);
+    SealArchive(archive);
     Open();
     UntickFrench(dialog);
     const auto before = FolderState(destination);
@@ -570,6 +627,7 @@ TEST_F(Installation, AWriteThatFailsShowsTheSystemsTextAndKeepsTheOldFile) {
     ASSERT_NE(expected, 0u) << "the file-size limit is not in force";
 
     VersionArchive(1, false).WriteTo(archive);
+    SealArchive(archive);
     Open();
     ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
     ArchiveWriter larger;
@@ -577,6 +635,7 @@ TEST_F(Installation, AWriteThatFailsShowsTheSystemsTextAndKeepsTheOldFile) {
     larger.Add(Entry("ReadMe.txt", "read me v2"));
     larger.Add(PackedZeros("xp\\UnInst.exe", limit + (1 << 20)));
     larger.WriteTo(archive);
+    SealArchive(archive);
     int result = EndedWith(RunInstallation(dialog));
     EXPECT_NE(result, 0);
     // No partial or temporary file, and the complete ReadMe.txt of version 2
@@ -597,6 +656,7 @@ TEST_F(Installation, APathThatDoesNotFitEndsTheRunBeforeItsEntryIsWritten) {
     product.Add(Entry(fits, "read me"));
     product.Add(Entry(tooLong, "read me at length"));
     product.WriteTo(archive);
+    SealArchive(archive);
     Open();
     // destination + "\\" + fits is 259 characters; the longer name is not.
     std::string folder = target.File("");
@@ -620,6 +680,7 @@ TEST_F(Installation, NamesWindowsTreatsSpeciallyAreSkipped) {
         product.Add(Entry(name, std::string("special ") + name));
     product.Add(Entry("ReadMe", "read me"));
     product.WriteTo(archive);
+    SealArchive(archive);
     Open();
     EXPECT_EQ(EndedWith(RunInstallation(dialog)), 0);
     const auto contents = FolderContents(destination);
@@ -632,6 +693,7 @@ TEST_F(Installation, AGroupThatLeadsOutsideInstallsNothing) {
     product.Add(Entry("xp\\SETUP.INF", std::string("ID=") + SAMPLE_ID + "\r\nGroup=..\\..\\SetupkitEscaped\r\n"));
     product.Add(Entry("xp\\Kedit.exe", "main program"));
     product.WriteTo(archive);
+    SealArchive(archive);
     dialog = CreateSetupDialog();
     ASSERT_NE(dialog, nullptr);
     // The setup counts as broken from the start; the destination it offers
@@ -827,6 +889,7 @@ TEST_F(Installation, TheDialogsResultSaysHowItEnded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFileBytes(archive, *c.archive);
+        SealArchive(archive);
         // What the pre-scan reads, as a program starting anew has it.
         for (char* field : {state->productId, state->groupName, state->windowClass, state->languageBaseName})
             field[0] = 0;

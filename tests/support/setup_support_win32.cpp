@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "engine/memory.h"
+#include "engine/walker.h"
+#include "packer/setup_seal.h"
 #include "resources/resource_ids.h"
 #include "setup/core/interface_language.h"
 #include "setup/core/state.h"
@@ -128,6 +130,25 @@ void UseArchive(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     g_state->archive = file == INVALID_HANDLE_VALUE ? nullptr : static_cast<Stream>(file);
+    SealArchive(path);
+}
+
+void SealArchive(const std::string& path) {
+    // As the packer seals a setup: the archive where the engine finds it,
+    // to the file's end.
+    static ArchiveSeal seal;
+    g_state->seal = nullptr;
+    BlockWalker walker = {};
+    walker.stream = OpenArchiveShared(path.c_str());
+    const bool found = walker.stream && LocateArchive(&walker) != ARCHIVE_CLASS_NONE;
+    const int64_t size = walker.stream ? StreamSize(walker.stream) : -1;
+    CloseStream(walker.stream);
+    if (!found || size <= walker.archiveOffset) return;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file) return;
+    const uint32_t offset = static_cast<uint32_t>(walker.archiveOffset);
+    if (SealOfWritten(file, offset, static_cast<uint32_t>(size - offset), &seal)) g_state->seal = &seal;
+    fclose(file);
 }
 
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value) {

@@ -66,8 +66,13 @@ private:
 // all-users desktop when elevated, as tests under Wine are).
 std::string DesktopPath();
 // Points g_state->archive at the archive (or program) at path, closing the
-// one open before; the test may write the file anew while it is open.
+// one open before, and seals it (SealArchive); the test may write the file
+// anew while it is open.
 void UseArchive(const std::string& path);
+// g_state->seal: the seal the packer would give the archive at path as it
+// is now (from where the engine finds it to the file's end), or none when
+// no archive is found there.
+void SealArchive(const std::string& path);
 
 // A string value, "dword:N" for a DWORD, or "<missing>".
 std::string ReadRegistryString(HKEY root, const std::string& keyPath, const std::string& value);
