@@ -30,7 +30,14 @@ bool IsLeadByte(char c) {
     return (leadBytes[b >> 3] >> (b & 7)) & 1;
 }
 
-uint32_t CharacterBytes(const char* text) { return IsLeadByte(text[0]) && text[1] ? 2 : 1; }
+// The double-byte ANSI code pages (932, 936, 949, 950) take a character's
+// second byte from 0x40 up, never 0x7F. A lead byte before any other byte
+// stands alone, as the system's conversion takes it: the byte behind it (a
+// ':', '/' or '?') is a character of its own, which a name check must see.
+uint32_t CharacterBytes(const char* text) {
+    const uint8_t second = static_cast<uint8_t>(text[1]);
+    return IsLeadByte(text[0]) && second >= 0x40 && second != 0x7F ? 2 : 1;
+}
 
 const char* FindSeparator(const char* text) {
     for (; *text; text += CharacterBytes(text))

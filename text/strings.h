@@ -56,7 +56,7 @@ constexpr uint32_t LEAD_BYTE_RANGE_BYTES = 12;  // CPINFO.LeadByte: first, last,
 void SetLeadByteRanges(const uint8_t* ranges);
 bool IsLeadByte(char c);
 // Bytes of the character that starts at text: 2 for a lead byte followed
-// by another byte, else 1.
+// by a byte that can be a second byte (0x40 and up, but 0x7F), else 1.
 uint32_t CharacterBytes(const char* text);
 // The first separator in text that is a character of its own, or null.
 const char* FindSeparator(const char* text);

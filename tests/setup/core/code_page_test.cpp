@@ -79,6 +79,17 @@ TEST_P(DoubleByte, NameRulesSeeOneCharacter) {
     EXPECT_EQ(CheckNamePart((c + ".txt").c_str(), 6), NAMEPART_OK);
     EXPECT_EQ(CheckNamePart((o + ".txt").c_str(), 6), NAMEPART_OK);  // its second byte is '|'
     EXPECT_EQ(CheckNamePart((c + "|.txt").c_str(), 7), NAMEPART_FORBIDDEN);
+    // A lead byte before a byte that cannot be a second one stands alone:
+    // the ':' behind it is one (a stream name), and so is the '/'.
+    const std::string lead = c.substr(0, 1);
+    for (const char* after : {":x", "/x", "?", "\x01"}) {
+        SCOPED_TRACE(after);
+        const std::string part = "a" + lead + after;
+        EXPECT_EQ(CheckNamePart(part.c_str(), static_cast<uint32_t>(part.size())), NAMEPART_FORBIDDEN);
+        EXPECT_EQ(CharacterBytes(part.c_str() + 1), 1u);
+    }
+    const std::string slash = lead + "/x";
+    EXPECT_EQ(FindSeparator(slash.c_str()), slash.c_str() + 1);
     EXPECT_EQ(CheckGroupName(c.c_str()), NAMEPART_OK);
     EXPECT_EQ(CheckGroupName(("Vendor\\" + c).c_str()), NAMEPART_OK);
     EXPECT_EQ(CheckGroupName((c + "\\..").c_str()), NAMEPART_EMPTY);
