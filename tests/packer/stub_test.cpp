@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "pack_support.h"
+#include "packer/byte_order.h"
 #include "packer/container_writer.h"
+#include "packer/pe_image.h"
 #include "packer/setup_seal.h"
 #include "packer/sha256.h"
 #include "packer/stub_check.h"
@@ -130,6 +132,13 @@ TEST(StubCheck, KnowsTheBuiltStub) {
     if (!FileExists(stub)) SKIP_UNLESS_CI(stub + " is not built (make dist)");
     const Bytes bytes = ReadFileBytes(stub);
     EXPECT_EQ(IdentifyStub(bytes.data(), bytes.size()), STUB_OURS);
+    // As hardened as the linker makes it: relocatable (ASLR, high-entropy
+    // addresses), no execution of data, terminal-server aware.
+    PeLayout layout;
+    ASSERT_TRUE(ReadPeLayout(bytes.data(), bytes.size(), &layout));
+    const uint16_t flags = Get16(bytes.data() + layout.optionalHeader + 70);  // DllCharacteristics
+    for (const uint16_t flag : {0x0040, 0x0100, 0x8000}) EXPECT_TRUE(flags & flag) << std::hex << flag;
+    EXPECT_TRUE(!layout.pe32Plus || (flags & 0x0020)) << "high-entropy addresses";
     // Its seal's mark once: the compiler kept no second copy of it.
     const int64_t seal = FindStubSeal(bytes);
     ASSERT_GE(seal, 0);
