@@ -79,9 +79,12 @@ bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* fil
 
 // Moves the file at the target, if any, aside under a backup name: opened
 // once, without following a link, and renamed through that handle, which
-// is kept for deleting or restoring it.
+// is kept for deleting or restoring it. Held without delete sharing: while
+// the run may still need it, nobody else (another setup's leftover sweep)
+// can delete or rename the backup. A program that has the file open
+// (reading it, or running from it) does not stop that.
 bool MoveTargetAside(InstallJob* job, PendingFile* file) {
-    HANDLE old = OpenExisting(file->targetPath, REPLACED_ACCESS, SHARE_ALL, 0);
+    HANDLE old = OpenExisting(file->targetPath, REPLACED_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
     if (old == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing to replace
