@@ -51,29 +51,22 @@ const ArchiveSeal* StubSeal() {
 
 InstallFailure CheckArchiveSeal(Stream archive, const ArchiveSeal* seal, uint32_t* systemError) {
     uint32_t offset = 0, bytes = 0;
-    if (!seal || !SealedExtent(seal, &offset, &bytes)) {
-        LogLine("The setup carries no seal of its archive");
-        return INSTALL_ARCHIVE_NOT_SEALED;
-    }
     // The archive the engine takes, not only bytes at the seal's offset:
-    // another marker in front of them would be found first.
+    // another marker in front of them would be found first. (A null stream
+    // fails the seek.)
     BlockWalker walker = {};
     walker.stream = archive;
-    if (!archive || SeekStream(archive, 0, SEEK_FROM_START) != 0 || LocateArchive(&walker) == ARCHIVE_CLASS_NONE ||
-        static_cast<uint32_t>(walker.archiveOffset) != offset) {
-        LogLine("The archive is not where the setup's seal says");
-        return INSTALL_ARCHIVE_NOT_SEALED;
+    if (seal && SealedExtent(seal, &offset, &bytes) && SeekStream(archive, 0, SEEK_FROM_START) == 0 &&
+        LocateArchive(&walker) != ARCHIVE_CLASS_NONE && static_cast<uint32_t>(walker.archiveOffset) == offset) {
+        uint8_t digest[kSealDigestBytes];
+        SetLastError(0);
+        if (!HashArchive(archive, offset, bytes, digest)) {
+            *systemError = GetLastError();
+            LogSystemError("The archive could not be hashed", *systemError);
+            return INSTALL_ARCHIVE_NOT_SEALED;
+        }
+        if (memcmp(digest, seal->digest, kSealDigestBytes) == 0) return INSTALL_NO_FAILURE;
     }
-    uint8_t digest[kSealDigestBytes];
-    SetLastError(0);
-    if (!HashArchive(archive, offset, bytes, digest)) {
-        *systemError = GetLastError();
-        LogSystemError("The archive could not be hashed", *systemError);
-        return INSTALL_ARCHIVE_NOT_SEALED;
-    }
-    if (memcmp(digest, seal->digest, kSealDigestBytes) != 0) {
-        LogLine("The archive is not the one the setup's seal names");
-        return INSTALL_ARCHIVE_NOT_SEALED;
-    }
-    return INSTALL_NO_FAILURE;
+    LogLine("The archive is not the one the setup's seal names");
+    return INSTALL_ARCHIVE_NOT_SEALED;
 }

@@ -58,11 +58,18 @@ InstallOutcome Outcome(const InstallRun* run) {
 // ---- Step 1
 
 // A group or destination that is refused before anything runs, else
-// INSTALL_NO_FAILURE.
-InstallFailure RefusedDestination(const InstallChoices* choices) {
+// INSTALL_NO_FAILURE. The destination is taken in its full form from here
+// on, "." and ".." resolved: "C:\Program Files\..\Product" is no folder
+// below the programs folder, and must not pass for one when the run asks
+// whether to give the folders it makes their protected access list.
+InstallFailure RefusedDestination(InstallChoices* choices) {
     if (CheckGroupName(g_state->groupName) != NAMEPART_OK) return INSTALL_BAD_GROUP;
     if (choices->destinationCut) return INSTALL_NAME_TOO_LONG;
     if (!IsAbsolutePath(choices->destination)) return INSTALL_RELATIVE_DESTINATION;
+    char full[PATH_CAPACITY];
+    const DWORD length = GetFullPathNameA(choices->destination, PATH_CAPACITY, full, nullptr);
+    if (length == 0 || length >= PATH_CAPACITY) return INSTALL_NAME_TOO_LONG;
+    CopyBounded(choices->destination, full, PATH_CAPACITY);
     if (LiesBehindLink(choices->destination)) return INSTALL_DESTINATION_LINK;
     return INSTALL_NO_FAILURE;
 }

@@ -314,6 +314,23 @@ TEST_F(Installation, BrokenArchiveIsReportedAndNothingRecorded) {
     EXPECT_EQ(ControlText(dialog, IDC_STATUS), Installed("Prog_ru.txt"));
 }
 
+// "." and ".." in the destination are resolved before anything else: a
+// folder that reads as below the programs folder but is not is taken for
+// what it is (and its folders get the protected access list), and the
+// records name it as it is.
+TEST_F(Installation, TheDestinationIsTakenInItsFullForm) {
+    Open();
+    const std::string outside = files.File("Outside");
+    SetDlgItemTextA(dialog, IDC_DESTINATION,
+                    (target.File("Vendor") + "\\.\\..\\..\\" + files.path().filename().string() + "\\Outside").c_str());
+    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
+    EXPECT_EQ(PathMissing((outside + "\\Kedit.exe").c_str()), 0);
+    EXPECT_NE(PathMissing(target.File("Vendor").c_str()), 0);
+    const std::string uninstallKey =
+        std::string("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + SAMPLE_GROUP;
+    EXPECT_EQ(ReadRegistryString(registry.machine(), uninstallKey, "InstallLocation"), outside);
+}
+
 // The install takes only the archive the setup's seal names: another one
 // put under the setup's name after it was sealed (of the same length, every
 // checksum right), one the engine would find in front of the sealed one, or
