@@ -190,9 +190,8 @@ bool IsHandleOf(HANDLE handle, const char* path) {
 // ask for it): a deletion asked for at the next restart marks the system
 // as waiting for one, so none is asked for what is gone anyway. A program
 // started with /X that holds no handle on its own file is no copy the
-// uninstaller made: nothing of it is touched.
+// uninstaller made (FinishSelfRemoval checks that first).
 void LeaveOwnFolder(const char* self, HANDLE held) {
-    if (!IsHandleOf(held, self)) return;
     char folder[PATH_CAPACITY];
     CopyBounded(folder, self, PATH_CAPACITY);
     StripLastComponent(folder);
@@ -233,7 +232,11 @@ int FinishSelfRemoval(const char* arguments) {
     char self[PATH_CAPACITY];
     const DWORD length = GetModuleFileNameA(nullptr, self, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY) return 1;
+    // Nothing is touched before the handle it holds is proven to be its own
+    // file's: only a copy the uninstaller made and started holds one.
+    const HANDLE held = reinterpret_cast<HANDLE>(heldValue);
+    if (!IsHandleOf(held, self)) return 1;
     const int result = RemoveOriginal(parentValue, original, self);
-    LeaveOwnFolder(self, reinterpret_cast<HANDLE>(heldValue));
+    LeaveOwnFolder(self, held);
     return result;
 }

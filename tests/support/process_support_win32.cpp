@@ -49,14 +49,14 @@ Process::~Process() {
     if (info_.hProcess) CloseHandle(info_.hProcess);
 }
 
-bool Process::Start(const std::string& program, const std::string& arguments) {
+bool Process::Start(const std::string& program, const std::string& arguments, bool inheritHandles) {
     std::string line = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
     std::vector<char> writable(line.begin(), line.end());
     writable.push_back(0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    return CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info_) != 0;
+    return CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, inheritHandles, 0, nullptr, nullptr,
+                          &startup, &info_) != 0;
 }
 
 int Process::Wait(DWORD milliseconds) {

@@ -14,8 +14,9 @@ public:
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
-    // Starts program with the arguments behind its quoted name.
-    bool Start(const std::string& program, const std::string& arguments);
+    // Starts program with the arguments behind its quoted name; with
+    // inheritHandles, it inherits this process's inheritable handles.
+    bool Start(const std::string& program, const std::string& arguments, bool inheritHandles = false);
     // The exit code, or -1 when it has not ended within the time.
     int Wait(DWORD milliseconds);
     DWORD id() const { return info_.dwProcessId; }

@@ -313,6 +313,26 @@ TEST_F(Uninstalling, WithoutTheProductsDataItRemovesNothing) {
     EXPECT_TRUE(NoCopyLeft());
 }
 
+// The uninstaller started with the copy's switch by anyone but itself (no
+// handle on its own file) deletes nothing: not even a file with its own
+// bytes, named as the original, behind a "parent" that has ended.
+TEST_F(Uninstalling, StartedAsACopyByAnyoneElseItDeletesNothing) {
+    const std::string folder = target.File("Impostor");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string program = folder + "\\UnInst.exe", victim = folder + "\\Victim.exe";
+    ASSERT_TRUE(CopyFileA(WindowsPath(UNINSTALLER_PATH).c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(program.c_str(), victim.c_str(), FALSE));
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE ended = CreateEventA(&inheritable, TRUE, TRUE, nullptr);  // signalled, as an ended process is
+    ASSERT_NE(ended, nullptr);
+    Process impostor;
+    ASSERT_TRUE(
+        impostor.Start(program, "/X " + std::to_string(reinterpret_cast<UINT_PTR>(ended)) + " 0 " + victim, true));
+    EXPECT_EQ(impostor.Wait(30000), 1);
+    CloseHandle(ended);
+    EXPECT_TRUE(FileExists(victim));
+}
+
 TEST(UninstallerManifest, AsksForAdministratorRightsAndNamesItsWindowsLikeTheSetup) {
     // It removes the product's key under HKEY_LOCAL_MACHINE, which only a
     // raised program may; the setup that made the key asks the same.
