@@ -29,16 +29,22 @@ struct HeapBlock {
     HeapBlock& operator=(const HeapBlock&) = delete;
 };
 
-// The whole file into block (size bytes); false when it cannot be read whole.
-bool ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
-    KernelHandle file(
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file.valid()) return false;
-    *size = GetFileSize(file.get(), nullptr);
+// The whole open file, from its start, into block (size bytes); false when
+// it cannot be read whole.
+bool ReadWholeThrough(HANDLE file, DWORD* size, HeapBlock* block) {
+    *size = GetFileSize(file, nullptr);
     if (*size == INVALID_FILE_SIZE || *size > MAX_COMPARED) return false;
     block->bytes = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, *size ? *size : 1));
     DWORD got = 0;
-    return block->bytes && ReadFile(file.get(), block->bytes, *size, &got, nullptr) && got == *size;
+    return block->bytes && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0 &&
+           ReadFile(file, block->bytes, *size, &got, nullptr) && got == *size;
+}
+
+// The whole file at path; false when it cannot be opened or read whole.
+bool ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
+    KernelHandle file(
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.valid() && ReadWholeThrough(file.get(), size, block);
 }
 
 bool SameContents(const char* a, const char* b) {
@@ -209,11 +215,12 @@ void LeaveOwnFolder(const char* self, HANDLE held) {
 
 }  // namespace
 
-bool StartSelfRemoval(const char* ownPath) {
+bool StartSelfRemoval(const char* ownPath, HANDLE own) {
     HeapBlock image;
     DWORD size = 0;
     char folder[PATH_CAPACITY];
-    if (!ReadWhole(ownPath, &size, &image) || !MakeCopyFolder(folder)) return false;
+    if (!own || own == INVALID_HANDLE_VALUE || !ReadWholeThrough(own, &size, &image) || !MakeCopyFolder(folder))
+        return false;
     char copy[PATH_CAPACITY];
     CopyBounded(copy, folder, PATH_CAPACITY);
     AppendPathPart(copy, COPY_NAME, PATH_CAPACITY);

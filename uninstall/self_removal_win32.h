@@ -4,7 +4,10 @@
 // 1. The uninstaller creates a folder with a random name for the copy:
 //    below the system's temporary folder when elevated, open to the system
 //    and administrators only, else below the user's own temporary folder
-//    (a name that exists is never taken). It writes the copy there into a
+//    (a name that exists is never taken). It writes the copy, the bytes of
+//    its own file read through the handle it has held since it started
+//    (uninstaller_win32.cpp: shared for reading only, so no other file can
+//    have taken its name), there into a
 //    file created anew (CREATE_NEW), then holds it through a handle that
 //    shares neither writing nor deleting, marked delete-on-close and
 //    inheritable, and reads the copy's bytes back through it. Windows
@@ -28,9 +31,12 @@
 //    made up front would stay behind after a clean uninstall, leaving the
 //    system marked as waiting for a restart for files long gone.
 #pragma once
+#include <windows.h>
 
-// Step 1; false when no copy could be started (the uninstaller's file stays).
-bool StartSelfRemoval(const char* ownPath);
+// Step 1, the copy made of the bytes read through own, the uninstaller's
+// handle on its own file; false when no copy could be started (the
+// uninstaller's file stays).
+bool StartSelfRemoval(const char* ownPath, HANDLE own);
 
 // Steps 2 and 3, for the arguments behind "/X". Returns the exit code.
 int FinishSelfRemoval(const char* arguments);

@@ -36,14 +36,6 @@ namespace {
 
 constexpr uint32_t MESSAGE_CAPACITY = 1024;
 
-// The data appended to the file at path (its payload, which the data
-// points into, for FreeBlock); null when there is none.
-char* ReadOwnData(const char* path, UninstallData* data) {
-    KernelHandle file(
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
-    return file.valid() ? ReadUninstallData(file.get(), data) : nullptr;
-}
-
 // "/S" or "/s", alone or followed by a blank.
 bool IsSwitch(const char* arguments, char letter) {
     return arguments[0] == '/' && UpperAscii(arguments[1]) == letter && (!arguments[2] || arguments[2] == ' ');
@@ -97,7 +89,8 @@ void ShowOutcome(const StringTable* texts, const UninstallData* data, const char
 }
 
 // The uninstall run on the program's data (null: it carries none).
-UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* ownPath, const UninstallData* data) {
+UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* ownPath, HANDLE own,
+                            const UninstallData* data) {
     char folder[PATH_CAPACITY];
     CopyBounded(folder, ownPath, PATH_CAPACITY);
     StripLastComponent(folder);
@@ -146,7 +139,7 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
     }
     if (!silent) ShowOutcome(texts, data, folder, ownPath, left, atRestart);
     if (left) return UNINSTALL_INCOMPLETE;
-    StartSelfRemoval(ownPath);
+    StartSelfRemoval(ownPath, own);
     return atRestart ? UNINSTALL_RESTART_NEEDED : UNINSTALL_DONE;
 }
 
@@ -183,9 +176,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     char ownPath[PATH_CAPACITY];
     const DWORD length = GetModuleFileNameA(nullptr, ownPath, PATH_CAPACITY);
     if (length == 0 || length >= PATH_CAPACITY) return UNINSTALL_NO_DATA;
+    // Its own file, opened first and held to the end, shared for reading
+    // only: nobody can rename it or put another file under its name
+    // meanwhile, so its data and the copy that removes it (the bytes read
+    // through this handle) are this program's own. A reader holding the file
+    // does not stop that; one that can write or delete it does.
+    KernelHandle own(CreateFileA(ownPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     UninstallData data;
-    char* payload = ReadOwnData(ownPath, &data);
-    const UninstallExitCode result = Uninstall(texts, silent, ownPath, payload ? &data : nullptr);
+    char* payload = own.valid() ? ReadUninstallData(own.get(), &data) : nullptr;
+    const UninstallExitCode result = Uninstall(texts, silent, ownPath, own.get(), payload ? &data : nullptr);
     FreeAndClear(&payload);
     return LogExitCode(result);
 }

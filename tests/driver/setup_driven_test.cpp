@@ -599,6 +599,31 @@ TEST_F(DrivenSetup, UninstallerRemovesWhatTheSetupMade) {
     ExpectTheCopyGoneWithoutARestart(CopyBase(), copiesBefore, INSTALL_MS);
 }
 
+// The uninstaller holds its own file from its start to its end: while it
+// asks whether to go on, nobody can rename or delete it to put another
+// program under its name, whose bytes its copy would take and start
+// elevated. Yes then removes everything, the uninstaller too.
+TEST_F(DrivenSetup, UninstallerHoldsItsOwnFile) {
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string self = defaultDestination + "\\" + UNINSTALLER;
+    StartedProgram program;
+    ASSERT_TRUE(StartUninstaller(&program, GROUP));
+    MessageBoxView question;
+    ASSERT_TRUE(WaitForMessageBox(program, INSTALL_MS, &question)) << "the uninstaller did not ask";
+    EXPECT_FALSE(MoveFileA(self.c_str(), (self + ".old").c_str())) << "renaming the uninstaller";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_FALSE(DeleteFileA(self.c_str())) << "deleting the uninstaller";
+    AnswerMessageBox(question, IDYES);
+    MessageBoxView box;
+    while (program.Running())
+        if (WaitForMessageBox(program, INSTALL_MS, &box)) AnswerMessageBox(box, IDOK);
+    for (DWORD waited = 0; waited < INSTALL_MS && GetFileAttributesA(self.c_str()) != INVALID_FILE_ATTRIBUTES;
+         waited += 100)
+        Sleep(100);
+    EXPECT_EQ(GetFileAttributesA(self.c_str()), INVALID_FILE_ATTRIBUTES) << "the copy did not remove the uninstaller";
+    EXPECT_TRUE(ListFolder(defaultDestination).empty());
+}
+
 namespace {
 
 std::string RectText(const RECT& r) {
