@@ -76,6 +76,14 @@ void RemoveGroup(int csidl, const char* groupName, const char* folder) {
     char group[PATH_CAPACITY];
     BuildGroupFolder(programs, groupName, group, PATH_CAPACITY);
     if (!group[0] || PathMissing(group)) return;
+    // A group folder that is, or lies behind, a junction or link is left
+    // alone: through one in a user's own Programs folder, the elevated
+    // removal of the links and of the folder once empty would reach any
+    // folder.
+    if (LiesBehindLink(group)) {
+        LogFormat("Left behind a link: %s", group);
+        return;
+    }
     char groupWithSeparator[PATH_CAPACITY];
     CopyBounded(groupWithSeparator, group, PATH_CAPACITY);
     AddTrailingSeparator(groupWithSeparator, PATH_CAPACITY);
@@ -88,6 +96,10 @@ void RemoveGroup(int csidl, const char* groupName, const char* folder) {
 }
 
 void RemoveFolderLink(const char* linkFolder, const char* groupName, const char* folder) {
+    if (LiesBehindLink(linkFolder)) {
+        LogFormat("Left behind a link: %s", linkFolder);
+        return;
+    }
     char link[LONG_PATH_CAPACITY];
     BuildFolderLinkPath(linkFolder, groupName, link, LONG_PATH_CAPACITY);
     RemoveLinkInto(link, folder);

@@ -624,6 +624,39 @@ TEST_F(DrivenSetup, UninstallerHoldsItsOwnFile) {
     EXPECT_TRUE(ListFolder(defaultDestination).empty());
 }
 
+// A Start-menu group behind a link (a user may make a junction in the
+// Programs folder of the own profile, or above it) is left alone by the
+// elevated uninstaller: neither the links in it nor the folder are touched.
+// The all-users Programs folder is made one below a folder that is a link
+// (a Unix symbolic link, which Wine shows as a reparse point).
+TEST_F(DrivenSetup, UninstallerLeavesAGroupBehindALink) {
+    const std::string linked = WindowsPath(Environment("SETUPKIT_DRIVER_LINKED_FOLDER"));
+    ASSERT_FALSE(linked.empty()) << "SETUPKIT_DRIVER_LINKED_FOLDER is not set";
+    const std::string programs = linked + "\\Programs " + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(programs.c_str(), nullptr));
+    HKEY folders = nullptr;
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                      0, KEY_SET_VALUE, &folders),
+        ERROR_SUCCESS);
+    RegSetValueExA(folders, "Common Programs", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(programs.c_str()),
+                   static_cast<DWORD>(programs.size() + 1));
+    RegCloseKey(folders);
+    if (ProgramsFolder() != programs) SKIP_UNLESS_CI("this Wine does not take the Programs folder from the registry");
+    ASSERT_NO_FATAL_FAILURE(InstallDefaults());
+    const std::string group = programs + "\\" + GROUP;
+    const std::vector<InstalledFile> links = ListFolder(group);
+    ASSERT_FALSE(links.empty()) << "no links in the group below " << programs;
+    std::vector<MessageBoxView> messages;
+    ASSERT_TRUE(RunUninstaller(GROUP, defaultDestination, &messages, INSTALL_MS));
+    for (const InstalledFile& f : links)
+        EXPECT_NE(GetFileAttributesA((group + "\\" + f.name).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "removed through the link: " << f.name;
+    for (const InstalledFile& f : links) DeleteFileA((group + "\\" + f.name).c_str());
+    RemoveDirectoryA(group.c_str());
+    RemoveDirectoryA(programs.c_str());
+}
+
 namespace {
 
 std::string RectText(const RECT& r) {
