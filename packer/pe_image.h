@@ -43,6 +43,7 @@ constexpr size_t PE_OPTIONAL_SECTION_ALIGNMENT = 32;
 constexpr size_t PE_OPTIONAL_FILE_ALIGNMENT = 36;
 constexpr size_t PE_OPTIONAL_SIZE_OF_IMAGE = 56;
 constexpr size_t PE_OPTIONAL_CHECKSUM = 64;
+constexpr size_t PE_OPTIONAL_DLL_CHARACTERISTICS = 70;
 // Offsets within a section header.
 constexpr size_t PE_SECTION_HEADER_SIZE = 40;
 constexpr size_t PE_SECTION_VIRTUAL_SIZE = 8;

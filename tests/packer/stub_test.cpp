@@ -136,7 +136,7 @@ TEST(StubCheck, KnowsTheBuiltStub) {
     // addresses), no execution of data, terminal-server aware.
     PeLayout layout;
     ASSERT_TRUE(ReadPeLayout(bytes.data(), bytes.size(), &layout));
-    const uint16_t flags = Get16(bytes.data() + layout.optionalHeader + 70);  // DllCharacteristics
+    const uint16_t flags = Get16(bytes.data() + layout.optionalHeader + PE_OPTIONAL_DLL_CHARACTERISTICS);
     for (const uint16_t flag : {0x0040, 0x0100, 0x8000}) EXPECT_TRUE(flags & flag) << std::hex << flag;
     EXPECT_TRUE(!layout.pe32Plus || (flags & 0x0020)) << "high-entropy addresses";
     // Its seal's mark once: the compiler kept no second copy of it.

@@ -12,6 +12,7 @@
 
 #include "engine/memory.h"
 #include "engine/walker.h"
+#include "packer/exclusive_file.h"
 #include "packer/setup_seal.h"
 #include "resources/resource_ids.h"
 #include "setup/core/interface_language.h"
@@ -138,16 +139,15 @@ void SealArchive(const std::string& path) {
     // to the file's end.
     static ArchiveSeal seal;
     g_state->seal = nullptr;
-    BlockWalker walker = {};
-    walker.stream = OpenArchiveShared(path.c_str());
-    const bool found = walker.stream && LocateArchive(&walker) != ARCHIVE_CLASS_NONE;
-    const int64_t size = walker.stream ? StreamSize(walker.stream) : -1;
-    CloseStream(walker.stream);
-    if (!found || size <= walker.archiveOffset) return;
     FILE* file = fopen(path.c_str(), "rb");
     if (!file) return;
-    const uint32_t offset = static_cast<uint32_t>(walker.archiveOffset);
-    if (SealOfWritten(file, offset, static_cast<uint32_t>(size - offset), &seal)) g_state->seal = &seal;
+    BlockWalker walker = {};
+    walker.stream = EngineStreamOf(file);  // the same file, read by the engine
+    const int64_t size = StreamSize(walker.stream);
+    if (LocateArchive(&walker) != ARCHIVE_CLASS_NONE && size > walker.archiveOffset) {
+        const uint32_t offset = static_cast<uint32_t>(walker.archiveOffset);
+        if (SealOfWritten(file, offset, static_cast<uint32_t>(size - offset), &seal)) g_state->seal = &seal;
+    }
     fclose(file);
 }
 
