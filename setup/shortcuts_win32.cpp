@@ -25,13 +25,13 @@ struct ShortcutCall {
 void CreateShortcutUnguarded(void* argument) {
     ShortcutCall* call = static_cast<ShortcutCall*>(argument);
     ComRef<IShellLinkA> link;
-    call->result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.outVoid());
+    call->result = CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA), link.outVoid());
     if (FAILED(call->result)) return;
     link->SetPath(call->target);
     link->SetWorkingDirectory(call->workingDirectory);
     link->SetShowCmd(SW_SHOW);
     ComRef<IPersistFile> file;
-    call->result = link->QueryInterface(IID_IPersistFile, file.outVoid());
+    call->result = link->QueryInterface(__uuidof(IPersistFile), file.outVoid());
     if (FAILED(call->result)) return;
     wchar_t widePath[LONG_PATH_CAPACITY];
     ToWide(widePath, call->linkPath, LONG_PATH_CAPACITY);

@@ -14,7 +14,7 @@ bool asked;
 void ShowTaskbarProgress(HWND dialog, uint32_t permille) {
     if (!asked) {
         asked = true;
-        if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+        if (FAILED(CoCreateInstance(__uuidof(TaskbarList), nullptr, CLSCTX_INPROC_SERVER, __uuidof(ITaskbarList3),
                                     reinterpret_cast<void**>(&taskbar))))
             taskbar = nullptr;
     }

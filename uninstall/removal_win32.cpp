@@ -49,11 +49,11 @@ void ReadRegistryText(HKEY key, const char* name, char* out) {
 void ReadLinkTarget(const char* linkPath, char* target) {
     target[0] = 0;
     IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+    if (FAILED(CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
                                 reinterpret_cast<void**>(&link))))
         return;
     IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file)))) {
         wchar_t wide[LONG_PATH_CAPACITY];
         ToWide(wide, linkPath, LONG_PATH_CAPACITY);
         // SLGP_RAWPATH: the target as stored, whether or not it still exists.
