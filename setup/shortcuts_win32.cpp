@@ -25,7 +25,8 @@ struct ShortcutCall {
 void CreateShortcutUnguarded(void* argument) {
     ShortcutCall* call = static_cast<ShortcutCall*>(argument);
     ComRef<IShellLinkA> link;
-    call->result = CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA), link.outVoid());
+    call->result =
+        CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA), link.outVoid());
     if (FAILED(call->result)) return;
     link->SetPath(call->target);
     link->SetWorkingDirectory(call->workingDirectory);

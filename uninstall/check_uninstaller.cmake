@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.20)
 # runtime DLL would have to be installed beside it).
 # Usage: cmake -DPROGRAM=<path> -DOBJDUMP=<objdump> -P check_uninstaller.cmake
 set(limit 65536)
-set(system_dlls KERNEL32.dll USER32.dll ADVAPI32.dll SHELL32.dll ole32.dll msvcrt.dll)
+set(system_dlls KERNEL32.dll USER32.dll ADVAPI32.dll SHELL32.dll ole32.dll msvcrt.dll ntdll.dll)
 file(SIZE "${PROGRAM}" size)
 get_filename_component(name "${PROGRAM}" NAME)
 message(STATUS "${name}: ${size} bytes")

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <initializer_list>
 
@@ -141,14 +142,51 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
         LogFormat("Registry key HKEY_LOCAL_MACHINE\\%s deleted", data->uninstallKey);
 }
 
-// Deletes the file at path when it is one of the listed name's versions,
-// tested and deleted through one handle that lets nobody write or delete it
-// in between (nor follows a link).
-ListedFile RemoveListedFile(const char* path, const char* listed) {
+}  // namespace
+
+namespace {
+
+// What the name (empty: the folder itself) in the folder names, opened
+// relative to the folder's handle; INVALID_HANDLE_VALUE when it cannot be.
+HANDLE OpenRelative(HANDLE folder, const char* name, ACCESS_MASK access, ULONG sharing, ULONG options) {
     wchar_t wide[PATH_CAPACITY];
-    ToWide(wide, path, PATH_CAPACITY);
-    HANDLE file = CreateFileW(wide, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    ToWide(wide, name, PATH_CAPACITY);
+    UNICODE_STRING relative;
+    RtlInitUnicodeString(&relative, wide);
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &relative, OBJ_CASE_INSENSITIVE, folder, nullptr);
+    IO_STATUS_BLOCK status;
+    HANDLE opened = nullptr;
+    return NtOpenFile(&opened, access | SYNCHRONIZE, &object, &status, sharing,
+                      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT) >= 0
+               ? opened
+               : INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void* OpenFileInFolder(void* productFolder, const char* name) {
+    return OpenRelative(productFolder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+}
+
+void RemoveFolderIfEmpty(void* productFolder) {
+    // Where the system says the handle's folder is: on Windows where it is
+    // now (a folder above it renamed since is followed, a link put under
+    // its old name is not); Wine gives the path it was opened by. The
+    // handle goes first: it shares no deleting.
+    wchar_t path[LONG_PATH_CAPACITY];
+    const DWORD length = GetFinalPathNameByHandleW(productFolder, path, LONG_PATH_CAPACITY, VOLUME_NAME_DOS);
+    CloseHandle(productFolder);
+    if (length > 0 && length < LONG_PATH_CAPACITY) RemoveDirectoryW(path);  // only when nothing is left in it
+}
+
+namespace {
+
+// Deletes the listed file (at path, in the product folder) when it is one
+// of the listed name's versions, tested and deleted through one handle.
+ListedFile RemoveListedFile(HANDLE productFolder, const char* path, const char* listed) {
+    HANDLE file = OpenFileInFolder(productFolder, listed);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD attributes = GetFileAttributesA(path);
         if (attributes == INVALID_FILE_ATTRIBUTES) return LISTED_ABSENT;
@@ -167,7 +205,8 @@ ListedFile RemoveListedFile(const char* path, const char* listed) {
 
 // One pass over the listed files; the last one registers the deletion of
 // those the setup's that are busy still at the next restart.
-uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* keep, bool last, uint32_t* atRestart) {
+uint32_t RemovalPass(const UninstallData* data, HANDLE productFolder, const char* folder, const char* keep, bool last,
+                     uint32_t* atRestart) {
     uint32_t left = 0;
     for (const char* name = data->names; *name; name = NextUninstallName(name)) {
         char path[PATH_CAPACITY];
@@ -175,7 +214,10 @@ uint32_t RemovalPass(const UninstallData* data, const char* folder, const char* 
         CopyBounded(path, folder, PATH_CAPACITY);
         AppendPathPart(path, name, PATH_CAPACITY);
         if (EqualsIgnoreCase(path, keep)) continue;
-        const ListedFile outcome = RemoveListedFile(path, name);
+        // A name with a folder in it would be opened through that folder,
+        // which may be a link: the setup installs none such.
+        const ListedFile outcome =
+            FindSeparator(name) ? LISTED_KEPT : RemoveListedFile(static_cast<HANDLE>(productFolder), path, name);
         if (outcome == LISTED_BUSY && last && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
             LogFormat("In use, deleted at restart: %s", path);
             ++*atRestart;
@@ -197,13 +239,53 @@ bool CloseRunningCopies(const char* windowClass) {
     return true;
 }
 
-uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep, uint32_t* atRestart) {
-    RemoveInstallLeftovers(folder);
+void* OpenProductFolder(const char* folder) {
+    wchar_t wide[PATH_CAPACITY];
+    ToWide(wide, folder, PATH_CAPACITY);
+    // Inheritable: the copy that removes the uninstaller removes its file
+    // and the folder through it (self_removal_win32.h). No delete access:
+    // Wine refuses it for a folder a running program's file is in. Not
+    // shared for deleting: nobody can rename the folder itself meanwhile.
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE handle =
+        CreateFileW(wide, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inheritable, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    // The folder itself no link, and its full path the one named: no
+    // folder above it was a link when it was opened.
+    BY_HANDLE_FILE_INFORMATION information;
+    wchar_t resolved[LONG_PATH_CAPACITY];
+    char narrow[LONG_PATH_CAPACITY];
+    const DWORD length = GetFinalPathNameByHandleW(handle, resolved, LONG_PATH_CAPACITY, VOLUME_NAME_DOS);
+    const wchar_t* path = resolved;
+    if (length > 4 && length < LONG_PATH_CAPACITY && resolved[0] == L'\\' && resolved[1] == L'\\' &&
+        resolved[2] == L'?' && resolved[3] == L'\\')
+        path += 4;  // "\\?\" first
+    const bool same = length > 0 && length < LONG_PATH_CAPACITY &&
+                      WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, LONG_PATH_CAPACITY, nullptr, nullptr) > 0 &&
+                      SameFolder(narrow, folder);
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !same) {
+        LogFormat("The folder %s is not where it was, or behind a link: nothing removed", folder);
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+uint32_t RemoveInstalledFiles(const UninstallData* data, void* productFolder, const char* folder, const char* keep,
+                              uint32_t* atRestart) {
     *atRestart = 0;
-    uint32_t left = RemovalPass(data, folder, keep, false, atRestart);
+    if (!productFolder) {
+        uint32_t listed = 0;
+        for (const char* name = data->names; *name; name = NextUninstallName(name)) ++listed;
+        return listed;
+    }
+    RemoveInstallLeftovers(folder);
+    uint32_t left = RemovalPass(data, productFolder, folder, keep, false, atRestart);
     if (left) {
         Sleep(RETRY_PAUSE_MS);
-        left = RemovalPass(data, folder, keep, true, atRestart);
+        left = RemovalPass(data, productFolder, folder, keep, true, atRestart);
     }
     // The folder too, once those files have gone (the system removes only
     // an empty one).

@@ -18,7 +18,29 @@ bool CloseRunningCopies(const char* windowClass);
 // to be the setup's, but not deleted) goes when Windows restarts: its
 // deletion is registered then, and *atRestart counts it. Returns how many
 // listed files could not be opened, or not be registered (in use).
-uint32_t RemoveInstalledFiles(const UninstallData* data, const char* folder, const char* keep, uint32_t* atRestart);
+// Each file is opened relative to productFolder (OpenProductFolder), never
+// by its path: a folder above that is swapped for a link meanwhile changes
+// nothing. Without a productFolder nothing is removed and every listed file
+// counts.
+uint32_t RemoveInstalledFiles(const UninstallData* data, void* productFolder, const char* folder, const char* keep,
+                              uint32_t* atRestart);
+
+// The file name (no folder in it) in the product folder, opened relative
+// to its handle (never through a path a link could redirect), without
+// following a link itself, for reading, testing and deleting it: nobody may
+// write or delete it meanwhile. INVALID_HANDLE_VALUE when it cannot be
+// opened.
+void* OpenFileInFolder(void* productFolder, const char* name);
+// The product folder, where the system says its handle's folder is, when
+// nothing is left in it; the handle is closed.
+void RemoveFolderIfEmpty(void* productFolder);
+
+// The folder, opened as it is now and held until CloseHandle: not when it
+// is a junction or link, nor when its full path as the system resolves it
+// is not folder (a folder above it is a link). Shared for reading and
+// writing only: nobody can rename or delete it meanwhile. Inheritable (for
+// the uninstaller's copy). Null otherwise.
+void* OpenProductFolder(const char* folder);
 
 // Whether the file at path is one of the listed name's versions (a file
 // in use included, as far as it can be read).

@@ -8,6 +8,7 @@
 #include "setup/win32/owners_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "text/strings.h"
+#include "uninstall/removal_win32.h"
 
 namespace {
 
@@ -40,57 +41,69 @@ bool ReadWholeThrough(HANDLE file, DWORD* size, HeapBlock* block) {
            ReadFile(file, block->bytes, *size, &got, nullptr) && got == *size;
 }
 
-// The whole file at path; false when it cannot be opened or read whole.
-bool ReadWhole(const char* path, DWORD* size, HeapBlock* block) {
-    KernelHandle file(
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
-    return file.valid() && ReadWholeThrough(file.get(), size, block);
-}
-
-bool SameContents(const char* a, const char* b) {
-    HeapBlock first, second;
-    DWORD firstSize = 0, secondSize = 0;
-    if (!ReadWhole(a, &firstSize, &first) || !ReadWhole(b, &secondSize, &second) || firstSize != secondSize)
-        return false;
-    for (DWORD i = 0; i < firstSize; ++i)
-        if (first.bytes[i] != second.bytes[i]) return false;
-    return true;
-}
-
 // The copy's file name in its folder.
 constexpr char COPY_NAME[] = "UnInst.exe";
 // Folder names tried before the temporary folder is taken to refuse.
 constexpr int FOLDER_TRIES = 16;
 
-// A new folder for the copy, with a random name (folder holds 260 bytes):
-// under the system's temporary folder when elevated, with access for the
-// system and administrators only; else under the user's own temporary
-// folder, which is the user's alone. A name that is taken (by chance, or by
-// someone who guessed it) is passed over: the folder is always one this
-// run created.
+// Where the copy's folder goes (base holds 260 bytes): the system's
+// temporary folder when elevated, else the user's own. False when the
+// system gives none.
+bool CopyFolderBase(char* base) {
+    DWORD length = 0;
+    if (RunsElevated()) {
+        if ((length = GetWindowsDirectoryA(base, PATH_CAPACITY)) == 0 || length >= PATH_CAPACITY) return false;
+        return AppendPathPart(base, "Temp", PATH_CAPACITY) == APPEND_OK;
+    }
+    return (length = GetTempPathA(PATH_CAPACITY, base)) > 0 && length < PATH_CAPACITY;
+}
+
+// The copy folder's name: a prefix and 16 hexadecimal digits.
+constexpr char COPY_FOLDER_PREFIX[] = "UnInst-";
+constexpr int COPY_FOLDER_DIGITS = 16;
+
+// A new folder for the copy, with a random name (folder holds 260 bytes),
+// below CopyFolderBase: when elevated with access for the system and
+// administrators only; the user's own temporary folder is the user's
+// alone. A name that is taken (by chance, or by someone who guessed it) is
+// passed over: the folder is always one this run created.
 bool MakeCopyFolder(char* folder) {
     char base[PATH_CAPACITY];
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, FALSE};
-    DWORD length = 0;
-    if (RunsElevated() && (length = GetWindowsDirectoryA(base, PATH_CAPACITY)) > 0 && length < PATH_CAPACITY) {
-        AppendPathPart(base, "Temp", PATH_CAPACITY);
+    if (!CopyFolderBase(base)) return false;
+    if (RunsElevated())
         ConvertStringSecurityDescriptorToSecurityDescriptorA(ADMINISTRATORS_ONLY_ACCESS, SDDL_REVISION_1,
                                                              &security.lpSecurityDescriptor, nullptr);
-    } else if ((length = GetTempPathA(PATH_CAPACITY, base)) == 0 || length >= PATH_CAPACITY) {
-        return false;
-    }
     bool made = false;
     for (int attempt = 0; attempt < FOLDER_TRIES && !made; ++attempt) {
         uint32_t random[2] = {};
         if (!RtlGenRandom(random, sizeof random)) break;
         char name[32];
-        wsprintfA(name, "UnInst-%08lX%08lX", static_cast<unsigned long>(random[0]),
+        wsprintfA(name, "%s%08lX%08lX", COPY_FOLDER_PREFIX, static_cast<unsigned long>(random[0]),
                   static_cast<unsigned long>(random[1]));
         CopyBounded(folder, base, PATH_CAPACITY);
         made = AppendPathPart(folder, name, PATH_CAPACITY) == APPEND_OK && CreateDirectoryA(folder, &security);
     }
     LocalFree(security.lpSecurityDescriptor);
     return made;
+}
+
+// Whether the program at self lies where MakeCopyFolder puts a copy: in a
+// folder of that name's form right below CopyFolderBase.
+bool InCopyFolder(const char* self) {
+    char folder[PATH_CAPACITY], base[PATH_CAPACITY];
+    CopyBounded(folder, self, PATH_CAPACITY);
+    StripLastComponent(folder);
+    const char* name = folder + NamePartOffset(folder);
+    const uint32_t prefix = sizeof COPY_FOLDER_PREFIX - 1;
+    if (TextLength(name) != prefix + COPY_FOLDER_DIGITS) return false;
+    for (uint32_t i = 0; name[i]; ++i) {
+        const char c = UpperAscii(name[i]);
+        if (i < prefix ? c != UpperAscii(COPY_FOLDER_PREFIX[i]) : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    StripLastComponent(folder);
+    return CopyFolderBase(base) && SameFolder(folder, base);
 }
 
 // Writes a file that must not exist yet (CREATE_NEW: never one that is
@@ -120,7 +133,8 @@ bool HoldsBytes(HANDLE file, const BYTE* bytes, DWORD size) {
 
 // Starts the copy at path (in folder) with "/X", holding its file from
 // before it is checked until the copy has it. False when it could not start.
-bool StartCopy(const char* copy, const char* folder, const char* ownPath, const BYTE* image, DWORD size) {
+bool StartCopy(const char* copy, const char* folder, const char* ownPath, HANDLE own, HANDLE productFolder,
+               const BYTE* image, DWORD size) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     // Held without write or delete sharing until the copy runs, and then by
     // the copy, which inherits it: no one can change or replace the copy
@@ -130,14 +144,20 @@ bool StartCopy(const char* copy, const char* folder, const char* ownPath, const 
     // it the file goes.
     KernelHandle held(CreateFileA(copy, GENERIC_READ | DELETE, FILE_SHARE_READ, &inheritable, OPEN_EXISTING,
                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    HANDLE parent = nullptr;
+    HANDLE parent = nullptr, original = nullptr;
+    const HANDLE self = GetCurrentProcess();
     if (!held.valid() || !HoldsBytes(held.get(), image, size) ||
-        !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent, SYNCHRONIZE, TRUE, 0))
+        !DuplicateHandle(self, self, self, &parent, SYNCHRONIZE, TRUE, 0))
         return false;
     KernelHandle parentHandle(parent);
-    char commandLine[2 * PATH_CAPACITY + 48];
-    wsprintfA(commandLine, "\"%s\" /X %lu %lu %s", copy, static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
-              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(held.get())), ownPath);
+    if (!DuplicateHandle(self, own, self, &original, 0, TRUE, DUPLICATE_SAME_ACCESS)) return false;
+    KernelHandle originalHandle(original);
+    char commandLine[2 * PATH_CAPACITY + 64];
+    wsprintfA(commandLine, "\"%s\" /X %lu %lu %lu %lu %s", copy,
+              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(parent)),
+              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(held.get())),
+              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(productFolder)),
+              static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(original)), ownPath);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -159,33 +179,71 @@ UINT_PTR TakeNumber(const char** arguments) {
     return value;
 }
 
+// The volume and file id of the open file (NTFS's ids carry a sequence
+// number: a new file never takes a deleted one's); false when the system
+// does not say.
+struct FileIdentity {
+    DWORD volume, high, low;
+};
+bool IdentityOf(HANDLE file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return false;
+    *identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume == b.volume && a.high == b.high && a.low == b.low;
+}
+
 // Step 2: waits for the uninstaller (the process behind parentValue) to
-// end and deletes its file, when that has the copy's own bytes, and its
-// folder when that is then empty. The copy's exit code.
-int RemoveOriginal(UINT_PTR parentValue, const char* original, const char* self) {
+// end and deletes its file: opened by its name relative to the product
+// folder's handle (folderValue, inherited: never through a path that a
+// link could redirect), and only when that is the file the uninstaller
+// opened at its start (originalValue, inherited, shared for reading only
+// since then: the file the copy was made of). Then the folder through its
+// handle when that is empty. The copy's exit code.
+int RemoveOriginal(UINT_PTR parentValue, UINT_PTR folderValue, UINT_PTR originalValue, const char* original) {
     KernelHandle parent(reinterpret_cast<HANDLE>(parentValue));
-    if (!parentValue || WaitForSingleObject(parent.get(), PARENT_WAIT_MS) != WAIT_OBJECT_0) return 1;
-    if (!original[0] || !SameContents(original, self)) return 1;
-    SetFileAttributesA(original, FILE_ATTRIBUTE_NORMAL);
-    for (int round = 0; round < DELETE_ROUNDS && !DeleteFileA(original) && !PathMissing(original); ++round)
-        Sleep(DELETE_PAUSE_MS);
-    char folder[PATH_CAPACITY];
-    CopyBounded(folder, original, PATH_CAPACITY);
-    StripLastComponent(folder);
-    RemoveDirectoryA(folder);  // only when nothing else is left in it
-    return PathMissing(original) ? 0 : 1;
+    HANDLE folder = reinterpret_cast<HANDLE>(folderValue);
+    const char* name = original + NamePartOffset(original);
+    FileIdentity expected = {};
+    bool known = false;
+    {
+        // Closed once its identity is known: it shares no deleting.
+        KernelHandle held(reinterpret_cast<HANDLE>(originalValue));
+        known = originalValue && IdentityOf(held.get(), &expected);
+    }
+    bool deleted = false;
+    if (parentValue && folder && known && name[0] &&
+        WaitForSingleObject(parent.get(), PARENT_WAIT_MS) == WAIT_OBJECT_0) {
+        // The system may map the ended uninstaller's image a moment longer,
+        // and a reader may hold the file.
+        for (int round = 0; round < DELETE_ROUNDS && !deleted; ++round) {
+            HANDLE file = OpenFileInFolder(folder, name);
+            if (file != INVALID_HANDLE_VALUE) {
+                FileIdentity found;
+                if (!IdentityOf(file, &found) || !SameIdentity(found, expected)) {
+                    CloseHandle(file);
+                    break;
+                }
+                deleted = DeleteFileThrough(file) != FALSE;
+            }
+            if (!deleted) Sleep(DELETE_PAUSE_MS);
+        }
+    }
+    if (folder) RemoveFolderIfEmpty(folder);
+    return deleted ? 0 : 1;
 }
 
 // Whether the handle is open on the file at path (the same volume and
 // file id): /X renames no other file than the copy's own.
 bool IsHandleOf(HANDLE handle, const char* path) {
-    BY_HANDLE_FILE_INFORMATION held, own;
     // Attributes only: this open takes no part in sharing.
     KernelHandle file(CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, 0, nullptr));
-    return handle && file.valid() && GetFileInformationByHandle(handle, &held) &&
-           GetFileInformationByHandle(file.get(), &own) && held.dwVolumeSerialNumber == own.dwVolumeSerialNumber &&
-           held.nFileIndexHigh == own.nFileIndexHigh && held.nFileIndexLow == own.nFileIndexLow;
+    FileIdentity held, own;
+    return handle && file.valid() && IdentityOf(handle, &held) && IdentityOf(file.get(), &own) &&
+           SameIdentity(held, own);
 }
 
 // Step 3, the copy's own file and folder: the file is moved out of its
@@ -215,7 +273,7 @@ void LeaveOwnFolder(const char* self, HANDLE held) {
 
 }  // namespace
 
-bool StartSelfRemoval(const char* ownPath, HANDLE own) {
+bool StartSelfRemoval(const char* ownPath, HANDLE own, HANDLE productFolder) {
     HeapBlock image;
     DWORD size = 0;
     char folder[PATH_CAPACITY];
@@ -224,7 +282,9 @@ bool StartSelfRemoval(const char* ownPath, HANDLE own) {
     char copy[PATH_CAPACITY];
     CopyBounded(copy, folder, PATH_CAPACITY);
     AppendPathPart(copy, COPY_NAME, PATH_CAPACITY);
-    if (WriteNewFile(copy, image.bytes, size) && StartCopy(copy, folder, ownPath, image.bytes, size)) return true;
+    if (WriteNewFile(copy, image.bytes, size) &&
+        StartCopy(copy, folder, ownPath, own, productFolder, image.bytes, size))
+        return true;
     // No copy runs: its file went with the handle, or goes now.
     DeleteFileA(copy);
     RemoveDirectoryA(folder);
@@ -234,6 +294,8 @@ bool StartSelfRemoval(const char* ownPath, HANDLE own) {
 int FinishSelfRemoval(const char* arguments) {
     const UINT_PTR parentValue = TakeNumber(&arguments);
     const UINT_PTR heldValue = TakeNumber(&arguments);
+    const UINT_PTR folderValue = TakeNumber(&arguments);
+    const UINT_PTR originalValue = TakeNumber(&arguments);
     char original[PATH_CAPACITY];
     CopyBounded(original, arguments, PATH_CAPACITY);
     char self[PATH_CAPACITY];
@@ -242,8 +304,8 @@ int FinishSelfRemoval(const char* arguments) {
     // Nothing is touched before the handle it holds is proven to be its own
     // file's: only a copy the uninstaller made and started holds one.
     const HANDLE held = reinterpret_cast<HANDLE>(heldValue);
-    if (!IsHandleOf(held, self)) return 1;
-    const int result = RemoveOriginal(parentValue, original, self);
+    if (!IsHandleOf(held, self) || !InCopyFolder(self)) return 1;
+    const int result = RemoveOriginal(parentValue, folderValue, originalValue, original);
     LeaveOwnFolder(self, held);
     return result;
 }

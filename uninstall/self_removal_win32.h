@@ -14,11 +14,16 @@
 //    starts no program from a file that is open for writing, so the handle
 //    that writes is not the one that is held; reading back through the
 //    held one shows that nothing changed the file in between. It starts the
-//    copy with "/X <handle of this process> <held handle> <own path>" and
-//    those handles inherited, in the copy's folder; then it ends.
-// 2. The copy waits for the uninstaller's process to end, deletes its file
-//    (only when it has the copy's own bytes: /X never deletes anything else)
-//    and removes the folder when that is now empty.
+//    copy with "/X <handle of this process> <held handle> <product folder
+//    handle> <own file's handle> <own path>" and those handles inherited, in
+//    the copy's folder; then it ends.
+// 2. The copy acts only when the held handle is open on its own file and
+//    that lies in a folder of the form step 1 makes, where step 1 makes it.
+//    It waits for the uninstaller's process to end and deletes its file,
+//    opened by its name relative to the product folder's handle, only when
+//    that is the file behind the inherited handle the uninstaller opened at
+//    its start (the file the copy's bytes came from); it removes the folder
+//    through that folder's handle when it is now empty.
 // 3. The copy leaves its own folder: it moves its file, through the held
 //    handle (only when that is open on the copy's own file), into the
 //    temporary folder above under the folder's name and ".tmp", and
@@ -36,7 +41,8 @@
 // Step 1, the copy made of the bytes read through own, the uninstaller's
 // handle on its own file; false when no copy could be started (the
 // uninstaller's file stays).
-bool StartSelfRemoval(const char* ownPath, HANDLE own);
+// productFolder: the uninstaller's handle on its folder (removal_win32.h).
+bool StartSelfRemoval(const char* ownPath, HANDLE own, HANDLE productFolder);
 
 // Steps 2 and 3, for the arguments behind "/X". Returns the exit code.
 int FinishSelfRemoval(const char* arguments);

@@ -111,6 +111,10 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
         return refused;
     }
     LogFormat("Product: %s in %s", data->groupName, folder);
+    // Opened before the question and held to the end: while the user
+    // decides, a folder above it swapped for a link sends no deletion
+    // elsewhere (removal_win32.h).
+    KernelHandle productFolder(OpenProductFolder(folder));
     if (TakeRunLock(data->groupName) == RUN_LOCK_HELD) {
         LogFormat("Another setup of %s runs", data->groupName);
         if (!silent) {
@@ -128,7 +132,7 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
 
     if (CloseRunningCopies(data->windowClass)) LogFormat("Windows of class %s asked to close", data->windowClass);
     uint32_t atRestart = 0;
-    const uint32_t left = RemoveInstalledFiles(data, folder, ownPath, &atRestart);
+    const uint32_t left = RemoveInstalledFiles(data, productFolder.get(), folder, ownPath, &atRestart);
     // Files still in use: the uninstaller, its entries and the shortcuts
     // stay, so that it can be run again once they are free.
     if (!left) {
@@ -139,7 +143,7 @@ UninstallExitCode Uninstall(const StringTable* texts, bool silent, const char* o
     }
     if (!silent) ShowOutcome(texts, data, folder, ownPath, left, atRestart);
     if (left) return UNINSTALL_INCOMPLETE;
-    StartSelfRemoval(ownPath, own);
+    StartSelfRemoval(ownPath, own, productFolder.get());
     return atRestart ? UNINSTALL_RESTART_NEEDED : UNINSTALL_DONE;
 }
 
@@ -180,7 +184,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // only: nobody can rename it or put another file under its name
     // meanwhile, so its data and the copy that removes it (the bytes read
     // through this handle) are this program's own. A reader holding the file
-    // does not stop that; one that can write or delete it does.
+    // does not stop that; one that can write or delete it does. The copy
+    // deletes only the file this handle is open on (self_removal_win32.h).
     KernelHandle own(CreateFileA(ownPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     UninstallData data;
     char* payload = own.valid() ? ReadUninstallData(own.get(), &data) : nullptr;

@@ -624,6 +624,88 @@ TEST_F(DrivenSetup, UninstallerHoldsItsOwnFile) {
     EXPECT_TRUE(ListFolder(defaultDestination).empty());
 }
 
+namespace {
+
+// A symbolic link at link to target, made by the system's own ln (Wine
+// makes no links a program could see as reparse points): false where that
+// cannot be done.
+bool MakeUnixLink(const std::string& target, const std::string& link) {
+    typedef char*(CDECL * UnixName)(LPCWSTR);
+    // Through void (*)(): GCC takes that type as the one that converts to any.
+    const UnixName unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return false;
+    wchar_t wideTarget[MAX_PATH], wideLink[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, wideTarget, MAX_PATH) ||
+        !MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wideLink, MAX_PATH))
+        return false;
+    char* from = unixName(wideTarget);
+    char* to = unixName(wideLink);
+    bool made = false;
+    if (from && to) {
+        // Wine hands a Unix program its arguments as Windows splits them.
+        std::string command = std::string("/bin/ln -s \"") + from + "\" \"" + to + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            for (int waited = 0; waited < 50 && !made; ++waited) {
+                const DWORD attributes = GetFileAttributesA(link.c_str());
+                made = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+                if (!made) Sleep(100);
+            }
+        }
+    }
+    HeapFree(GetProcessHeap(), 0, from);
+    HeapFree(GetProcessHeap(), 0, to);
+    return made;
+}
+
+}  // namespace
+
+// The uninstaller opens its folder once, before it asks, and removes each
+// file (and at last itself and the folder) through handles opened relative
+// to that one. While it asks, the folder above the installed one is renamed
+// and a link to another folder, which holds copies of the product's files,
+// put under its name: after Yes those copies are all there still.
+TEST_F(DrivenSetup, UninstallerRemovesOnlyThroughItsFolder) {
+    const std::string tools = "C:\\Tools", real = "C:\\Tools-real", victim = "C:\\Victim";
+    const std::string destination = tools + "\\" + GROUP;
+    StartedProgram installer;
+    ASSERT_TRUE(installer.Start(setup, "/S /D=" + destination));
+    ASSERT_EQ(installer.WaitForExit(INSTALL_MS), 0u);
+    const std::vector<InstalledFile> installed = ListFolder(destination);
+    ASSERT_FALSE(installed.empty());
+    const std::string copies = victim + "\\" + GROUP;
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(copies.c_str(), nullptr));
+    for (const InstalledFile& f : installed)
+        ASSERT_TRUE(CopyFileA((destination + "\\" + f.name).c_str(), (copies + "\\" + f.name).c_str(), FALSE));
+
+    StartedProgram uninstalling;
+    ASSERT_TRUE(uninstalling.Start(destination + "\\" + UNINSTALLER, ""));
+    MessageBoxView question;
+    ASSERT_TRUE(WaitForMessageBox(uninstalling, INSTALL_MS, &question)) << "the uninstaller did not ask";
+    ASSERT_TRUE(MoveFileA(tools.c_str(), real.c_str())) << "renaming " << tools << ": " << GetLastError();
+    if (!MakeUnixLink(victim, tools)) SKIP_UNLESS_CI("no symbolic link can be made here (wine_get_unix_file_name, ln)");
+    AnswerMessageBox(question, IDYES);
+    MessageBoxView box;
+    while (uninstalling.Running())
+        if (WaitForMessageBox(uninstalling, INSTALL_MS, &box)) AnswerMessageBox(box, IDOK);
+    // The copy that removes the uninstaller's file ends a moment later.
+    Sleep(3000);
+    for (const InstalledFile& f : installed)
+        EXPECT_NE(GetFileAttributesA((copies + "\\" + f.name).c_str()), INVALID_FILE_ATTRIBUTES)
+            << "removed through the link: " << f.name;
+    // Where the product's files really are now, Windows removes them (the
+    // handles are open on them). Wine does not: it deletes a file by the
+    // path its handle was opened by, and only while that still names the
+    // same file.
+}
+
 // A Start-menu group behind a link (a user may make a junction in the
 // Programs folder of the own profile, or above it) is left alone by the
 // elevated uninstaller: neither the links in it nor the folder are touched.
@@ -633,7 +715,7 @@ TEST_F(DrivenSetup, UninstallerLeavesAGroupBehindALink) {
     const std::string linked = WindowsPath(Environment("SETUPKIT_DRIVER_LINKED_FOLDER"));
     ASSERT_FALSE(linked.empty()) << "SETUPKIT_DRIVER_LINKED_FOLDER is not set";
     const std::string programs = linked + "\\Programs " + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryA(programs.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(programs.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     HKEY folders = nullptr;
     ASSERT_EQ(
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
