@@ -313,9 +313,11 @@ TEST_F(Uninstalling, WithoutTheProductsDataItRemovesNothing) {
     EXPECT_TRUE(NoCopyLeft());
 }
 
-// The uninstaller started with the copy's switch by anyone but itself (no
-// handle on its own file) deletes nothing: not even a file with its own
-// bytes, named as the original, behind a "parent" that has ended.
+// The uninstaller started with the copy's switch by anyone but itself
+// deletes nothing: not even a file with its own bytes, named as the
+// original, behind a "parent" that has ended. Neither without a handle on
+// its own file, nor with every handle the copy is handed (its own file, the
+// folder, the file to delete) from a folder the uninstaller makes no copy in.
 TEST_F(Uninstalling, StartedAsACopyByAnyoneElseItDeletesNothing) {
     const std::string folder = target.File("Impostor");
     CreateDirectoryA(folder.c_str(), nullptr);
@@ -325,12 +327,27 @@ TEST_F(Uninstalling, StartedAsACopyByAnyoneElseItDeletesNothing) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE ended = CreateEventA(&inheritable, TRUE, TRUE, nullptr);  // signalled, as an ended process is
     ASSERT_NE(ended, nullptr);
-    Process impostor;
-    ASSERT_TRUE(
-        impostor.Start(program, "/X " + std::to_string(reinterpret_cast<UINT_PTR>(ended)) + " 0 " + victim, true));
-    EXPECT_EQ(impostor.Wait(30000), 1);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE own = CreateFileA(program.c_str(), GENERIC_READ, share, &inheritable, OPEN_EXISTING, 0, nullptr);
+    HANDLE victimFile = CreateFileA(victim.c_str(), GENERIC_READ, share, &inheritable, OPEN_EXISTING, 0, nullptr);
+    HANDLE folderHandle = CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, share,
+                                      &inheritable, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(own, INVALID_HANDLE_VALUE);
+    ASSERT_NE(victimFile, INVALID_HANDLE_VALUE);
+    ASSERT_NE(folderHandle, INVALID_HANDLE_VALUE);
+    auto number = [](HANDLE h) { return std::to_string(reinterpret_cast<UINT_PTR>(h)); };
+    const std::string parent = number(ended);
+    for (const std::string& handles :
+         {std::string("0 0 0"), number(own) + " " + number(folderHandle) + " " + number(victimFile)}) {
+        Process impostor;
+        ASSERT_TRUE(impostor.Start(program, "/X " + parent + " " + handles + " " + victim, true));
+        EXPECT_EQ(impostor.Wait(30000), 1) << handles;
+        EXPECT_TRUE(FileExists(victim)) << handles;
+    }
+    CloseHandle(own);
+    CloseHandle(victimFile);
+    CloseHandle(folderHandle);
     CloseHandle(ended);
-    EXPECT_TRUE(FileExists(victim));
 }
 
 TEST(UninstallerManifest, AsksForAdministratorRightsAndNamesItsWindowsLikeTheSetup) {
