@@ -1,10 +1,11 @@
 #include "setup/entry_files_win32.h"
 
+#include <winternl.h>
+
 #include "setup/core/temporary_names.h"
 #include "setup/win32/file_handles_win32.h"
 #include "setup/win32/log_win32.h"
 #include "setup/win32/paths_win32.h"
-#include "setup/win32/system_functions_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
 #include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
@@ -18,14 +19,6 @@ constexpr uint32_t TEMPORARY_NAME_TRIES = 4096;
 constexpr DWORD STORED_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-// NtSetInformationFile, with the class of FILE_MODE_INFORMATION and its
-// bits (wdm.h).
-typedef LONG(NTAPI* SetFileInformationFn)(HANDLE file, ULONG_PTR* ioStatus, void* information, ULONG length,
-                                          int informationClass);
-constexpr int FILE_MODE_INFORMATION_CLASS = 16;
-constexpr ULONG FILE_WRITE_THROUGH_MODE = 0x2;
-constexpr ULONG FILE_SYNCHRONOUS_IO_NONALERT_MODE = 0x20;
-
 void Fail(InstallJob* job, InstallFailure failure, DWORD systemError) {
     job->outcome.own = failure;
     job->outcome.systemError = systemError;
@@ -38,11 +31,14 @@ void Fail(InstallJob* job, InstallFailure failure, DWORD systemError) {
 // The handle was opened for synchronous input and output, which the mode
 // keeps. Nothing when the system offers no such mode.
 void MakeWriteThrough(HANDLE file) {
-    const auto set = LoadedFunction<SetFileInformationFn>("ntdll.dll", "NtSetInformationFile");
-    ULONG_PTR ioStatus[2];
-    ULONG mode = FILE_WRITE_THROUGH_MODE | FILE_SYNCHRONOUS_IO_NONALERT_MODE;
-    if (set) set(file, ioStatus, &mode, sizeof mode, FILE_MODE_INFORMATION_CLASS);
+    IO_STATUS_BLOCK status;
+    ULONG mode = FILE_WRITE_THROUGH | FILE_SYNCHRONOUS_IO_NONALERT;
+    NtSetInformationFile(file, &status, &mode, sizeof mode, FileModeInformation);
 }
+
+// The target's name in the destination (the run installs into no folder
+// below it).
+const char* TargetName(const PendingFile* file) { return file->targetPath + NamePartOffset(file->targetPath); }
 
 // Whether a name the run tried was taken by something else, so that the
 // next one is worth a try. A folder of that name refuses with "access
@@ -56,7 +52,7 @@ bool NameTaken(DWORD error, const char* path) {
 // Renames the open file aside under the next backup name beside path and
 // keeps its handle in file->replaced, for deleting or restoring it; closes
 // the handle when no name can be had.
-bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* file) {
+bool RenameAside(InstallJob* job, HANDLE folder, HANDLE old, const char* path, PendingFile* file) {
     DWORD error = ERROR_FILE_EXISTS;
     for (uint32_t tries = 0; tries < TEMPORARY_NAME_TRIES; ++tries) {
         char backup[PATH_CAPACITY];
@@ -65,7 +61,7 @@ bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* fil
             error = ERROR_FILENAME_EXCED_RANGE;
             break;
         }
-        if (RenameThrough(old, backup, FALSE)) {
+        if (RenameInFolder(old, folder, backup + NamePartOffset(backup), FALSE)) {
             file->replaced = old;
             file->backup = counter;
             return true;
@@ -83,23 +79,24 @@ bool RenameAside(InstallJob* job, HANDLE old, const char* path, PendingFile* fil
 // the run may still need it, nobody else (another setup's leftover sweep)
 // can delete or rename the backup. A program that has the file open
 // (reading it, or running from it) does not stop that.
-bool MoveTargetAside(InstallJob* job, PendingFile* file) {
-    HANDLE old = OpenExisting(file->targetPath, REPLACED_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, 0);
+bool MoveTargetAside(InstallJob* job, HANDLE folder, PendingFile* file) {
+    HANDLE old = OpenInFolder(folder, TargetName(file), REPLACED_ACCESS, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN);
     if (old == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return true;  // nothing to replace
         Fail(job, INSTALL_PLACE_FAILED, error);          // in use, or a folder of that name
         return false;
     }
-    return RenameAside(job, old, file->targetPath, file);
+    return RenameAside(job, folder, old, file->targetPath, file);
 }
 
 }  // namespace
 
-bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed, PendingFile* file) {
+bool SetAsidePreviousFile(InstallJob* job, HANDLE folder, const char* path, const char* listed, PendingFile* file) {
     // Shared for reading only while it is tested and moved: nobody can
     // change it in between.
-    HANDLE old = OpenExisting(path, GENERIC_READ | REPLACED_ACCESS, FILE_SHARE_READ, FILE_FLAG_SEQUENTIAL_SCAN);
+    HANDLE old =
+        OpenInFolder(folder, path + NamePartOffset(path), GENERIC_READ | REPLACED_ACCESS, FILE_SHARE_READ, FILE_OPEN);
     if (old == INVALID_HANDLE_VALUE) return false;  // absent, a folder, or in use: it stays
     if (!IsListedVersion(old, listed)) {
         CloseHandle(old);
@@ -110,12 +107,12 @@ bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed,
     CopyBounded(file->targetPath, path, PATH_CAPACITY);
     // A file that cannot be moved stays where it is; the run goes on.
     const InstallOutcome before = job->outcome;
-    const bool movedAside = RenameAside(job, old, path, file);
+    const bool movedAside = RenameAside(job, folder, old, path, file);
     job->outcome = before;
     return movedAside;
 }
 
-bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file) {
+bool CreatePendingFile(InstallJob* job, HANDLE folder, const char* targetPath, PendingFile* file) {
     file->handle = nullptr;
     file->replaced = nullptr;
     file->placed = false;
@@ -128,12 +125,10 @@ bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* fil
             Fail(job, INSTALL_NAME_TOO_LONG, 0);
             return false;
         }
-        wchar_t wide[PATH_CAPACITY];
-        ToWide(wide, temporary, PATH_CAPACITY);
-        // CREATE_NEW: a file that is there already, or a link, is never
+        // Created anew: a file that is there already, or a link, is never
         // taken over; no one else may open it while it is ours.
         file->handle =
-            CreateFileW(wide, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            OpenInFolder(folder, temporary + NamePartOffset(temporary), GENERIC_WRITE | DELETE, 0, FILE_CREATE);
         if (file->handle != INVALID_HANDLE_VALUE) return true;
         file->handle = nullptr;
         if (!NameTaken(error = GetLastError(), temporary)) break;
@@ -171,16 +166,16 @@ void DiscardPendingFile(PendingFile* file) {
     file->placed = false;
 }
 
-bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count) {
+bool PlacePendingFiles(InstallJob* job, HANDLE folder, PendingFile* files, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i)
-        if (files[i].handle && !MoveTargetAside(job, &files[i])) return false;
+        if (files[i].handle && !MoveTargetAside(job, folder, &files[i])) return false;
     for (uint32_t i = 0; i < count; ++i) {
         PendingFile* file = &files[i];
         if (!file->handle) continue;
         MakeWriteThrough(file->handle);
         // Never over anything: the target was moved aside, and whatever
         // took its name meanwhile is not ours to replace.
-        if (!RenameThrough(file->handle, file->targetPath, FALSE)) {
+        if (!RenameInFolder(file->handle, folder, TargetName(file), FALSE)) {
             Fail(job, INSTALL_PLACE_FAILED, GetLastError());
             return false;
         }
@@ -214,7 +209,7 @@ bool FinishPendingFiles(PendingFile* files, uint32_t count) {
     return restartNeeded;
 }
 
-void RestorePendingFiles(PendingFile* files, uint32_t count) {
+void RestorePendingFiles(HANDLE folder, PendingFile* files, uint32_t count) {
     for (uint32_t i = count; i-- > 0;) {
         PendingFile* file = &files[i];
         DiscardPendingFile(file);
@@ -222,7 +217,7 @@ void RestorePendingFiles(PendingFile* files, uint32_t count) {
         // Over whatever holds the name now: only our own new file can, had
         // its deletion failed. A backup that cannot go back stays under its
         // name, where the next run takes it for a leftover.
-        RenameThrough(file->replaced, file->targetPath, TRUE);
+        RenameInFolder(file->replaced, folder, TargetName(file), TRUE);
         CloseHandle(file->replaced);
         file->replaced = nullptr;
     }

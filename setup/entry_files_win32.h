@@ -1,4 +1,6 @@
-// The files of the install run, which commits whole or not at all.
+// The files of the install run, which commits whole or not at all. Every
+// file is created, opened and renamed relative to the destination folder's
+// handle (folder: OpenFolder), never through its path.
 //
 // Phase one: each entry is written into a file created anew beside its
 // target under a temporary name (CREATE_NEW: nothing that is there already
@@ -36,7 +38,7 @@ struct PendingFile {
 // False when none could be made: job->outcome (INSTALL_CREATE_FAILED, or
 // INSTALL_NAME_TOO_LONG when no temporary name fits, with the system error)
 // say why.
-bool CreatePendingFile(InstallJob* job, const char* targetPath, PendingFile* file);
+bool CreatePendingFile(InstallJob* job, HANDLE folder, const char* targetPath, PendingFile* file);
 // The engine's sink for it (OutputSink::write; the context is the record).
 uint32_t WritePendingFile(void* file, const uint8_t* data, uint32_t n, uint32_t* systemError);
 // The complete, checked entry: its stored time and attributes, and its
@@ -56,13 +58,13 @@ void DiscardPendingFile(PendingFile* file);
 // reading until it is gone or back. False, with nothing changed, for a
 // file that is absent, changed (the user's), a folder, in use or cannot be
 // moved: it stays, and the run goes on.
-bool SetAsidePreviousFile(InstallJob* job, const char* path, const char* listed, PendingFile* file);
+bool SetAsidePreviousFile(InstallJob* job, HANDLE folder, const char* path, const char* listed, PendingFile* file);
 
 // Phase two over the run's files: every target moved aside, then every new
 // file renamed in. False when one step fails (job->outcome: INSTALL_PLACE_FAILED
 // with the system error); RestorePendingFiles then undoes what was
 // done. True once the last file has its place.
-bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count);
+bool PlacePendingFiles(InstallJob* job, HANDLE folder, PendingFile* files, uint32_t count);
 // After a successful PlacePendingFiles: the backups deleted, every handle
 // closed. A backup the system will not delete yet (a program still runs
 // from it) is left to the next restart (MOVEFILE_DELAY_UNTIL_REBOOT; where
@@ -71,4 +73,4 @@ bool PlacePendingFiles(InstallJob* job, PendingFile* files, uint32_t count);
 bool FinishPendingFiles(PendingFile* files, uint32_t count);
 // At any point before that: every new file deleted, every backup back under
 // its target's name, every handle closed.
-void RestorePendingFiles(PendingFile* files, uint32_t count);
+void RestorePendingFiles(HANDLE folder, PendingFile* files, uint32_t count);

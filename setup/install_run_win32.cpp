@@ -38,6 +38,7 @@ struct InstallRun {
     ExtractReport report;
     PendingFile* files;        // one per entry the count found and per file of the previous version (AllocZeroed)
     uint32_t capacity, count;  // capacity: of the entries alone
+    HANDLE folder;             // the destination's (OpenFolder); null until it is open
     PreviousVersion previous;  // what the UnInst.exe in the destination says was installed
     PendingFile* current;      // the entry being written; null when skipped
     uint64_t spaceNeeded;      // of the entries to install, on the disk
@@ -119,10 +120,27 @@ int SkipEveryEntry(char* name, const uint8_t*, uint32_t, void*) {
     return 0;
 }
 
+// The destination's handle, held from here to the end of the run: every
+// file in it is reached through that (file_handles_win32.h), and nobody can
+// rename the folder meanwhile. False when it is not there (a run before it
+// exists and mustExist is false), or is refused (job->outcome says why).
+bool OpenDestination(InstallRun* run, bool mustExist) {
+    run->folder = OpenFolder(run->job->choices.destination);
+    if (run->folder) return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_REPARSE_TAG_MISMATCH)
+        run->job->outcome.own = INSTALL_DESTINATION_LINK;
+    else if (mustExist || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
+        run->job->outcome = {EXTRACT_OK, INSTALL_CREATE_FAILED, error};
+    return false;
+}
+
 void CountEntries(InstallRun* run) {
     InstallJob* job = run->job;
-    RemoveInstallLeftovers(job->choices.destination);
-    ReadPreviousVersion(job->choices.destination, g_state->groupName, &run->previous);
+    // A folder that is there already is held from before the question
+    // about running copies, which can wait as long as the user likes.
+    if (!OpenDestination(run, false) && RunFailed(job->outcome)) return;
+    ReadPreviousVersion(run->folder, g_state->groupName, &run->previous);
     ExtractObserver observer = {};
     observer.headersOnly = true;
     observer.onEntry = CountEntry;
@@ -173,7 +191,7 @@ int InstallCallback(char* name, const uint8_t*, uint32_t, void* userValue) {
         job->outcome.own = INSTALL_MORE_ENTRIES;
         return 1;
     }
-    if (!CreatePendingFile(job, target, file)) return 1;
+    if (!CreatePendingFile(job, run->folder, target, file)) return 1;
     run->current = file;
     CopyBounded(name, target, PATH_CAPACITY);
     run->listener->writing(run->listener->context, target);
@@ -253,7 +271,7 @@ void SetAsidePreviousFiles(InstallRun* run) {
         CopyBounded(path, run->job->choices.destination, PATH_CAPACITY);
         // A path that would be cut was never installed.
         if (AppendPathPart(path, name, PATH_CAPACITY) != APPEND_OK || WrittenByRun(run, written, path)) continue;
-        if (SetAsidePreviousFile(run->job, path, name, &run->files[run->count])) run->count++;
+        if (SetAsidePreviousFile(run->job, run->folder, path, name, &run->files[run->count])) run->count++;
     }
 }
 
@@ -266,18 +284,26 @@ void InstallEntries(InstallRun* run) {
     char existing[PATH_CAPACITY];
     NearestExistingFolder(destination, existing);
     CreateDestination(destination);  // an existing folder is fine
-    ExtractObserver observer = {};
-    observer.onEntryDone = OnInstallEntryDone;
-    observer.openOutput = OpenInstallOutput;
-    run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
+    if (run->folder || OpenDestination(run, true)) {
+        ExtractObserver observer = {};
+        observer.onEntryDone = OnInstallEntryDone;
+        observer.openOutput = OpenInstallOutput;
+        run->result = ExtractArchiveFromStream(g_state->archive, InstallCallback, run, &observer, &run->report);
+    }
     if (!RunFailed(Outcome(run))) SetAsidePreviousFiles(run);
-    if (!RunFailed(Outcome(run)) && PlacePendingFiles(job, run->files, run->count)) {
+    if (!RunFailed(Outcome(run)) && PlacePendingFiles(job, run->folder, run->files, run->count)) {
         job->restartNeeded = FinishPendingFiles(run->files, run->count);
+        // What a killed run left, only now: before, its backups could be
+        // the last copies of the files it had moved aside.
+        RemoveInstallLeftovers(run->folder);
         WriteInstallLocation(destination);
         WriteUninstallEntry(destination, job->mainProgram, run->installedBytes);
         if (job->mainProgram[0]) CreateTickedShortcuts(job);
     } else {
-        RestorePendingFiles(run->files, run->count);
+        RestorePendingFiles(run->folder, run->files, run->count);
+        // Held without delete sharing: the folders go only once it is closed.
+        if (run->folder) CloseHandle(run->folder);
+        run->folder = nullptr;
         RemoveMadeFolders(destination, existing);
     }
 }
@@ -334,6 +360,7 @@ InstallOutcome RunInstallJob(InstallJob* job, const InstallListener* listener) {
         .files = nullptr,
         .capacity = 0,
         .count = 0,
+        .folder = nullptr,
         .previous = {},
         .current = nullptr,
         .spaceNeeded = 0,
@@ -358,5 +385,6 @@ InstallOutcome RunInstallJob(InstallJob* job, const InstallListener* listener) {
     }
     FreeAndClear(&run.files);
     ReleasePreviousVersion(&run.previous);
+    if (run.folder) CloseHandle(run.folder);
     return outcome;
 }

@@ -12,7 +12,9 @@ struct PreviousVersion {
 // Reads it into previous when the file is ours (data that parses) and
 // describes this product (DescribesProduct with groupName). False, with
 // nothing in previous, for anything else: no file, another program,
-// another product's or damaged data, a link. Nothing is written.
-bool ReadPreviousVersion(const char* destination, const char* groupName, PreviousVersion* previous);
+// another product's or damaged data, a link, no folder (null). The file is
+// opened relative to the destination folder's handle (OpenFolder). Nothing
+// is written.
+bool ReadPreviousVersion(HANDLE folder, const char* groupName, PreviousVersion* previous);
 // Frees the payload; previous then holds nothing.
 void ReleasePreviousVersion(PreviousVersion* previous);

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <winternl.h>
 
 #include <initializer_list>
 
@@ -144,30 +143,8 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
 
 }  // namespace
 
-namespace {
-
-// What the name (empty: the folder itself) in the folder names, opened
-// relative to the folder's handle; INVALID_HANDLE_VALUE when it cannot be.
-HANDLE OpenRelative(HANDLE folder, const char* name, ACCESS_MASK access, ULONG sharing, ULONG options) {
-    wchar_t wide[PATH_CAPACITY];
-    ToWide(wide, name, PATH_CAPACITY);
-    UNICODE_STRING relative;
-    RtlInitUnicodeString(&relative, wide);
-    OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes(&object, &relative, OBJ_CASE_INSENSITIVE, folder, nullptr);
-    IO_STATUS_BLOCK status;
-    HANDLE opened = nullptr;
-    return NtOpenFile(&opened, access | SYNCHRONIZE, &object, &status, sharing,
-                      options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT) >= 0
-               ? opened
-               : INVALID_HANDLE_VALUE;
-}
-
-}  // namespace
-
 void* OpenFileInFolder(void* productFolder, const char* name) {
-    return OpenRelative(productFolder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
-                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+    return OpenInFolder(productFolder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_OPEN);
 }
 
 void RemoveFolderIfEmpty(void* productFolder) {
@@ -240,36 +217,11 @@ bool CloseRunningCopies(const char* windowClass) {
 }
 
 void* OpenProductFolder(const char* folder) {
-    wchar_t wide[PATH_CAPACITY];
-    ToWide(wide, folder, PATH_CAPACITY);
     // Inheritable: the copy that removes the uninstaller removes its file
-    // and the folder through it (self_removal_win32.h). No delete access:
-    // Wine refuses it for a folder a running program's file is in. Not
-    // shared for deleting: nobody can rename the folder itself meanwhile.
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE handle =
-        CreateFileW(wide, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inheritable, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    // The folder itself no link, and its full path the one named: no
-    // folder above it was a link when it was opened.
-    BY_HANDLE_FILE_INFORMATION information;
-    wchar_t resolved[LONG_PATH_CAPACITY];
-    char narrow[LONG_PATH_CAPACITY];
-    const DWORD length = GetFinalPathNameByHandleW(handle, resolved, LONG_PATH_CAPACITY, VOLUME_NAME_DOS);
-    const wchar_t* path = resolved;
-    if (length > 4 && length < LONG_PATH_CAPACITY && resolved[0] == L'\\' && resolved[1] == L'\\' &&
-        resolved[2] == L'?' && resolved[3] == L'\\')
-        path += 4;  // "\\?\" first
-    const bool same = length > 0 && length < LONG_PATH_CAPACITY &&
-                      WideCharToMultiByte(CP_ACP, 0, path, -1, narrow, LONG_PATH_CAPACITY, nullptr, nullptr) > 0 &&
-                      SameFolder(narrow, folder);
-    if (!GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !same) {
-        LogFormat("The folder %s is not where it was, or behind a link: nothing removed", folder);
-        CloseHandle(handle);
-        return nullptr;
-    }
+    // and the folder through it (self_removal_win32.h).
+    HANDLE handle = OpenFolder(folder);
+    if (handle) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    if (!handle) LogFormat("The folder %s is not where it was, or behind a link: nothing removed", folder);
     return handle;
 }
 
@@ -281,7 +233,7 @@ uint32_t RemoveInstalledFiles(const UninstallData* data, void* productFolder, co
         for (const char* name = data->names; *name; name = NextUninstallName(name)) ++listed;
         return listed;
     }
-    RemoveInstallLeftovers(folder);
+    RemoveInstallLeftovers(productFolder);
     uint32_t left = RemovalPass(data, productFolder, folder, keep, false, atRestart);
     if (left) {
         Sleep(RETRY_PAUSE_MS);

@@ -35,11 +35,9 @@ void* OpenFileInFolder(void* productFolder, const char* name);
 // nothing is left in it; the handle is closed.
 void RemoveFolderIfEmpty(void* productFolder);
 
-// The folder, opened as it is now and held until CloseHandle: not when it
-// is a junction or link, nor when its full path as the system resolves it
-// is not folder (a folder above it is a link). Shared for reading and
-// writing only: nobody can rename or delete it meanwhile. Inheritable (for
-// the uninstaller's copy). Null otherwise.
+// The folder, opened as it is now and held until CloseHandle, inheritable
+// (for the uninstaller's copy): OpenFolder (file_handles_win32.h), and the
+// log says why when that refuses. Null then.
 void* OpenProductFolder(const char* folder);
 
 // Whether the file at path is one of the listed name's versions (a file

@@ -246,6 +246,20 @@ bool IsHandleOf(HANDLE handle, const char* path) {
            SameIdentity(held, own);
 }
 
+// Renames the file to the full path through its handle (which needs
+// DELETE access); over an existing file only with replace.
+BOOL RenameThrough(HANDLE file, const char* path, BOOL replace) {
+    union {
+        FILE_RENAME_INFO info;
+        BYTE bytes[sizeof(FILE_RENAME_INFO) + PATH_CAPACITY * sizeof(wchar_t)];
+    } renameTo = {};
+    renameTo.info.ReplaceIfExists = replace;
+    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, renameTo.info.FileName, PATH_CAPACITY);
+    if (n <= 0) return FALSE;
+    renameTo.info.FileNameLength = static_cast<DWORD>(n - 1) * sizeof(wchar_t);
+    return SetFileInformationByHandle(file, FileRenameInfo, &renameTo, sizeof renameTo);
+}
+
 // Step 3, the copy's own file and folder: the file is moved out of its
 // folder into the one above, under the folder's name with ".tmp", through
 // the handle it is held by (delete-on-close: the system deletes it as the

@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-void ToWide(wchar_t* dst, const char* src, uint32_t capacity) {
+uint32_t ToWide(wchar_t* dst, const char* src, uint32_t capacity) {
     if (capacity == 0 || !dst || !src) {
         if (dst && capacity) dst[0] = 0;
-        return;
+        return 0;
     }
     dst[0] = 0;
-    MultiByteToWideChar(CP_ACP, 0, src, -1, dst, static_cast<int>(capacity - 1));
+    const int n = MultiByteToWideChar(CP_ACP, 0, src, -1, dst, static_cast<int>(capacity - 1));
     dst[capacity - 1] = 0;
+    return n > 0 ? static_cast<uint32_t>(n - 1) : 0;
 }

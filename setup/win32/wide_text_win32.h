@@ -4,4 +4,6 @@
 #include <cstdint>
 
 // ANSI to UTF-16 into dst (capacity wide characters), always terminated.
-void ToWide(wchar_t* dst, const char* src, uint32_t capacity);
+// Returns the characters before the terminator (0 for a text that does not
+// fit).
+uint32_t ToWide(wchar_t* dst, const char* src, uint32_t capacity);

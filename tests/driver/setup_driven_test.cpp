@@ -706,6 +706,63 @@ TEST_F(DrivenSetup, UninstallerRemovesOnlyThroughItsFolder) {
     // same file.
 }
 
+// The setup holds the destination's folder from before its question about
+// a running copy, and works in it only through that handle. While the
+// question waits, the destination cannot be renamed; the folder above it
+// renamed and a link to another folder, which holds files of the
+// product's names, put under its name changes nothing there: after Retry
+// the other folder holds exactly what it held. (Before, the setup wrote
+// the product's files into the other folder, replacing those.)
+TEST_F(DrivenSetup, ARunningCopysQuestionGivesNoTimeToRedirect) {
+    const std::string tools = "C:\\Tools", real = "C:\\Tools-real", victim = "C:\\Victim";
+    const std::string destination = tools + "\\" + GROUP;
+    StartedProgram installer;
+    ASSERT_TRUE(installer.Start(setup, "/S /D=" + destination));
+    ASSERT_EQ(installer.WaitForExit(INSTALL_MS), 0u);
+    const std::string copies = victim + "\\" + GROUP;
+    ASSERT_TRUE(CreateDirectoryA(victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(copies.c_str(), nullptr));
+    for (const InstalledFile& f : ListFolder(destination))
+        ASSERT_TRUE(WriteWholeFile(copies + "\\" + f.name, "the other folder's own " + f.name));
+    const std::vector<InstalledFile> before = ListFolder(copies);
+
+    StartedProgram notes;
+    ASSERT_TRUE(notes.Start(destination + "\\" + MAIN_PROGRAM, "/ignore-close \"" + downloads + "\\notes.txt\""));
+    HWND window = WaitForWindow(notes, NOTES_CLASS, 0, INSTALL_MS);
+    ASSERT_NE(window, nullptr);
+    StartedProgram second;
+    HWND dialog = Start(&second, setup, "/D=" + destination);
+    ASSERT_NE(dialog, nullptr);
+    ClickButton(dialog, IDC_INSTALL);
+    MessageBoxView ask = AwaitMessage(second);
+    ASSERT_EQ(ask.text, texts.closeProduct);
+    EXPECT_FALSE(MoveFileA(destination.c_str(), (destination + " moved").c_str()))
+        << "the destination renamed while the setup holds it";
+    ASSERT_TRUE(MoveFileA(tools.c_str(), real.c_str())) << "renaming " << tools << ": " << GetLastError();
+    if (!MakeUnixLink(victim, tools)) SKIP_UNLESS_CI("no symbolic link can be made here (wine_get_unix_file_name, ln)");
+    PostMessageA(window, WM_COMMAND, IDM_EXIT, 0);
+    EXPECT_EQ(notes.WaitForExit(EXIT_MS), 0u);
+    ASSERT_TRUE(AnswerMessageBox(ask, IDRETRY));
+    // Windows installs into the folder where it now is. Wine can no longer
+    // reach into a folder through a handle once a folder above it was
+    // renamed ("Invalid handle."): the run fails, and nothing is written.
+    MessageBoxView done = AwaitMessage(second);
+    const bool installed = done.text == std::string(GROUP) + texts.installedSuffix;
+    if (!installed) {
+        EXPECT_EQ(done.text, SystemText(ERROR_INVALID_HANDLE));
+    }
+    EXPECT_TRUE(AnswerMessageBox(done));
+    if (!installed) ClickButton(dialog, IDCANCEL);
+    EXPECT_EQ(second.WaitForExit(EXIT_MS), installed ? INSTALLED : FAILED);
+    const std::vector<InstalledFile> after = ListFolder(copies);
+    ASSERT_EQ(after.size(), before.size()) << "files written into the other folder";
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(ReadWholeFile(copies + "\\" + after[i].name), "the other folder's own " + after[i].name)
+            << "replaced through the link: " << after[i].name;
+    }
+}
+
 // A Start-menu group behind a link (a user may make a junction in the
 // Programs folder of the own profile, or above it) is left alone by the
 // elevated uninstaller: neither the links in it nor the folder are touched.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/win32/file_handles_win32.h"
 #include "setup/win32/paths_win32.h"
 #include "setup/win32/seh_guard_win32.h"
 #include "setup/win32/wide_text_win32.h"
@@ -55,6 +56,93 @@ TEST(CreateDirectoryChain, CreatesMissingParentsAndReportsExistingOnes) {
     // A folder that exists already counts as a failure to create it.
     EXPECT_EQ(CreateDirectoryChain(chain.c_str()), DIRCHAIN_FAILED);
     EXPECT_EQ(CreateDirectoryChain(dir.File("A\\single").c_str()), DIRCHAIN_OK);
+}
+
+// ---- Working in a folder through its handle
+
+// A folder is taken as the path names it: with or without a trailing
+// separator, in short names; anything that is no folder is refused.
+TEST(OpenFolder, TakesAFolderAsItsPathNamesIt) {
+    TempDir dir;
+    const std::string folder = dir.File("Product Folder");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    WriteFileBytes(dir.File("file.txt"), BytesOf("x"));
+    // Wine's short names do not always lead back to their folder: one the
+    // system itself cannot resolve is left out.
+    char shortForm[MAX_PATH] = {}, longForm[MAX_PATH] = {};
+    const DWORD shortLength = GetShortPathNameA(folder.c_str(), shortForm, MAX_PATH);
+    const bool resolves = shortLength > 0 && shortLength < MAX_PATH &&
+                          GetLongPathNameA(shortForm, longForm, MAX_PATH) > 0 && folder == longForm;
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {folder, true},
+        {folder + "\\", true},
+        {resolves ? std::string(shortForm) : folder, true},
+        {dir.File("file.txt"), false},
+        {dir.File("absent"), false},
+    };
+    for (const auto& c : cases) {
+        HANDLE handle = OpenFolder(c.path.c_str());
+        EXPECT_EQ(handle != nullptr, c.opens) << c.path << ": error " << GetLastError();
+        if (handle) {
+            // Held without delete sharing: the folder cannot be renamed.
+            EXPECT_FALSE(MoveFileA(folder.c_str(), (folder + " moved").c_str())) << c.path;
+            CloseHandle(handle);
+        }
+    }
+}
+
+// Files are created (never over one that is there), opened (never a
+// folder) and renamed (over another only when asked) by their names in the
+// folder.
+TEST(OpenInFolder, CreatesOpensAndRenamesByNameInTheFolder) {
+    TempDir dir;
+    ASSERT_TRUE(CreateDirectoryA(dir.File("sub").c_str(), nullptr));
+    WriteFileBytes(dir.File("taken.txt"), BytesOf("someone's"));
+    HANDLE folder = OpenFolder(dir.path().string().c_str());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(OpenInFolder(folder, "taken.txt", GENERIC_WRITE, 0, FILE_CREATE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenInFolder(folder, "sub", GENERIC_READ, FILE_SHARE_READ, FILE_OPEN), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenInFolder(folder, "absent.txt", GENERIC_READ, FILE_SHARE_READ, FILE_OPEN), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE made = OpenInFolder(folder, "new.txt", GENERIC_WRITE | DELETE, 0, FILE_CREATE);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(made, "ours", 4, &written, nullptr));
+    EXPECT_FALSE(RenameInFolder(made, folder, "taken.txt", FALSE));
+    EXPECT_EQ(ReadFileBytes(dir.File("taken.txt")), BytesOf("someone's"));
+    EXPECT_TRUE(RenameInFolder(made, folder, "placed.txt", FALSE));
+    EXPECT_TRUE(RenameInFolder(made, folder, "taken.txt", TRUE));
+    CloseHandle(made);
+    EXPECT_EQ(ReadFileBytes(dir.File("taken.txt")), BytesOf("ours"));
+    EXPECT_NE(PathMissing(dir.File("new.txt").c_str()), 0);
+    EXPECT_NE(PathMissing(dir.File("placed.txt").c_str()), 0);
+    CloseHandle(folder);
+}
+
+// What a killed run left goes; a folder of such a name, a file with
+// another name elsewhere (a hard link) and every other file stay.
+TEST(RemoveInstallLeftovers, TakesOnlyTheRunsOwnFiles) {
+    TempDir dir;
+    WriteFileBytes(dir.File("~setupkit-new-1"), BytesOf("x"));
+    WriteFileBytes(dir.File("~setupkit-old-2F"), BytesOf("x"));
+    WriteFileBytes(dir.File("KNotes.exe"), BytesOf("x"));
+    WriteFileBytes(dir.File("~setupkit-notes.txt"), BytesOf("x"));
+    ASSERT_TRUE(CreateDirectoryA(dir.File("~setupkit-new-3").c_str(), nullptr));
+    TempDir elsewhere;
+    WriteFileBytes(elsewhere.File("precious.dll"), BytesOf("x"));
+    ASSERT_TRUE(CreateHardLinkA(dir.File("~setupkit-old-4").c_str(), elsewhere.File("precious.dll").c_str(), nullptr));
+    HANDLE folder = OpenFolder(dir.path().string().c_str());
+    ASSERT_NE(folder, nullptr);
+    RemoveInstallLeftovers(folder);
+    CloseHandle(folder);
+    EXPECT_NE(PathMissing(dir.File("~setupkit-new-1").c_str()), 0);
+    EXPECT_NE(PathMissing(dir.File("~setupkit-old-2F").c_str()), 0);
+    for (const char* kept : {"KNotes.exe", "~setupkit-notes.txt", "~setupkit-new-3", "~setupkit-old-4"})
+        EXPECT_EQ(PathMissing(dir.File(kept).c_str()), 0) << kept;
+    EXPECT_EQ(PathMissing(elsewhere.File("precious.dll").c_str()), 0);
 }
 
 TEST(CreateDirectoryChain, StopsAtTheRootOfAMissingDrive) {
