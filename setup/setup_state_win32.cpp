@@ -7,6 +7,7 @@
 #include "setup/archive_seal_win32.h"
 #include "setup/core/interface_language.h"
 #include "setup/core/state.h"
+#include "setup/win32/process_start_win32.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void InitSetupState(HINSTANCE instance) {
     SelectLanguage(g_state, GetSystemDefaultLangID());
     GetModuleFileNameA(nullptr, g_state->archivePath, PATH_CAPACITY);
     g_state->archive = OpenOwnFile();
+    RefuseUntrustedRedirection();
     g_state->seal = StubSeal();
 }
 

@@ -187,6 +187,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // does not stop that; one that can write or delete it does. The copy
     // deletes only the file this handle is open on (self_removal_win32.h).
     KernelHandle own(CreateFileA(ownPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    RefuseUntrustedRedirection();
     UninstallData data;
     char* payload = own.valid() ? ReadUninstallData(own.get(), &data) : nullptr;
     const UninstallExitCode result = Uninstall(texts, silent, ownPath, own.get(), payload ? &data : nullptr);

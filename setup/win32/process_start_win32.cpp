@@ -15,6 +15,15 @@ void RestrictLibrarySearch() {
     if (!restrict || !restrict(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
 }
 
+void RefuseUntrustedRedirection() {
+    // Windows 10 1903 and later; looked up, as above.
+    // PROCESS_MITIGATION_REDIRECTION_TRUST_POLICY: EnforceRedirectionTrust.
+    typedef BOOL(WINAPI * SetMitigationFn)(PROCESS_MITIGATION_POLICY, PVOID, SIZE_T);
+    DWORD trust = 1;
+    if (const auto set = LoadedFunction<SetMitigationFn>("kernel32.dll", "SetProcessMitigationPolicy"))
+        set(ProcessRedirectionTrustPolicy, &trust, sizeof trust);
+}
+
 void UseAnsiCodePage() {
     CPINFO info;
     if (GetCPInfo(CP_ACP, &info)) SetLeadByteRanges(info.LeadByte);

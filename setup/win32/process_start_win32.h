@@ -14,5 +14,11 @@
 // this (setup/shell_library_win32.h).
 void RestrictLibrarySearch();
 
+// From here on, a junction or other redirection that someone without
+// administrator rights made is not followed at all (the redirection-trust
+// mitigation, where Windows has it). Called once the program holds its own
+// file: a user's junction on the way to Downloads may not refuse that.
+void RefuseUntrustedRedirection();
+
 // The ANSI code page's lead bytes for the path helpers (text/strings.h).
 void UseAnsiCodePage();
