@@ -6,10 +6,15 @@
 
 #include "resources/resource_ids.h"
 
+// Packed to the id's alignment: padded, each entry would carry 6 bytes of
+// nothing on x86_64 (2 on i686), 400 bytes of the 64 KiB setup. x86 loads
+// an unaligned pointer as fast as an aligned one.
+#pragma pack(push, 2)
 struct StringEntry {
     uint16_t id;       // 0 marks the header and the end entry
     const char* text;  // null in the end entry
 };
+#pragma pack(pop)
 
 // Header (id 0, text = language code), the texts, end entry (0, null).
 constexpr int STRING_TEXT_COUNT = 21;
