@@ -19,6 +19,7 @@
 #include "setup/win32/file_handles_win32.h"
 #include "setup/win32/log_win32.h"
 #include "setup/win32/paths_win32.h"
+#include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
 
 static_assert(SYSTEM_ERROR_NOT_ENOUGH_MEMORY == ERROR_NOT_ENOUGH_MEMORY &&
@@ -163,7 +164,7 @@ void CountEntries(InstallRun* run) {
 // when each replaced the other). Null when more entries come than counted.
 PendingFile* RecordFor(InstallRun* run, const char* target) {
     for (uint32_t i = 0; i < run->count; ++i) {
-        if (!EqualsIgnoreCase(run->files[i].targetPath, target)) continue;
+        if (!SameFileName(run->files[i].targetPath, target)) continue;
         DiscardPendingFile(&run->files[i]);
         return &run->files[i];
     }
@@ -251,7 +252,7 @@ void OnInstallEntryDone(const FileHeader* header, const char*, EntryStatus statu
 // Whether one of the first written records of the run has the target path.
 bool WrittenByRun(const InstallRun* run, uint32_t written, const char* path) {
     for (uint32_t i = 0; i < written; ++i)
-        if (EqualsIgnoreCase(run->files[i].targetPath, path)) return true;
+        if (SameFileName(run->files[i].targetPath, path)) return true;
     return false;
 }
 

@@ -190,7 +190,7 @@ uint32_t RemovalPass(const UninstallData* data, HANDLE productFolder, const char
         // Built as the setup built it, cut where its path was cut.
         CopyBounded(path, folder, PATH_CAPACITY);
         AppendPathPart(path, name, PATH_CAPACITY);
-        if (EqualsIgnoreCase(path, keep)) continue;
+        if (SameFileName(path, keep)) continue;
         // A name with a folder in it would be opened through that folder,
         // which may be a link: the setup installs none such.
         const ListedFile outcome =
@@ -284,8 +284,7 @@ bool FolderHoldsOthers(const char* folder, const char* keep) {
     const char* keepName = keep + NamePartOffset(keep);
     do {
         const char* name = found.cFileName;
-        if ((name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) || EqualsIgnoreCase(name, keepName))
-            continue;
+        if ((name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) || SameFileName(name, keepName)) continue;
         others = true;
     } while (!others && FindNextFileA(search, &found));
     FindClose(search);

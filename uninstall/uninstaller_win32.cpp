@@ -27,6 +27,7 @@
 #include "setup/win32/process_start_win32.h"
 #include "setup/win32/run_lock_win32.h"
 #include "setup/win32/uninstall_data_win32.h"
+#include "setup/win32/wide_text_win32.h"
 #include "text/strings.h"
 #include "uninstall/removal_win32.h"
 #include "uninstall/self_removal_win32.h"
@@ -75,8 +76,7 @@ void ShowOutcome(const StringTable* texts, const UninstallData* data, const char
         char path[PATH_CAPACITY];
         CopyBounded(path, folder, PATH_CAPACITY);
         AppendPathPart(path, name, PATH_CAPACITY);
-        if (EqualsIgnoreCase(path, keep) || PathMissing(path) || (atRestart && IsInstalledVersion(path, name)))
-            continue;
+        if (SameFileName(path, keep) || PathMissing(path) || (atRestart && IsInstalledVersion(path, name))) continue;
         AppendText(texts, UNINSTALL_TEXT_KEPT_FILE, name, message, separator);
         separator = "\n";
     }

@@ -58,6 +58,33 @@ TEST(CreateDirectoryChain, CreatesMissingParentsAndReportsExistingOnes) {
     EXPECT_EQ(CreateDirectoryChain(dir.File("A\\single").c_str()), DIRCHAIN_OK);
 }
 
+// Names compare as the file system folds their case: every letter of the
+// code page (Windows-1252 here), not the ASCII ones alone.
+TEST(SameFileName, FoldsCaseAsTheFileSystemDoes) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"KNotes.exe", "knotes.EXE", true},
+        {"\xC4rger.txt", "\xE4rger.txt", true},  // Ä, ä
+        {"\x8A"
+         "ablona.txt",
+         "\x9A"
+         "ablona.txt",
+         true},                                          // Š, š
+        {"C:\\\xD8l\\Notes", "c:\\\xF8L\\notes", true},  // Ø, ø
+        {"a.txt", "b.txt", false},
+        {"Strasse.txt",
+         "Stra\xDF"
+         "e.txt",
+         false},  // ß folds to no two letters
+        {"Notes", "Notes ", false},
+    };
+    if (GetACP() != 1252) GTEST_SKIP() << "the cases are Windows-1252 text";
+    for (const auto& c : cases) EXPECT_EQ(SameFileName(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 // ---- Working in a folder through its handle
 
 // A folder is taken as the path names it: with or without a trailing
