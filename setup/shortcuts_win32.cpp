@@ -50,6 +50,13 @@ void CreateFolderShortcutUnguarded(void* argument) {
     char folder[LONG_PATH_CAPACITY];
     if (call->quickLaunch) {
         GetQuickLaunchPath(folder, LONG_PATH_CAPACITY);
+        // In the user's own profile, written with the setup's rights: a
+        // folder that is, or lies behind, a junction or link the user made
+        // would send the link anywhere.
+        if (LiesBehindLink(folder)) {
+            LogFormat("Left behind a link: %s", folder);
+            return;
+        }
     } else {
         GetDesktopPath(folder);
     }

@@ -796,6 +796,39 @@ TEST_F(DrivenSetup, UninstallerLeavesAGroupBehindALink) {
     RemoveDirectoryA(programs.c_str());
 }
 
+// The Quick Launch folder lies in the user's own profile, which the
+// elevated setup writes with its rights: one behind a link the user made
+// gets no link (the others still do).
+TEST_F(DrivenSetup, SetupLeavesAQuickLaunchFolderBehindALink) {
+    const std::string quickLaunch = QuickLaunchFolder();
+    ASSERT_FALSE(quickLaunch.empty());
+    // "...\\Internet Explorer" made a link to another folder, which has a
+    // "Quick Launch" folder of its own.
+    std::string explorer = quickLaunch;
+    explorer.resize(explorer.rfind('\\'));
+    const std::string elsewhere = "C:\\Elsewhere", elsewhereQuickLaunch = elsewhere + "\\Quick Launch";
+    ASSERT_TRUE(CreateDirectoryA(elsewhere.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(elsewhereQuickLaunch.c_str(), nullptr));
+    RemoveDirectoryA(quickLaunch.c_str());
+    RemoveDirectoryA(explorer.c_str());
+    std::string parent = explorer;
+    parent.resize(parent.rfind('\\'));
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, parent.c_str(), nullptr) == ERROR_SUCCESS ||
+                  GetFileAttributesA(parent.c_str()) != INVALID_FILE_ATTRIBUTES,
+              true);
+    if (!MakeUnixLink(elsewhere, explorer))
+        SKIP_UNLESS_CI("no symbolic link can be made here (wine_get_unix_file_name, ln)");
+    StartedProgram program;
+    HWND dialog = Start(&program, setup);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(See(dialog, program).quickLaunch.checked) << "the box shows where the folder is";
+    InstallAndExpectSuccess(dialog, program);
+    std::string made;
+    for (const InstalledFile& f : ListFolder(elsewhereQuickLaunch)) made += " " + f.name;
+    EXPECT_TRUE(made.empty()) << "made behind the link:" << made;
+    ExpectShortcuts(defaultDestination, {true, true, false});
+}
+
 namespace {
 
 std::string RectText(const RECT& r) {
