@@ -97,7 +97,8 @@ TEST(StringTables, LayoutHeaderOrderAndEnd) {
         for (int i = 0; i < STRING_TEXT_COUNT; ++i)
             EXPECT_EQ(table->entries[i + 1].id, kTexts[i].id) << codes[t] << " entry " << i;
         EXPECT_EQ(table->entries[STRING_TEXT_COUNT + 1].id, 0);
-        EXPECT_EQ(table->entries[STRING_TEXT_COUNT + 1].text, nullptr);
+        const char* end = table->entries[STRING_TEXT_COUNT + 1].text;  // by value: the entries are packed
+        EXPECT_EQ(end, nullptr);
     }
     EXPECT_EQ(StringTables[3], nullptr);
 }
