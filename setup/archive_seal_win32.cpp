@@ -62,11 +62,11 @@ InstallFailure CheckArchiveSeal(Stream archive, const ArchiveSeal* seal, uint32_
         SetLastError(0);
         if (!HashArchive(archive, offset, bytes, digest)) {
             *systemError = GetLastError();
-            LogSystemError("The archive could not be hashed", *systemError);
+            LogSystemError("Archive not hashed", *systemError);
             return INSTALL_ARCHIVE_NOT_SEALED;
         }
         if (memcmp(digest, seal->digest, kSealDigestBytes) == 0) return INSTALL_NO_FAILURE;
     }
-    LogLine("The archive is not the one the setup's seal names");
+    LogLine("Archive and seal differ");
     return INSTALL_ARCHIVE_NOT_SEALED;
 }

@@ -62,6 +62,6 @@ int CloseRunningInstances() {
         CloseHandle(round.programs[i]);
     }
     if (round.programCount || round.running)
-        LogFormat("Asked class %s to close: %d still running", g_state->windowClass, round.running);
+        LogFormat("Asked %s to close: %d running", g_state->windowClass, round.running);
     return round.running;
 }

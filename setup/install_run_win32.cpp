@@ -141,7 +141,10 @@ void CountEntries(InstallRun* run) {
     // A folder that is there already is held from before the question
     // about running copies, which can wait as long as the user likes.
     if (!OpenDestination(run, false) && RunFailed(job->outcome)) return;
-    ReadPreviousVersion(run->folder, g_state->groupName, &run->previous);
+    if (ReadPreviousVersion(run->folder, g_state->groupName, &run->previous) == PREVIOUS_OTHER_PRODUCT) {
+        job->outcome.own = INSTALL_OTHER_PRODUCT;
+        return;
+    }
     ExtractObserver observer = {};
     observer.headersOnly = true;
     observer.onEntry = CountEntry;

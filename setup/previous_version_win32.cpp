@@ -11,21 +11,22 @@
 #include "setup/win32/uninstall_data_win32.h"
 #include "text/strings.h"
 
-bool ReadPreviousVersion(HANDLE folder, const char* groupName, PreviousVersion* previous) {
+PreviousVersionFound ReadPreviousVersion(HANDLE folder, const char* groupName, PreviousVersion* previous) {
     memset(previous, 0, sizeof *previous);
-    if (!folder) return false;
+    if (!folder) return PREVIOUS_NONE;
     // A link is no uninstaller the previous version left.
     KernelHandle file(OpenInFolder(folder, UNINSTALLER_NAME, GENERIC_READ, FILE_SHARE_READ, FILE_OPEN));
-    if (!file.valid()) return false;
+    if (!file.valid()) return PREVIOUS_NONE;
     UninstallData data;
     char* payload = ReadUninstallData(file.get(), &data);
-    if (!payload || !DescribesProduct(&data, groupName)) {
+    if (!payload) return PREVIOUS_NONE;
+    if (!DescribesProduct(&data, groupName)) {
         FreeAndClear(&payload);
-        return false;
+        return PREVIOUS_OTHER_PRODUCT;
     }
     previous->payload = payload;
     previous->data = data;
-    return true;
+    return PREVIOUS_FOUND;
 }
 
 void ReleasePreviousVersion(PreviousVersion* previous) {

@@ -67,6 +67,8 @@ constexpr EndingRule ENDING_RULES[] = {
     {EXTRACT_OK, INSTALL_NEWER_INSTALLED, NO_MESSAGE, 0, SETUP_NEWER_INSTALLED, SETUP_NEWER_INSTALLED},
     {EXTRACT_OK, INSTALL_COPIES_RUNNING, NO_MESSAGE, 0, SETUP_COPY_RUNNING, SETUP_COPY_RUNNING},
     {EXTRACT_OK, INSTALL_ARCHIVE_NOT_SEALED, OWN_TEXT, TEXT_BROKEN_FILE, SETUP_FAILED, SETUP_FAILED},
+    // Back to the dialog for another folder; unattended, a failure.
+    {EXTRACT_OK, INSTALL_OTHER_PRODUCT, OWN_TEXT, TEXT_OTHER_PRODUCT, SETUP_CANCELLED, SETUP_FAILED},
 };
 // The rule of an engine result the table does not list: the engine said
 // something went wrong, so the setup counts as broken.

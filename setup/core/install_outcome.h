@@ -48,6 +48,10 @@ enum InstallFailure : uint8_t {
     // the setup carries no seal: another file under the setup's name, or a
     // damaged one. Nothing was written.
     INSTALL_ARCHIVE_NOT_SEALED,
+    // The destination holds another product's uninstaller (its data names
+    // another group): ours would replace it, and that product's quiet
+    // uninstall would then remove this one. Nothing was written.
+    INSTALL_OTHER_PRODUCT,
     INSTALL_FAILURE_COUNT
 };
 

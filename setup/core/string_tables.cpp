@@ -29,6 +29,7 @@ const StringTable StringTableUS = {{
     {TEXT_OLDER_VERSION, "%s %s is installed. Replace it with the older version %s?"},
     {TEXT_ANOTHER_SETUP, "Another setup of %s is running."},
     {TEXT_RESTART_NEEDED, "Some files are still in use: the installation is finished when Windows restarts."},
+    {TEXT_OTHER_PRODUCT, "Another product is installed in this folder."},
     {TEXT_SELECT_ALL, "Select &all"},
     {TEXT_DESELECT_ALL, "&Deselect all"},
     {TEXT_INVERT_SELECTION, "&Invert selection"},
@@ -75,6 +76,7 @@ const StringTable StringTableDE = {{
     {TEXT_RESTART_NEEDED,
      "Einige Dateien werden noch verwendet: Die Installation wird beim n\xE4"
      "chsten Neustart von Windows abgeschlossen."},
+    {TEXT_OTHER_PRODUCT, "In diesem Ordner ist ein anderes Produkt installiert."},
     {TEXT_SELECT_ALL, "Alles &markieren"},
     {TEXT_DESELECT_ALL, "Markierung &aufheben"},
     {TEXT_INVERT_SELECTION, "Markierung &umkehren"},
@@ -115,6 +117,7 @@ const StringTable StringTableIT = {{
     {TEXT_RESTART_NEEDED,
      "Alcuni file sono ancora in uso: l'installazione verr\xE0"
      " completata al prossimo riavvio di Windows."},
+    {TEXT_OTHER_PRODUCT, "In questa cartella \xE8 installato un altro prodotto."},
     {TEXT_SELECT_ALL, "Seleziona tutto"},
     {TEXT_DESELECT_ALL, "Deseleziona tutto"},
     {TEXT_INVERT_SELECTION, "Inverti selezione"},

@@ -17,7 +17,7 @@ struct StringEntry {
 #pragma pack(pop)
 
 // Header (id 0, text = language code), the texts, end entry (0, null).
-constexpr int STRING_TEXT_COUNT = 21;
+constexpr int STRING_TEXT_COUNT = 22;
 struct StringTable {
     StringEntry entries[STRING_TEXT_COUNT + 2];
 };
@@ -46,6 +46,7 @@ constexpr uint16_t TEXT_ANOTHER_SETUP = 3006;  // another setup of the product r
 // Behind the success text, as a paragraph of its own: an old file still in
 // use goes at the next restart.
 constexpr uint16_t TEXT_RESTART_NEEDED = 3007;
+constexpr uint16_t TEXT_OTHER_PRODUCT = 3008;        // the destination holds another product's uninstaller
 constexpr uint16_t TEXT_SELECT_ALL = IDM_CHECK_ALL;  // context menu of the language list
 constexpr uint16_t TEXT_DESELECT_ALL = IDM_UNCHECK_ALL;
 constexpr uint16_t TEXT_INVERT_SELECTION = IDM_INVERT_CHECKS;

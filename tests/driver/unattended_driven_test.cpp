@@ -102,7 +102,7 @@ TEST_F(UnattendedSetup, SilentInstallsOnlyTheSealedArchive) {
     EXPECT_EQ(GetFileAttributesA(defaultDestination.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing installed";
     const std::vector<std::string> lines = ReadLog(log);
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(HasLine(lines, "The archive is not the one the setup's seal names"));
+    EXPECT_TRUE(HasLine(lines, "Archive and seal differ"));
     EXPECT_EQ(Unstamped(lines.back()), "Exit code 1603");
     EXPECT_EQ(Run(Version2("SETUPKIT_DRIVER_SETUP_STORED"), "/S"), INSTALLED);
     for (const std::string& name : ExpectedFiles("xp", {}).names)  // packed at another time: names only

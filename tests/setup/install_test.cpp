@@ -556,18 +556,20 @@ TEST_F(Installation, AnUpgradeRemovesThePreviousVersionsFilesThatItDoesNotWrite)
     EXPECT_EQ(FolderContents(destination), expected);  // no backup left behind either
 }
 
-// Data of another product in the folder (two products installed into one)
-// is not the previous version's: nothing of its is removed.
-TEST_F(Installation, AnotherProductsFilesInTheFolderStay) {
+// Another product's uninstaller in the folder (two products installed into
+// one): ours would replace it, and that product's quiet uninstall would
+// then remove this one. The run is refused before anything is written,
+// with a message; that product's files and uninstaller stay as they are.
+TEST_F(Installation, AnotherProductsUninstallerInTheFolderRefusesIt) {
     PlacePreviousVersion(destination, "Another Product");
+    const auto before = FolderContents(destination);
     VersionArchive(2, false).WriteTo(archive);
     SealArchive(archive);
     Open();
-    UntickFrench(dialog);
-    ASSERT_EQ(EndedWith(RunInstallation(dialog)), 0);
-    const auto contents = FolderContents(destination);
-    EXPECT_EQ(contents.at("Ports.dat"), "ports v1");
-    EXPECT_EQ(contents.at("Prog_fr.txt"), "notes v1");
+    EXPECT_EQ(EndedWith(RunInstallation(dialog)), INSTALL_OTHER_PRODUCT);
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].text, "Another product is installed in this folder.");
+    EXPECT_EQ(FolderContents(destination), before);
     SetFileAttributesA(Installed("Ports.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

@@ -64,6 +64,8 @@ const TextRow kTexts[] = {
      "Einige Dateien werden noch verwendet: Die Installation wird beim n\xE4"
      "chsten Neustart von Windows abgeschlossen.",
      "Alcuni file sono ancora in uso: l'installazione verr\xE0 completata al prossimo riavvio di Windows."},
+    {3008, "Another product is installed in this folder.", "In diesem Ordner ist ein anderes Produkt installiert.",
+     "In questa cartella \xE8 installato un altro prodotto."},
     {136, "Select &all", "Alles &markieren", "Seleziona tutto"},
     {137, "&Deselect all", "Markierung &aufheben", "Deseleziona tutto"},
     {138, "&Invert selection", "Markierung &umkehren", "Inverti selezione"},
@@ -125,7 +127,8 @@ TEST(StringTables, Windows1252Bytes) {
     // "beschädigt", "vollständigen", "darüber", "Verknüpfung", "wählen",
     // "ältere", "läuft", "nächsten"
     EXPECT_EQ(umlauts, 8);
-    EXPECT_EQ(graves, 4);   // "è stato", "è una giunzione", "è installato", "È già"
+    // "è stato", "è una giunzione", "è installato" twice, "È già"
+    EXPECT_EQ(graves, 5);
     EXPECT_EQ(aGraves, 2);  // "già", "verrà"
 }
 
