@@ -8,7 +8,7 @@
 // Libraries come from the system folder only (SetDefaultDllDirectories with
 // LOAD_LIBRARY_SEARCH_SYSTEM32; where Windows lacks it, at least not from
 // the current folder). The programs import statically only what Windows
-// always takes from the system (kernel32, user32, gdi32, advapi32, ole32;
+// always takes from the system (kernel32, user32, gdi32, advapi32, ole32, ntdll;
 // comctl32 through the manifest; no C runtime); shell32, whose own imports the
 // loader would look for beside the program, is loaded on first use, after
 // this (setup/shell_library_win32.h).
