@@ -45,64 +45,94 @@ void ReadRegistryText(HKEY key, const char* name, char* out) {
     out[size < PATH_CAPACITY ? size : PATH_CAPACITY - 1] = 0;
 }
 
-// The target a shell link file stores, or empty.
-void ReadLinkTarget(const char* linkPath, char* target) {
+// Links are small; a larger file under a link's name is none of ours.
+constexpr DWORD MAX_LINK_BYTES = 64 * 1024;
+
+// The target the shell link file open as file stores, or empty: its bytes
+// read through the handle and handed to the shell's link object as a
+// stream, so the shell opens nothing by name.
+void ReadLinkTarget(HANDLE file, char* target) {
     target[0] = 0;
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
-                                reinterpret_cast<void**>(&link))))
+    const DWORD size = GetFileSize(file, nullptr);
+    if (size == INVALID_FILE_SIZE || size == 0 || size > MAX_LINK_BYTES) return;
+    HGLOBAL bytes = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!bytes) return;
+    DWORD got = 0;
+    void* at = GlobalLock(bytes);
+    const bool read = at && ReadFile(file, at, size, &got, nullptr) && got == size;
+    if (at) GlobalUnlock(bytes);
+    IStream* stream = nullptr;
+    if (!read || FAILED(CreateStreamOnHGlobal(bytes, TRUE, &stream))) {
+        GlobalFree(bytes);
         return;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(__uuidof(IPersistFile), reinterpret_cast<void**>(&file)))) {
-        wchar_t wide[LONG_PATH_CAPACITY];
-        ToWide(wide, linkPath, LONG_PATH_CAPACITY);
-        // SLGP_RAWPATH: the target as stored, whether or not it still exists.
-        if (SUCCEEDED(file->Load(wide, STGM_READ))) link->GetPath(target, PATH_CAPACITY, nullptr, SLGP_RAWPATH);
-        file->Release();
     }
-    link->Release();
+    ComRef<IShellLinkA> link;
+    ComRef<IPersistStream> persist;
+    // SLGP_RAWPATH: the target as stored, whether or not it still exists.
+    if (SUCCEEDED(CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkA),
+                                   link.outVoid())) &&
+        SUCCEEDED(link->QueryInterface(__uuidof(IPersistStream), persist.outVoid())) &&
+        SUCCEEDED(persist->Load(stream)))
+        link->GetPath(target, PATH_CAPACITY, nullptr, SLGP_RAWPATH);
+    stream->Release();  // and with it the memory
 }
 
-void RemoveLinkInto(const char* linkPath, const char* folder) {
-    if (!linkPath[0] || PathMissing(linkPath)) return;
+// Deletes the link name in the held folder when it points directly into
+// folder (the product's): opened relative to the folder's handle, without
+// following a link, read and deleted through its own handle. shown is its
+// path, for the log.
+void RemoveLinkIn(HANDLE linkFolder, const char* name, const char* shown, const char* folder) {
+    HANDLE file =
+        OpenInFolder(linkFolder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_OPEN);
+    if (file == INVALID_HANDLE_VALUE) return;
     char target[PATH_CAPACITY];
-    ReadLinkTarget(linkPath, target);
-    if (LiesDirectlyIn(target, folder) && DeleteFileA(linkPath)) LogFormat("Removed the shortcut %s", linkPath);
+    ReadLinkTarget(file, target);
+    if (LiesDirectlyIn(target, folder) && DeleteFileThrough(file))
+        LogFormat("Removed the shortcut %s", shown);
+    else
+        CloseHandle(file);
 }
 
+// The folder of a user's shell folder, held: not when it is, or lies
+// behind, a junction or link (LiesBehindLink, which Wine can show), nor
+// when its handle resolves elsewhere (OpenFolder). Null then, and the log
+// says so; null without a word when there is no such folder.
+HANDLE HoldShellFolder(const char* path) {
+    if (!path[0] || PathMissing(path)) return nullptr;
+    HANDLE held = LiesBehindLink(path) ? nullptr : OpenFolder(path);
+    if (!held) LogFormat("Left behind a link: %s", path);
+    return held;
+}
+
+// Through one in a user's own Programs folder, or in the desktop and Quick
+// Launch folders of the profile, the elevated removal of the links (and of
+// the group folder once empty) would reach any folder: those folders are
+// held first, and each link is reached through them.
 void RemoveGroup(int csidl, const char* groupName, const char* folder) {
     char programs[PATH_CAPACITY];
     GetSpecialFolderPath(csidl, programs);
     char group[PATH_CAPACITY];
     BuildGroupFolder(programs, groupName, group, PATH_CAPACITY);
-    if (!group[0] || PathMissing(group)) return;
-    // A group folder that is, or lies behind, a junction or link is left
-    // alone: through one in a user's own Programs folder, the elevated
-    // removal of the links and of the folder once empty would reach any
-    // folder.
-    if (LiesBehindLink(group)) {
-        LogFormat("Left behind a link: %s", group);
-        return;
-    }
+    HANDLE held = HoldShellFolder(group);
+    if (!held) return;
     char groupWithSeparator[PATH_CAPACITY];
     CopyBounded(groupWithSeparator, group, PATH_CAPACITY);
     AddTrailingSeparator(groupWithSeparator, PATH_CAPACITY);
     char link[LONG_PATH_CAPACITY];
-    BuildGroupLinkPath(groupWithSeparator, groupName, link, LONG_PATH_CAPACITY);
-    RemoveLinkInto(link, folder);
-    BuildGroupLinkPath(groupWithSeparator, UNINSTALL_LINK_NAME, link, LONG_PATH_CAPACITY);
-    RemoveLinkInto(link, folder);
-    RemoveDirectoryA(group);  // only when nothing else is left in it
+    for (const char* name : {groupName, UNINSTALL_LINK_NAME}) {
+        BuildGroupLinkPath(groupWithSeparator, name, link, LONG_PATH_CAPACITY);
+        if (link[0]) RemoveLinkIn(held, link + NamePartOffset(link), link, folder);
+    }
+    RemoveFolderIfEmpty(held);  // only when nothing else is left in it; closes the handle
 }
 
 void RemoveFolderLink(const char* linkFolder, const char* groupName, const char* folder) {
-    if (LiesBehindLink(linkFolder)) {
-        LogFormat("Left behind a link: %s", linkFolder);
-        return;
-    }
+    HANDLE held = HoldShellFolder(linkFolder);
+    if (!held) return;
     char link[LONG_PATH_CAPACITY];
     BuildFolderLinkPath(linkFolder, groupName, link, LONG_PATH_CAPACITY);
-    RemoveLinkInto(link, folder);
+    if (link[0]) RemoveLinkIn(held, link + NamePartOffset(link), link, folder);
+    CloseHandle(held);
 }
 
 void RemoveInstallLocation(const UninstallData* data, const char* folder) {
