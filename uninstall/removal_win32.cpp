@@ -82,8 +82,7 @@ void ReadLinkTarget(HANDLE file, char* target) {
 // following a link, read and deleted through its own handle. shown is its
 // path, for the log.
 void RemoveLinkIn(HANDLE linkFolder, const char* name, const char* shown, const char* folder) {
-    HANDLE file =
-        OpenInFolder(linkFolder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_OPEN);
+    HANDLE file = OpenFileInFolder(linkFolder, name);
     if (file == INVALID_HANDLE_VALUE) return;
     char target[PATH_CAPACITY];
     ReadLinkTarget(file, target);
@@ -173,8 +172,8 @@ void RemoveUninstallKey(const UninstallData* data, const char* folder) {
 
 }  // namespace
 
-void* OpenFileInFolder(void* productFolder, const char* name) {
-    return OpenInFolder(productFolder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_OPEN);
+void* OpenFileInFolder(void* folder, const char* name) {
+    return OpenInFolder(folder, name, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, FILE_OPEN);
 }
 
 void RemoveFolderIfEmpty(void* productFolder) {
@@ -223,8 +222,7 @@ uint32_t RemovalPass(const UninstallData* data, HANDLE productFolder, const char
         if (SameFileName(path, keep)) continue;
         // A name with a folder in it would be opened through that folder,
         // which may be a link: the setup installs none such.
-        const ListedFile outcome =
-            FindSeparator(name) ? LISTED_KEPT : RemoveListedFile(static_cast<HANDLE>(productFolder), path, name);
+        const ListedFile outcome = FindSeparator(name) ? LISTED_KEPT : RemoveListedFile(productFolder, path, name);
         if (outcome == LISTED_BUSY && last && MoveFileExA(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
             LogFormat("In use, deleted at restart: %s", path);
             ++*atRestart;

@@ -25,12 +25,12 @@ bool CloseRunningCopies(const char* windowClass);
 uint32_t RemoveInstalledFiles(const UninstallData* data, void* productFolder, const char* folder, const char* keep,
                               uint32_t* atRestart);
 
-// The file name (no folder in it) in the product folder, opened relative
-// to its handle (never through a path a link could redirect), without
-// following a link itself, for reading, testing and deleting it: nobody may
-// write or delete it meanwhile. INVALID_HANDLE_VALUE when it cannot be
-// opened.
-void* OpenFileInFolder(void* productFolder, const char* name);
+// The file name (no folder in it) in a held folder (the product folder, or
+// a shell folder with links), opened relative to its handle (never through
+// a path a link could redirect), without following a link itself, for
+// reading, testing and deleting it: nobody may write or delete it
+// meanwhile. INVALID_HANDLE_VALUE when it cannot be opened.
+void* OpenFileInFolder(void* folder, const char* name);
 // The product folder, where the system says its handle's folder is, when
 // nothing is left in it; the handle is closed.
 void RemoveFolderIfEmpty(void* productFolder);

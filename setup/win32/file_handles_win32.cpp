@@ -65,13 +65,13 @@ HANDLE OpenFolder(const char* path) {
     BY_HANDLE_FILE_INFORMATION information;
     wchar_t final[LONG_PATH_CAPACITY], longForm[LONG_PATH_CAPACITY];
     const DWORD length = GetFinalPathNameByHandleW(folder, final, LONG_PATH_CAPACITY, VOLUME_NAME_DOS);
-    const DWORD longLength = GetLongPathNameW(wide, longForm, LONG_PATH_CAPACITY);
+    DWORD longLength = 0;           // the long form only for a path that does not match as it is
     DWORD error = ERROR_DIRECTORY;  // a file of that name
     if (GetFileInformationByHandle(folder, &information) && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         if (!(information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && length > 0 &&
             length < LONG_PATH_CAPACITY &&
-            (SameFinalPath(final, wide) ||
-             (longLength > 0 && longLength < LONG_PATH_CAPACITY && SameFinalPath(final, longForm))))
+            (SameFinalPath(final, wide) || ((longLength = GetLongPathNameW(wide, longForm, LONG_PATH_CAPACITY)) > 0 &&
+                                            longLength < LONG_PATH_CAPACITY && SameFinalPath(final, longForm))))
             return folder;
         error = ERROR_REPARSE_TAG_MISMATCH;
     }

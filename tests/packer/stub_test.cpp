@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "pack_support.h"
 #include "packer/byte_order.h"
@@ -150,8 +151,8 @@ namespace {
 
 Bytes WithUnfilledSealAt(Bytes stub, size_t at) {
     const ArchiveSeal seal = UnfilledSeal();
-    memcpy(stub.data() + at, &seal, sizeof seal);
-    return stub;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&seal);
+    return WithBytesAt(std::move(stub), at, Bytes(bytes, bytes + sizeof seal));
 }
 
 }  // namespace
